@@ -1,0 +1,126 @@
+#include "zbar_reader.hpp"
+
+#include <zbar.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace qrtest {
+
+// zbar.h puts its C interface into namespace zbar when compiled as C++.
+using namespace zbar;
+
+GreyImage renderSymbol(int side, const ModulePredicate& isDark, int scale, int border) {
+    if (side <= 0 || scale <= 0 || border < 0)
+        throw std::invalid_argument("renderSymbol: side and scale must be positive, border not negative");
+    GreyImage image;
+    image.width = image.height = (side + 2 * border) * scale;
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 255);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (!isDark(x, y))
+                continue;
+            for (int dy = 0; dy < scale; ++dy) {
+                std::size_t row = static_cast<std::size_t>((y + border) * scale + dy) * image.width;
+                for (int dx = 0; dx < scale; ++dx)
+                    image.pixels[row + (x + border) * scale + dx] = 0;
+            }
+        }
+    }
+    return image;
+}
+
+GreyImage renderSymbol(int side, const std::vector<bool>& darkRowMajor, int scale, int border) {
+    if (darkRowMajor.size() != static_cast<std::size_t>(side) * side)
+        throw std::invalid_argument("renderSymbol: grid does not hold side * side modules");
+    return renderSymbol(
+        side, [&](int x, int y) { return darkRowMajor[static_cast<std::size_t>(y) * side + x]; },
+        scale, border);
+}
+
+namespace {
+
+struct ScannerDeleter {
+    void operator()(zbar_image_scanner_t* s) const { zbar_image_scanner_destroy(s); }
+};
+struct ImageDeleter {
+    void operator()(zbar_image_t* i) const { zbar_image_destroy(i); }
+};
+
+DecodeResult failure(std::string why) {
+    DecodeResult r;
+    r.error = std::move(why);
+    return r;
+}
+
+}  // namespace
+
+DecodeResult decodeImage(const GreyImage& image) {
+    std::unique_ptr<zbar_image_scanner_t, ScannerDeleter> scanner(zbar_image_scanner_create());
+    if (!scanner)
+        return failure("zbar: cannot create an image scanner");
+    // Only QR symbols, and no text conversion: by default zbar guesses a character
+    // set and re-encodes byte-mode data as UTF-8, which would hide the raw bytes.
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    if (zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_BINARY, 1) != 0)
+        return failure("zbar: this zbar cannot return binary data (ZBAR_CFG_BINARY refused)");
+
+    std::unique_ptr<zbar_image_t, ImageDeleter> zimage(zbar_image_create());
+    if (!zimage)
+        return failure("zbar: cannot create an image");
+    zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(zimage.get(), static_cast<unsigned>(image.width),
+                        static_cast<unsigned>(image.height));
+    // zbar only reads the pixels; no cleanup handler, the vector owns them.
+    zbar_image_set_data(zimage.get(), image.pixels.data(), image.pixels.size(), nullptr);
+
+    int found = zbar_scan_image(scanner.get(), zimage.get());
+    if (found < 0)
+        return failure("zbar: scan error");
+
+    std::vector<const zbar_symbol_t*> symbols;
+    for (const zbar_symbol_t* s = zbar_image_first_symbol(zimage.get()); s; s = zbar_symbol_next(s))
+        symbols.push_back(s);
+    if (symbols.empty())
+        return failure("zbar found no QR symbol in the image");
+    if (symbols.size() > 1)
+        return failure("zbar found " + std::to_string(symbols.size()) +
+                       " symbols in the image, expected exactly one");
+    if (zbar_symbol_get_type(symbols[0]) != ZBAR_QRCODE)
+        return failure(std::string("zbar found a symbol that is not a QR code: ") +
+                       zbar_get_symbol_name(zbar_symbol_get_type(symbols[0])));
+
+    DecodeResult r;
+    r.ok = true;
+    const char* bytes = zbar_symbol_get_data(symbols[0]);
+    unsigned length = zbar_symbol_get_data_length(symbols[0]);
+    r.data.assign(reinterpret_cast<const std::uint8_t*>(bytes),
+                  reinterpret_cast<const std::uint8_t*>(bytes) + length);
+    return r;
+}
+
+DecodeResult decodeSymbol(int side, const ModulePredicate& isDark, int scale, int border) {
+    return decodeImage(renderSymbol(side, isDark, scale, border));
+}
+
+DecodeResult decodeSymbol(int side, const std::vector<bool>& darkRowMajor, int scale, int border) {
+    return decodeImage(renderSymbol(side, darkRowMajor, scale, border));
+}
+
+std::string escapeBytes(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        if (b >= 0x20 && b < 0x7F && b != '\\') {
+            out += static_cast<char>(b);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+}  // namespace qrtest

@@ -1,0 +1,43 @@
+// Test oracle: draws a symbol grid as a grey image and reads it back with zbar.
+// Knows nothing of either encoder: a symbol is just a side and a dark predicate.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qrtest {
+
+// True where the module at column x, row y (0 <= x, y < side) is dark.
+using ModulePredicate = std::function<bool(int x, int y)>;
+
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // row after row; 0 dark, 255 light
+};
+
+struct DecodeResult {
+    bool ok = false;
+    std::string error;               // why decoding failed, when !ok
+    std::vector<std::uint8_t> data;  // the symbol's bytes exactly, when ok
+};
+
+// The symbol with a light border of `border` modules, `scale` pixels a module.
+GreyImage renderSymbol(int side, const ModulePredicate& isDark, int scale = 3, int border = 4);
+GreyImage renderSymbol(int side, const std::vector<bool>& darkRowMajor, int scale = 3,
+                       int border = 4);
+
+// Exactly one QR symbol must be found; its bytes come back unconverted.
+DecodeResult decodeImage(const GreyImage& image);
+
+DecodeResult decodeSymbol(int side, const ModulePredicate& isDark, int scale = 3,
+                          int border = 4);
+DecodeResult decodeSymbol(int side, const std::vector<bool>& darkRowMajor, int scale = 3,
+                          int border = 4);
+
+// Printable form of bytes for failure messages: ASCII as is, the rest as \xNN.
+std::string escapeBytes(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace qrtest
