@@ -88,14 +88,34 @@ DecodeResult decodeImage(const GreyImage& image) {
     if (symbols.size() > 1)
         return failure("zbar found " + std::to_string(symbols.size()) +
                        " symbols in the image, expected exactly one");
-    if (zbar_symbol_get_type(symbols[0]) != ZBAR_QRCODE)
+    const zbar_symbol_t* symbol = symbols[0];
+    if (zbar_symbol_get_type(symbol) != ZBAR_QRCODE)
         return failure(std::string("zbar found a symbol that is not a QR code: ") +
-                       zbar_get_symbol_name(zbar_symbol_get_type(symbols[0])));
+                       zbar_get_symbol_name(zbar_symbol_get_type(symbol)));
+
+    // The image is drawn upright and unmirrored, so zbar must read it so. Its
+    // decoder also accepts rotated and mirrored symbols, which would hide a grid
+    // drawn transposed or turned. Its corner polygon starts at the top-left
+    // finder and, for an unmirrored symbol, runs down the left side first.
+    if (zbar_symbol_get_loc_size(symbol) != 4)
+        return failure("zbar did not report the symbol's four corners");
+    long winding = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        long x0 = zbar_symbol_get_loc_x(symbol, i), y0 = zbar_symbol_get_loc_y(symbol, i);
+        long x1 = zbar_symbol_get_loc_x(symbol, (i + 1) % 4);
+        long y1 = zbar_symbol_get_loc_y(symbol, (i + 1) % 4);
+        winding += x0 * y1 - x1 * y0;
+    }
+    if (winding > 0)
+        return failure("zbar read the symbol only mirrored: the grid is drawn transposed or flipped");
+    if (zbar_symbol_get_orientation(symbol) != ZBAR_ORIENT_UP)
+        return failure("zbar read the symbol only rotated: the finder patterns are not at "
+                       "top-left, top-right and bottom-left");
 
     DecodeResult r;
     r.ok = true;
-    const char* bytes = zbar_symbol_get_data(symbols[0]);
-    unsigned length = zbar_symbol_get_data_length(symbols[0]);
+    const char* bytes = zbar_symbol_get_data(symbol);
+    unsigned length = zbar_symbol_get_data_length(symbol);
     r.data.assign(reinterpret_cast<const std::uint8_t*>(bytes),
                   reinterpret_cast<const std::uint8_t*>(bytes) + length);
     return r;
