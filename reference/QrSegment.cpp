@@ -1,0 +1,167 @@
+#include "QrSegment.hpp"
+
+#include <climits>
+#include <cstddef>
+#include <utility>
+
+#include "BitBuffer.hpp"
+
+namespace tessel {
+
+const QrSegment::Mode QrSegment::Mode::NUMERIC(0x1, 10, 12, 14);
+const QrSegment::Mode QrSegment::Mode::ALPHANUMERIC(0x2, 9, 11, 13);
+const QrSegment::Mode QrSegment::Mode::BYTE(0x4, 8, 16, 16);
+const QrSegment::Mode QrSegment::Mode::KANJI(0x8, 8, 10, 12);
+
+QrSegment::Mode::Mode(int modeBits, int cc1to9, int cc10to26, int cc27to40)
+    : modeBits(modeBits), charCountBits{{cc1to9, cc10to26, cc27to40}} {}
+
+int QrSegment::Mode::numCharCountBits(int version) const {
+    if (1 <= version && version <= 9)
+        return charCountBits.at(0);
+    if (10 <= version && version <= 26)
+        return charCountBits.at(1);
+    if (27 <= version && version <= 40)
+        return charCountBits.at(2);
+    throw "Version number out of range";
+}
+
+// Indexed by character code - 0x20.
+const std::array<std::int8_t, 59> QrSegment::ALPHANUMERIC_ENCODING_TABLE{{
+    // SP   !   "   #   $   %   &   '   (   )   *   +   ,   -   .   /
+    36, -1, -1, -1, 37, 38, -1, -1, -1, -1, 39, 40, -1, 41, 42, 43,
+    //  0  1  2  3  4  5  6  7  8  9   :   ;   <   =   >   ?   @
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 44, -1, -1, -1, -1, -1, -1,
+    //  A   B   C   D   E   F   G   H   I   J   K   L   M   N   O   P   Q
+    10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+    //  R   S   T   U   V   W   X   Y   Z
+    27, 28, 29, 30, 31, 32, 33, 34, 35,
+}};
+
+int QrSegment::alphanumericValue(char c) {
+    // Signed comparison: codes 0x80 and above fall below the table.
+    const int code = static_cast<signed char>(c);
+    if (code < 0x20 || code > 0x5A)
+        return -1;
+    return ALPHANUMERIC_ENCODING_TABLE.at(static_cast<std::size_t>(code - 0x20));
+}
+
+QrSegment::QrSegment(const Mode& mode, int numChars, const std::vector<std::uint8_t>& data,
+                     int bitLength)
+    : mode(mode), numChars(numChars), data(data), bitLength(bitLength) {
+    if (numChars < 0 || bitLength < 0 ||
+        this->data.size() != (static_cast<std::size_t>(bitLength) + 7) / 8)
+        throw "Invalid value";
+}
+
+QrSegment::QrSegment(const Mode& mode, int numChars, std::vector<std::uint8_t>&& data,
+                     int bitLength)
+    : mode(mode), numChars(numChars), data(std::move(data)), bitLength(bitLength) {
+    if (numChars < 0 || bitLength < 0 ||
+        this->data.size() != (static_cast<std::size_t>(bitLength) + 7) / 8)
+        throw "Invalid value";
+}
+
+QrSegment QrSegment::makeBytes(const std::vector<std::uint8_t>& data) {
+    // Both the count and the bit length must fit an int.
+    if (data.size() > static_cast<std::size_t>(INT_MAX / 8))
+        throw "Data too long";
+    const int n = static_cast<int>(data.size());
+    return QrSegment(Mode::BYTE, n, data, n * 8);
+}
+
+QrSegment QrSegment::makeNumeric(const char* digits) {
+    BitBuffer bb;
+    int group = 0;
+    int groupCount = 0;
+    int charCount = 0;
+    for (; *digits != '\0'; digits++, charCount++) {
+        const char c = *digits;
+        if (c < '0' || c > '9')
+            throw "String contains non-numeric characters";
+        group = group * 10 + (c - '0');
+        groupCount++;
+        if (groupCount == 3) {
+            bb.appendBits(static_cast<std::uint32_t>(group), 10);
+            group = 0;
+            groupCount = 0;
+        }
+    }
+    if (groupCount > 0)  // 4 bits for one digit, 7 for two
+        bb.appendBits(static_cast<std::uint32_t>(group), groupCount * 3 + 1);
+    return QrSegment(Mode::NUMERIC, charCount, bb.getBytes(), bb.getBitLength());
+}
+
+QrSegment QrSegment::makeAlphanumeric(const char* text) {
+    BitBuffer bb;
+    int pair = 0;
+    int pairCount = 0;
+    int charCount = 0;
+    for (; *text != '\0'; text++, charCount++) {
+        const int value = alphanumericValue(*text);
+        if (value == -1)
+            throw "String contains unencodable characters in alphanumeric mode";
+        pair = pair * 45 + value;
+        pairCount++;
+        if (pairCount == 2) {
+            bb.appendBits(static_cast<std::uint32_t>(pair), 11);
+            pair = 0;
+            pairCount = 0;
+        }
+    }
+    if (pairCount > 0)
+        bb.appendBits(static_cast<std::uint32_t>(pair), 6);
+    return QrSegment(Mode::ALPHANUMERIC, charCount, bb.getBytes(), bb.getBitLength());
+}
+
+std::vector<QrSegment> QrSegment::makeSegments(const char* text) {
+    std::vector<QrSegment> result;
+    if (*text == '\0') {
+        // An empty text has no segment at all.
+    } else if (isNumeric(text)) {
+        result.push_back(makeNumeric(text));
+    } else if (isAlphanumeric(text)) {
+        result.push_back(makeAlphanumeric(text));
+    } else {
+        std::vector<std::uint8_t> bytes;
+        for (; *text != '\0'; text++)
+            bytes.push_back(static_cast<std::uint8_t>(*text));
+        result.push_back(makeBytes(bytes));
+    }
+    return result;
+}
+
+bool QrSegment::isNumeric(const char* text) {
+    for (; *text != '\0'; text++) {
+        if (*text < '0' || *text > '9')
+            return false;
+    }
+    return true;
+}
+
+bool QrSegment::isAlphanumeric(const char* text) {
+    for (; *text != '\0'; text++) {
+        if (alphanumericValue(*text) == -1)
+            return false;
+    }
+    return true;
+}
+
+int QrSegment::getTotalBits(const std::vector<QrSegment>& segments, int version) {
+    if (version < 1 || version > 40)
+        throw "Version number out of range";
+    // Segments from the public constructor can be huge: sum wide, answer -1
+    // once the total leaves the int range.
+    long long result = 0;
+    for (const QrSegment& seg : segments) {
+        const int ccbits = seg.mode.numCharCountBits(version);
+        if (seg.numChars >= (1L << ccbits))
+            return -1;
+        result += 4LL + ccbits + seg.bitLength;
+        if (result > INT_MAX)
+            return -1;
+    }
+    return static_cast<int>(result);
+}
+
+}  // namespace tessel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tessel {
+
+// A run of input in one encoding mode, already turned into its data bits.
+class QrSegment final {
+public:
+    // Mode indicator and the widths of the character-count field.
+    class Mode final {
+    public:
+        static const Mode NUMERIC;
+        static const Mode ALPHANUMERIC;
+        static const Mode BYTE;
+        static const Mode KANJI;
+
+        const int modeBits;
+
+        // Width of the count field at a version; throws for versions outside 1 to 40.
+        int numCharCountBits(int version) const;
+
+    private:
+        // Widths for versions 1-9, 10-26 and 27-40.
+        const std::array<int, 3> charCountBits;
+
+        Mode(int modeBits, int cc1to9, int cc10to26, int cc27to40);
+    };
+
+    static QrSegment makeBytes(const std::vector<std::uint8_t>& data);
+    static QrSegment makeNumeric(const char* digits);
+    static QrSegment makeAlphanumeric(const char* text);
+    static std::vector<QrSegment> makeSegments(const char* text);
+    static bool isNumeric(const char* text);
+    static bool isAlphanumeric(const char* text);
+
+    // Bits the segments take at a version, headers included; -1 when a count
+    // does not fit its field or the total does not fit an int.
+    static int getTotalBits(const std::vector<QrSegment>& segments, int version);
+
+    const Mode mode;
+    const int numChars;
+    const std::vector<std::uint8_t> data;
+    const int bitLength;
+
+    QrSegment(const Mode& mode, int numChars, const std::vector<std::uint8_t>& data,
+              int bitLength);
+    // Takes the bytes over instead of copying them: for large segments.
+    QrSegment(const Mode& mode, int numChars, std::vector<std::uint8_t>&& data, int bitLength);
+
+private:
+    // Values of the codes 0x20 to 0x5A in alphanumeric mode, -1 for none.
+    static const std::array<std::int8_t, 59> ALPHANUMERIC_ENCODING_TABLE;
+
+    static int alphanumericValue(char c);
+};
+
+}  // namespace tessel
