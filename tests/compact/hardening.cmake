@@ -1,0 +1,62 @@
+# Hardening checks of the compact encoder: no heap, no writable static data,
+# a bounded stack, reentrancy, and refusal of hostile input.
+find_package(Threads REQUIRED)
+
+add_executable(compact_no_heap_test ${CMAKE_CURRENT_LIST_DIR}/no_heap_test.cpp)
+target_link_libraries(compact_no_heap_test PRIVATE qrcode_compact GTest::gtest_main)
+gtest_discover_tests(compact_no_heap_test TEST_PREFIX compact.)
+
+add_executable(compact_hostile_test ${CMAKE_CURRENT_LIST_DIR}/hostile_test.cpp)
+target_link_libraries(compact_hostile_test PRIVATE qrcode_compact GTest::gtest_main)
+gtest_discover_tests(compact_hostile_test TEST_PREFIX compact.)
+
+add_executable(compact_threads_test ${CMAKE_CURRENT_LIST_DIR}/threads_test.cpp)
+target_link_libraries(compact_threads_test PRIVATE qrcode_compact GTest::gtest_main
+                                                   Threads::Threads)
+gtest_discover_tests(compact_threads_test TEST_PREFIX compact.)
+
+# A second object of the encoder, built as the library is (C++11, no
+# exceptions, no RTTI) but at a pinned -O2 and free of any instrumentation the
+# build adds globally, with the compiler's stack figures and call graph beside
+# it. It feeds the stack budget and, in instrumented builds, the static data
+# check.
+add_library(qrcode_compact_probe OBJECT ${PROJECT_SOURCE_DIR}/compact/qrcode.cpp)
+target_include_directories(qrcode_compact_probe PRIVATE ${PROJECT_SOURCE_DIR}/compact)
+set_target_properties(qrcode_compact_probe PROPERTIES CXX_STANDARD 11 CXX_EXTENSIONS OFF)
+target_compile_options(qrcode_compact_probe PRIVATE -O2 -fno-exceptions -fno-rtti
+                                                    -fno-sanitize=all -fstack-usage)
+set(qr_call_graph FALSE)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+  target_compile_options(qrcode_compact_probe PRIVATE -fcallgraph-info=su)
+  set(qr_call_graph TRUE)
+endif()
+
+# Measured 600 bytes from qrcode_initText (552 from qrcode_initBytes) with gcc
+# 12 for x86-64; the budget leaves room for compiler drift, not for new arrays.
+set(QR_COMPACT_STACK_BUDGET 768 CACHE STRING
+    "Most stack bytes the compact encoder may use along its deepest call chain (64-bit gcc, -O2)")
+if(qr_call_graph)
+  add_executable(compact_stack_usage ${CMAKE_CURRENT_LIST_DIR}/stack_usage_test.cpp)
+  add_test(NAME compact.StackBudget
+           COMMAND compact_stack_usage $<TARGET_OBJECTS:qrcode_compact_probe>
+                   ${QR_COMPACT_STACK_BUDGET} qrcode_initBytes qrcode_initText)
+else()
+  message(STATUS "compact.StackBudget needs gcc 12 or later (-fcallgraph-info); skipped")
+endif()
+
+# Instrumented builds add counters and metadata of their own to every object,
+# so there the uninstrumented probe stands in for the library's object.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize|--coverage|-fprofile")
+  set(qr_static_data_objects $<TARGET_OBJECTS:qrcode_compact_probe>)
+else()
+  set(qr_static_data_objects $<TARGET_OBJECTS:qrcode_compact>)
+endif()
+find_program(QR_READELF NAMES ${CMAKE_READELF} readelf)
+if(QR_READELF)
+  add_test(NAME compact.NoWritableStaticData
+           COMMAND ${CMAKE_COMMAND} -DREADELF=${QR_READELF}
+                   "-DOBJECTS=${qr_static_data_objects}"
+                   -P ${CMAKE_CURRENT_LIST_DIR}/static_data_test.cmake)
+else()
+  message(STATUS "compact.NoWritableStaticData needs readelf; skipped")
+endif()
