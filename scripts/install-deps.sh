@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, what the build and the tests need.
+#   scripts/install-deps.sh          build tools only (enough for run-tests)
+#   scripts/install-deps.sh --tests  everything the whole test run uses
+set -euo pipefail
+
+packages=(cmake make g++ pkg-config)
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(
+    libgtest-dev libbenchmark-dev         # unit tests
+    libzbar-dev zbar-tools librsvg2-bin   # real decoder and SVG renderer as oracles
+    clang libclang-rt-14-dev valgrind     # fuzzing, sanitizers, memcheck
+    gcc-avr avr-libc simavr               # the 8-bit device build and its simulator
+    g++-multilib                          # the 32-bit host build
+  )
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
