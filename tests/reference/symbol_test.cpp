@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BitBuffer.hpp"
+#include "QrCode.hpp"
+#include "QrSegment.hpp"
+#include "test_access.hpp"
+
+using reftest::thrownMessage;
+using tessel::BitBuffer;
+using tessel::QrCode;
+using tessel::QrCodeTestAccess;
+using tessel::QrSegment;
+using Bytes = std::vector<std::uint8_t>;
+using Ecc = QrCode::Ecc;
+
+namespace {
+
+const Ecc* const LEVELS[4] = {&Ecc::LOW, &Ecc::MEDIUM, &Ecc::QUARTILE, &Ecc::HIGH};
+
+bool sameModules(const QrCode& a, const QrCode& b) {
+    if (a.size != b.size)
+        return false;
+    for (int y = 0; y < a.size; y++) {
+        for (int x = 0; x < a.size; x++) {
+            if (a.getModule(x, y) != b.getModule(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
+// ISO/IEC 18004 Table 7: data codewords by version, LOW / MEDIUM / QUARTILE / HIGH.
+const int DATA_CODEWORDS[41][4] = {
+    {0, 0, 0, 0},           {19, 16, 13, 9},        {34, 28, 22, 16},       {55, 44, 34, 26},
+    {80, 64, 48, 36},       {108, 86, 62, 46},      {136, 108, 76, 60},     {156, 124, 88, 66},
+    {194, 154, 110, 86},    {232, 182, 132, 100},   {274, 216, 154, 122},   {324, 254, 180, 140},
+    {370, 290, 206, 158},   {428, 334, 244, 180},   {461, 365, 261, 197},   {523, 415, 295, 223},
+    {589, 453, 325, 253},   {647, 507, 367, 283},   {721, 563, 397, 313},   {795, 627, 445, 341},
+    {861, 669, 485, 385},   {932, 714, 512, 406},   {1006, 782, 568, 442},  {1094, 860, 614, 464},
+    {1174, 914, 664, 514},  {1276, 1000, 718, 538}, {1370, 1062, 754, 596}, {1468, 1128, 808, 628},
+    {1531, 1193, 871, 661}, {1631, 1267, 911, 701}, {1735, 1373, 985, 745}, {1843, 1455, 1033, 793},
+    {1955, 1541, 1115, 845}, {2071, 1631, 1171, 901}, {2191, 1725, 1231, 961},
+    {2306, 1812, 1286, 986}, {2434, 1914, 1354, 1054}, {2566, 1992, 1426, 1096},
+    {2702, 2102, 1502, 1142}, {2812, 2216, 1582, 1222}, {2956, 2334, 1666, 1276},
+};
+
+// ISO/IEC 18004 Table 1: total codewords by version.
+const int TOTAL_CODEWORDS[41] = {0,    26,   44,   70,   100,  134,  172,  196,  242,  292, 346,
+                                 404,  466,  532,  581,  655,  733,  815,  901,  991,  1085,
+                                 1156, 1258, 1364, 1474, 1588, 1706, 1828, 1921, 2051, 2185,
+                                 2323, 2465, 2611, 2761, 2876, 3034, 3196, 3362, 3532, 3706};
+
+TEST(QrCodeCapacity, TablesAgreeWithTheStandardInEveryCell) {
+    // Error-correction codewords per block that the standard uses anywhere.
+    const std::vector<int> perBlock{7, 10, 13, 15, 16, 17, 18, 20, 22, 24, 26, 28, 30};
+    for (int v = 1; v <= 40; v++) {
+        const int raw = QrCode::getNumRawDataModules(v);
+        EXPECT_EQ(raw / 8, TOTAL_CODEWORDS[v]) << "version " << v;
+        EXPECT_LE(raw % 8, 7);
+        for (int e = 0; e < 4; e++) {
+            SCOPED_TRACE("version " + std::to_string(v) + " level " + std::to_string(e));
+            const int ec = QrCodeTestAccess::ecCodewords(e, v);
+            const int blocks = QrCodeTestAccess::ecBlocks(e, v);
+            ASSERT_GT(blocks, 0);
+            EXPECT_EQ(ec % blocks, 0);
+            EXPECT_NE(std::find(perBlock.begin(), perBlock.end(), ec / blocks), perBlock.end());
+            EXPECT_EQ(QrCode::getNumDataCodewords(v, *LEVELS[e]), DATA_CODEWORDS[v][e]);
+            // Short and long blocks differ by one codeword; no block is shorter than its EC.
+            EXPECT_GT(TOTAL_CODEWORDS[v] / blocks, ec / blocks);
+        }
+    }
+    for (int e = 0; e < 4; e++) {
+        EXPECT_EQ(QrCodeTestAccess::ecCodewords(e, 0), -1);
+        EXPECT_EQ(QrCodeTestAccess::ecBlocks(e, 0), -1);
+    }
+    const int v40Ec[4] = {750, 1372, 2040, 2430};
+    const int v40Blocks[4] = {25, 49, 68, 81};
+    for (int e = 0; e < 4; e++) {
+        EXPECT_EQ(QrCodeTestAccess::ecCodewords(e, 40), v40Ec[e]);
+        EXPECT_EQ(QrCodeTestAccess::ecBlocks(e, 40), v40Blocks[e]);
+    }
+}
+
+TEST(QrCodeCapacity, RawModulesAndRangeChecks) {
+    const std::pair<int, int> raw[] = {{1, 208}, {2, 359}, {3, 567}, {6, 1383},
+                                       {7, 1568}, {40, 29648}};
+    for (const auto& r : raw)
+        EXPECT_EQ(QrCode::getNumRawDataModules(r.first), r.second) << "version " << r.first;
+    for (int bad : {0, 41, -1, INT_MAX, INT_MIN}) {
+        EXPECT_EQ(thrownMessage([&] { QrCode::getNumRawDataModules(bad); }),
+                  "Version number out of range");
+        EXPECT_EQ(thrownMessage([&] { QrCode::getNumDataCodewords(bad, Ecc::LOW); }),
+                  "Version number out of range");
+    }
+}
+
+TEST(QrCodeEncodeText, Version3HoldsTheLargestTextOfEachModeAndNotOneMore) {
+    struct Case {
+        const Ecc& level;
+        int digits;
+        int alphanumerics;
+        int bytes;
+    };
+    const Case cases[] = {{Ecc::LOW, 127, 77, 53},
+                          {Ecc::MEDIUM, 101, 61, 42},
+                          {Ecc::QUARTILE, 77, 47, 32},
+                          {Ecc::HIGH, 58, 35, 24}};
+    for (const Case& c : cases) {
+        const std::pair<char, int> modes[] = {
+            {'7', c.digits}, {'Q', c.alphanumerics}, {'q', c.bytes}};
+        for (const auto& m : modes) {
+            SCOPED_TRACE(std::string("level ") + std::to_string(c.level.ordinal) + " char " +
+                         m.first);
+            const std::string fits(static_cast<std::size_t>(m.second), m.first);
+            const QrCode qr = QrCode::encodeText(fits.c_str(), 3, c.level);
+            EXPECT_EQ(qr.version, 3);
+            EXPECT_EQ(qr.size, 29);
+            EXPECT_EQ(&qr.errorCorrectionLevel, &c.level);
+            const std::string tooLong = fits + m.first;
+            EXPECT_EQ(thrownMessage([&] { QrCode::encodeText(tooLong.c_str(), 3, c.level); }),
+                      "Data too long");
+        }
+    }
+}
+
+// Data codewords as the constructor must receive them: the expected stream
+// is given, and the symbol built from it must equal the one encodeText builds.
+TEST(QrCodeEncodeText, DataCodewordsCarryHeaderTerminatorAndPadBytes) {
+    struct Case {
+        const char* text;
+        Bytes head;
+    };
+    const Case cases[] = {
+        {"1234", {0x10, 0x10, 0x7B, 0x40}},
+        {"HELLO", {0x20, 0x2B, 0x0B, 0x78, 0xCC, 0x00}},
+        {"Hello", {0x40, 0x54, 0x86, 0x56, 0xC6, 0xC6, 0xF0}},
+        {"", {0x00}},
+    };
+    for (const Case& c : cases) {
+        for (const Ecc* level : LEVELS) {
+            SCOPED_TRACE(std::string(c.text) + " level " + std::to_string(level->ordinal));
+            Bytes data = c.head;
+            for (std::uint8_t pad = 0xEC; data.size() < static_cast<std::size_t>(
+                                              QrCode::getNumDataCodewords(3, *level));
+                 pad ^= 0xFD)
+                data.push_back(pad);
+            const QrCode expected(3, *level, data, -1);
+            const QrCode qr = QrCode::encodeText(c.text, 3, *level);
+            EXPECT_TRUE(sameModules(qr, expected));
+            EXPECT_EQ(qr.getMask(), expected.getMask());
+        }
+    }
+}
+
+// Streams that end within 4 bits of the capacity get a shortened terminator
+// and no pad bytes.
+TEST(QrCodeEncodeText, FullCapacityLeavesNoRoomForTerminatorOrPadding) {
+    struct Case {
+        std::string text;
+        const Ecc& level;
+        int dataBits;  // header and data
+    };
+    const Case cases[] = {
+        {std::string(47, 'A'), Ecc::QUARTILE, 272},  // exactly full
+        {std::string(58, '1'), Ecc::HIGH, 208},      // exactly full
+        {std::string(127, '1'), Ecc::LOW, 438},      // two terminator bits
+        {std::string(77, '1'), Ecc::QUARTILE, 271},  // one terminator bit
+        {std::string(61, 'A'), Ecc::MEDIUM, 349},    // three terminator bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<QrSegment> segs = QrSegment::makeSegments(c.text.c_str());
+        ASSERT_EQ(QrSegment::getTotalBits(segs, 3), c.dataBits);
+        const int capacity = QrCode::getNumDataCodewords(3, c.level) * 8;
+        BitBuffer bb;
+        bb.appendBits(static_cast<std::uint32_t>(segs[0].mode.modeBits), 4);
+        bb.appendBits(static_cast<std::uint32_t>(segs[0].numChars),
+                      segs[0].mode.numCharCountBits(3));
+        bb.appendData(segs[0]);
+        bb.appendBits(0, capacity - bb.getBitLength());
+        const QrCode expected(3, c.level, bb.getBytes(), -1);
+        EXPECT_TRUE(sameModules(QrCode::encodeText(c.text.c_str(), 3, c.level), expected));
+    }
+}
+
+TEST(QrCodeEncodeSegments, PadBytesFollowTheFillerBitsAfterSeveralSegments) {
+    // 1234 (28 bits) + HELLO (41 bits) = 69 bits, terminator to 73, filler to 80.
+    const std::vector<QrSegment> segs{QrSegment::makeNumeric("1234"),
+                                      QrSegment::makeAlphanumeric("HELLO")};
+    const QrCode qr = QrCode::encodeSegments(segs, Ecc::HIGH, 3, 3, 5, false);
+    BitBuffer bb;
+    bb.appendBits(0x10107B4, 28);  // 0001 0000000100 0001111011 0100
+    for (const auto& field : {std::pair<std::uint32_t, int>{2, 4}, {5, 9}, {779, 11}, {966, 11},
+                              {24, 6}})
+        bb.appendBits(field.first, field.second);
+    bb.appendBits(0, 11);
+    Bytes data = bb.getBytes();
+    for (std::uint8_t pad = 0xEC; data.size() < 26; pad ^= 0xFD)
+        data.push_back(pad);
+    EXPECT_EQ(data.at(10), 0xEC);
+    const QrCode expected(3, Ecc::HIGH, data, 5);
+    EXPECT_TRUE(sameModules(qr, expected));
+    EXPECT_EQ(qr.getMask(), 5);
+}
+
+TEST(QrCodeEncodeSegments, CountTooWideForItsFieldMovesToALaterVersion) {
+    // 256 characters overflow the 8-bit count of versions 1 to 9, however few the bits.
+    const std::vector<QrSegment> segs{QrSegment(QrSegment::Mode::KANJI, 256, Bytes{}, 0)};
+    EXPECT_EQ(QrCode::encodeSegments(segs, Ecc::LOW, 1, 40, -1, false).version, 10);
+    EXPECT_EQ(thrownMessage([&] { QrCode::encodeSegments(segs, Ecc::LOW, 1, 9, -1, false); }),
+              "Data too long");
+}
+
+TEST(QrCodeEncodeText, KeepsTheRequestedLevelAndVersion) {
+    for (int v : {1, 3, 7, 40}) {
+        for (const Ecc* level : LEVELS) {
+            const QrCode qr = QrCode::encodeText("1", v, *level);
+            EXPECT_EQ(qr.version, v);
+            EXPECT_EQ(qr.size, 4 * v + 17);
+            EXPECT_EQ(&qr.errorCorrectionLevel, level);
+            EXPECT_GE(qr.getMask(), 0);
+            EXPECT_LE(qr.getMask(), 7);
+        }
+    }
+}
+
+TEST(QrCodeEncodeBinary, ChoosesTheSmallestVersionThenRaisesTheLevel) {
+    struct Case {
+        std::size_t bytes;
+        const Ecc& requested;
+        int version;
+        const Ecc& level;
+    };
+    const Case cases[] = {
+        {10, Ecc::LOW, 1, Ecc::QUARTILE},  // 92 bits: fit QUARTILE's 104, not HIGH's 72
+        {5, Ecc::LOW, 1, Ecc::HIGH},
+        {17, Ecc::LOW, 1, Ecc::LOW},
+        {14, Ecc::LOW, 1, Ecc::MEDIUM},    // 124 bits of MEDIUM's 128
+        {17, Ecc::HIGH, 3, Ecc::HIGH},     // the level is never lowered
+        {2953, Ecc::LOW, 40, Ecc::LOW},
+        {1273, Ecc::HIGH, 40, Ecc::HIGH},
+        {0, Ecc::LOW, 1, Ecc::HIGH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QrCode qr = QrCode::encodeBinary(Bytes(c.bytes, 0xA5), c.requested);
+        EXPECT_EQ(qr.version, c.version);
+        EXPECT_EQ(&qr.errorCorrectionLevel, &c.level);
+    }
+    EXPECT_EQ(thrownMessage([] { QrCode::encodeBinary(Bytes(2954, 0), Ecc::LOW); }),
+              "Data too long");
+    EXPECT_EQ(thrownMessage([] { QrCode::encodeBinary(Bytes(1274, 0), Ecc::HIGH); }),
+              "Data too long");
+}
+
+TEST(QrCodeArguments, EachFactoryAndTheConstructorRefuseOutOfRangeValues) {
+    const std::vector<QrSegment> segs = QrSegment::makeSegments("1");
+    EXPECT_EQ(thrownMessage([] { QrCode::encodeText("1", 0, Ecc::LOW); }), "Invalid value");
+    EXPECT_EQ(thrownMessage([] { QrCode::encodeText("1", 41, Ecc::LOW); }), "Invalid value");
+    EXPECT_EQ(thrownMessage([&] { QrCode::encodeSegments(segs, Ecc::LOW, 5, 4, -1, true); }),
+              "Invalid value");
+    EXPECT_EQ(thrownMessage([&] { QrCode::encodeSegments(segs, Ecc::LOW, 1, 40, 8, true); }),
+              "Invalid value");
+    EXPECT_EQ(thrownMessage([&] { QrCode::encodeSegments(segs, Ecc::LOW, 1, 40, -2, true); }),
+              "Invalid value");
+    EXPECT_EQ(thrownMessage([&] { QrCode::encodeSegments(segs, Ecc::LOW, 0, 40, -1, true); }),
+              "Invalid value");
+
+    const Bytes v3Low(55, 0);
+    for (int v : {0, 41, INT_MAX, INT_MIN}) {
+        EXPECT_EQ(thrownMessage([&] { QrCode(v, Ecc::LOW, v3Low, -1); }), "Value out of range")
+            << v;
+    }
+    for (int m : {8, -2}) {
+        EXPECT_EQ(thrownMessage([&] { QrCode(3, Ecc::LOW, v3Low, m); }), "Value out of range")
+            << m;
+    }
+    EXPECT_EQ(thrownMessage([] { QrCode(3, Ecc::LOW, Bytes(54, 0), -1); }), "Invalid argument");
+    EXPECT_EQ(thrownMessage([] { QrCode(3, Ecc::LOW, Bytes(56, 0), -1); }), "Invalid argument");
+}
+
+TEST(QrCodeGetModule, IsExactlyZeroOrOneAndZeroOutsideTheGrid) {
+    const QrCode qr = QrCode::encodeText("HELLO", 3, Ecc::QUARTILE);
+    EXPECT_EQ(qr.getModule(0, 0), 1);  // finder corner
+    EXPECT_EQ(qr.getModule(7, 7), 0);  // separator
+    const std::pair<int, int> outside[] = {{-1, 0}, {0, -1}, {qr.size, 0}, {0, qr.size + 3},
+                                           {INT_MIN, INT_MIN}, {INT_MAX, 0}, {-4, -4}};
+    for (const auto& p : outside)
+        EXPECT_EQ(qr.getModule(p.first, p.second), 0) << p.first << "," << p.second;
+    for (int y = 0; y < qr.size; y++) {
+        for (int x = 0; x < qr.size; x++) {
+            const int m = qr.getModule(x, y);
+            EXPECT_TRUE(m == 0 || m == 1);
+        }
+    }
+}
+
+// Segments from the public constructor can claim more bits than an int holds.
+class HugeSegment : public ::testing::Test {
+protected:
+    // A segment of bitLength bits whose bytes are moved in, not copied.
+    static QrSegment make(int bitLength) {
+        Bytes bytes((static_cast<std::size_t>(bitLength) + 7) / 8, 0);
+        return QrSegment(QrSegment::Mode::BYTE, 0, std::move(bytes), bitLength);
+    }
+};
+
+TEST_F(HugeSegment, TotalBitsBeyondTheIntRangeAreMinusOne) {
+    {
+        // 4 + 8 + (INT_MAX - 12) is INT_MAX itself at version 1.
+        const std::vector<QrSegment> segs{make(INT_MAX - 12)};
+        EXPECT_EQ(QrSegment::getTotalBits(segs, 1), INT_MAX);
+        EXPECT_EQ(QrSegment::getTotalBits(segs, 10), -1);  // a 16-bit count field
+    }
+    const std::vector<QrSegment> segs{make(INT_MAX - 11)};
+    EXPECT_EQ(QrSegment::getTotalBits(segs, 1), -1);
+    EXPECT_EQ(thrownMessage([&] { QrCode::encodeSegments(segs, Ecc::LOW, 1, 40, -1, true); }),
+              "Data too long");
+    BitBuffer bb;
+    bb.appendBits(0, 12);
+    EXPECT_EQ(thrownMessage([&] { bb.appendData(segs[0]); }), "Value out of range");
+    EXPECT_EQ(bb.getBitLength(), 12);
+}
+
+TEST_F(HugeSegment, MakeBytesRefusesMoreBytesThanItsBitLengthCanCount) {
+    const Bytes tooMany(static_cast<std::size_t>(INT_MAX / 8) + 1, 0);
+    EXPECT_EQ(thrownMessage([&] { QrSegment::makeBytes(tooMany); }), "Data too long");
+}
+
+}  // namespace
