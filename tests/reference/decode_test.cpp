@@ -169,6 +169,19 @@ INSTANTIATE_TEST_SUITE_P(Versions, ReferenceDecodeAtCapacity, ::testing::Range(1
                              return "Version" + std::to_string(info.param);
                          });
 
+// The empty text makes no segment at all: the data are terminator and padding only.
+TEST(ReferenceDecodeEmpty, EmptyTextDecodesToNoBytes) {
+    for (int version : {1, 3, 40}) {
+        for (int level = 0; level < 4; ++level) {
+            SCOPED_TRACE("version " + std::to_string(version) + " " + kLevelNames[level]);
+            QrCode qr = QrCode::encodeText("", version, *kLevels[level]);
+            qrtest::DecodeResult r = decode(qr);
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_TRUE(r.data.empty()) << "decoded: " << qrtest::escapeBytes(r.data);
+        }
+    }
+}
+
 // The capacities above come from the encoder's own codeword counts; pin some to
 // the figures ISO/IEC 18004 publishes, so the test cannot drift with them.
 TEST(ReferenceDecodeCapacity, MatchesPublishedFigures) {
