@@ -1,0 +1,56 @@
+#!/bin/bash
+# Builds everything with g++ -m32 (Debian g++-multilib) and runs the test
+# suite and run-tests, so that faults which only show where long and pointers
+# are 32 bits wide cannot hide. Fails on any build error or test failure.
+#
+#   scripts/test-m32.sh [build-dir]     (default: build-m32 beside the sources)
+#
+# GoogleTest is built from Debian's source tree (/usr/src/googletest, package
+# googletest) because libgtest-dev ships 64-bit libraries only; the zbar tests
+# are left out (QR_WITH_DECODER=OFF) because zbar has no 32-bit build
+# installed, and the AVR tests (QR_WITH_AVR=OFF) have nothing to do with it.
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${1:-$source_dir/../build-m32}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S "$source_dir" -B "$build_dir" \
+    -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
+    -DQR_GTEST_SOURCE_DIR=/usr/src/googletest \
+    -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF
+cmake --build "$build_dir" -j "$jobs"
+
+# The point of the build is lost if anything came out 64-bit.
+# ELF header: magic 7f 45 4c 46, class at byte 4 (1 = 32-bit), machine at
+# bytes 18-19 (3 = Intel 80386, little-endian).
+checked=0
+while IFS= read -r -d '' f; do
+    header=$(od -An -tx1 -N20 "$f" | tr -d ' \n')
+    [ "${header:0:8}" = 7f454c46 ] || continue
+    if [ "${header:8:2}" != 01 ] || [ "${header:36:4}" != 0300 ]; then
+        echo "test-m32: not a 32-bit x86 binary: $f" >&2
+        exit 1
+    fi
+    checked=$((checked + 1))
+done < <(find "$build_dir" -path "$build_dir/CMakeFiles" -prune -o -type f -perm -u+x -print0)
+if [ "$checked" -eq 0 ]; then
+    echo "test-m32: no executables were built" >&2
+    exit 1
+fi
+echo "test-m32: $checked executables, all ELF 32-bit"
+
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+
+runner=$(find "$build_dir" -type f -name run-tests -perm -u+x | head -n 1)
+if [ -z "$runner" ]; then
+    echo "test-m32: run-tests was not built" >&2
+    exit 1
+fi
+output=$("$runner")
+echo "$output"
+# run-tests always exits 0; its summary line says whether every case agreed.
+if ! grep -qx 'Tests complete: 12 passed (out of 12)' <<<"$output"; then
+    echo "test-m32: run-tests reported failures" >&2
+    exit 1
+fi
