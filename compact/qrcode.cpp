@@ -98,9 +98,22 @@ uint16_t bb_offset(const BitBucket *bitGrid, uint8_t x, uint8_t y) {
                                  x);
 }
 
+// 0x80 >> (offset & 7) in three constant shifts: a core without a barrel
+// shifter would otherwise loop once per bit position.
+uint8_t bb_bitMask(uint16_t offset) {
+    uint8_t mask = (offset & 4u) != 0 ? 0x08u : 0x80u;
+    if ((offset & 2u) != 0) {
+        mask = static_cast<uint8_t>(mask >> 2);
+    }
+    if ((offset & 1u) != 0) {
+        mask = static_cast<uint8_t>(mask >> 1);
+    }
+    return mask;
+}
+
 void bb_setBit(BitBucket *bitGrid, uint8_t x, uint8_t y, bool on) {
     uint16_t offset = bb_offset(bitGrid, x, y);
-    uint8_t mask = static_cast<uint8_t>(0x80u >> (offset & 7));
+    uint8_t mask = bb_bitMask(offset);
     if (on) {
         bitGrid->data[offset >> 3] |= mask;
     } else {
@@ -108,14 +121,30 @@ void bb_setBit(BitBucket *bitGrid, uint8_t x, uint8_t y, bool on) {
     }
 }
 
+// The module's bit is moved to the top by constant shifts, as in bb_bitMask;
+// written out here because this is the encoder's most frequent call.
 bool bb_getBit(const BitBucket *bitGrid, uint8_t x, uint8_t y) {
     uint16_t offset = bb_offset(bitGrid, x, y);
-    return (bitGrid->data[offset >> 3] & (0x80u >> (offset & 7))) != 0;
+    uint8_t byte = bitGrid->data[offset >> 3];
+    if ((offset & 4u) != 0) {
+        byte = static_cast<uint8_t>(byte << 4);
+    }
+    if ((offset & 2u) != 0) {
+        byte = static_cast<uint8_t>(byte << 2);
+    }
+    if ((offset & 1u) != 0) {
+        byte = static_cast<uint8_t>(byte << 1);
+    }
+    return (byte & 0x80u) != 0;
 }
 
+// Writing back old XOR false changes nothing, so only a true invert touches
+// the byte, and then a flip in place is the same as read, XOR and write.
 void bb_invertBit(BitBucket *bitGrid, uint8_t x, uint8_t y, bool invert) {
-    bool on = bb_getBit(bitGrid, x, y);
-    bb_setBit(bitGrid, x, y, on ^ invert);
+    if (invert) {
+        uint16_t offset = bb_offset(bitGrid, x, y);
+        bitGrid->data[offset >> 3] ^= bb_bitMask(offset);
+    }
 }
 
 // ---- Data encoding -------------------------------------------------------------
@@ -248,13 +277,20 @@ int8_t encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, uint16
 
 // ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D -----------------
 
+// The bits of y are taken from the top by shifting y itself, and z >> 7 is
+// 0 or 1 (z stays below 256), so no step needs a variable shift or a
+// multiplication, both slow on 8-bit cores.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
     uint16_t z = 0;
-    for (int8_t i = 7; i >= 0; i--) {
-        z = static_cast<uint16_t>((z << 1) ^ ((z >> 7) * 0x11Du));
-        if (((y >> i) & 1u) != 0) {
+    for (uint8_t i = 0; i < 8; i++) {
+        z = static_cast<uint16_t>(z << 1);
+        if ((z & 0x100u) != 0) {
+            z ^= 0x11Du;
+        }
+        if ((y & 0x80u) != 0) {
             z ^= x;
         }
+        y = static_cast<uint8_t>(y << 1);
     }
     return static_cast<uint8_t>(z);
 }
@@ -467,29 +503,56 @@ void drawCodewords(BitBucket *modules, BitBucket *isFunction, BitBucket *codewor
 
 // ---- Masking and penalty ---------------------------------------------------------
 
+// (x * y) mod 3 from x mod 3 and y mod 3.
+uint8_t productMod3(uint8_t xMod3, uint8_t yMod3) {
+    uint8_t product = static_cast<uint8_t>(xMod3 * yMod3);  // 0, 1, 2 or 4
+    return product == 4 ? 1 : product;
+}
+
 // XOR is its own inverse: a second call with the same mask restores the grid.
+//
+// Per module this is the encoder's hottest loop (17 calls per symbol), so it
+// avoids what 8-bit cores do slowly: the function grid is read in row-major
+// order by moving a one-bit mask (both grids have the same side), and the
+// conditions use x and y modulo 3 and the parity of x / 3 kept as counters
+// instead of dividing, with (x * y) mod 3 = (x mod 3) * (y mod 3) mod 3.
 void applyMask(BitBucket *modules, BitBucket *isFunction, uint8_t mask) {
     uint8_t size = static_cast<uint8_t>(modules->bitsOrSide);
+    const uint8_t *function = isFunction->data;
+    uint16_t index = 0;
+    uint8_t bit = 0x80;
+    uint8_t yMod3 = 0;
     for (uint8_t y = 0; y < size; y++) {
+        uint8_t xMod3 = 0;
+        uint8_t xThirdOdd = 0;  // (x / 3) mod 2
         for (uint8_t x = 0; x < size; x++) {
-            if (bb_getBit(isFunction, x, y)) {
-                continue;
+            if ((function[index] & bit) == 0) {
+                bool invert;
+                switch (mask) {
+                    case 0: invert = ((x ^ y) & 1u) == 0; break;
+                    case 1: invert = (y & 1u) == 0; break;
+                    case 2: invert = xMod3 == 0; break;
+                    case 3: invert = xMod3 + yMod3 == 0 || xMod3 + yMod3 == 3; break;
+                    case 4: invert = (xThirdOdd ^ ((y >> 1) & 1u)) == 0; break;
+                    case 5: invert = (x & y & 1u) == 0 && (xMod3 == 0 || yMod3 == 0); break;
+                    case 6: invert = (((x & y) + productMod3(xMod3, yMod3)) & 1u) == 0; break;
+                    case 7: invert = (((x ^ y) + productMod3(xMod3, yMod3)) & 1u) == 0; break;
+                    default: invert = false; break;
+                }
+                bb_invertBit(modules, x, y, invert);
             }
-            uint16_t xy = static_cast<uint16_t>(static_cast<uint16_t>(x) * y);
-            uint16_t sum = static_cast<uint16_t>(x + y);
-            bool invert;
-            switch (mask) {
-                case 0: invert = sum % 2 == 0; break;
-                case 1: invert = y % 2 == 0; break;
-                case 2: invert = x % 3 == 0; break;
-                case 3: invert = sum % 3 == 0; break;
-                case 4: invert = (x / 3 + y / 2) % 2 == 0; break;
-                case 5: invert = xy % 2 + xy % 3 == 0; break;
-                case 6: invert = (xy % 2 + xy % 3) % 2 == 0; break;
-                case 7: invert = (sum % 2 + xy % 3) % 2 == 0; break;
-                default: invert = false; break;
+            bit = static_cast<uint8_t>(bit >> 1);
+            if (bit == 0) {
+                bit = 0x80;
+                index++;
             }
-            bb_invertBit(modules, x, y, invert);
+            if (++xMod3 == 3) {
+                xMod3 = 0;
+                xThirdOdd ^= 1u;
+            }
+        }
+        if (++yMod3 == 3) {
+            yMod3 = 0;
         }
     }
 }
@@ -498,77 +561,87 @@ int32_t getPenaltyScore(BitBucket *modules) {
     int32_t result = 0;
     uint8_t size = static_cast<uint8_t>(modules->bitsOrSide);
 
-    // Runs of one colour in rows, then in columns.
-    for (uint8_t y = 0; y < size; y++) {
-        bool colorX = bb_getBit(modules, 0, y);
-        uint8_t runX = 1;
-        for (uint8_t x = 1; x < size; x++) {
-            bool cx = bb_getBit(modules, x, y);
-            if (cx != colorX) {
-                colorX = cx;
-                runX = 1;
-            } else {
-                runX++;
-                if (runX == 5) {
-                    result += PENALTY_N1;
-                } else if (runX > 5) {
-                    result++;
-                }
-            }
-        }
-    }
-    for (uint8_t x = 0; x < size; x++) {
-        bool colorY = bb_getBit(modules, x, 0);
-        uint8_t runY = 1;
-        for (uint8_t y = 1; y < size; y++) {
-            bool cy = bb_getBit(modules, x, y);
-            if (cy != colorY) {
-                colorY = cy;
-                runY = 1;
-            } else {
-                runY++;
-                if (runY == 5) {
-                    result += PENALTY_N1;
-                } else if (runY > 5) {
-                    result++;
-                }
-            }
-        }
-    }
-
-    // 2 x 2 squares, finder-like windows in rows and columns, and the dark count
-    // in one pass. The column window runs down column y while x counts its rows.
+    // Two passes, rows then columns, each applying every rule that looks
+    // along its direction: an 8-bit core then walks the grid twice per score,
+    // with few enough live values to keep them in registers. Rows are read by
+    // moving a one-bit mask (index, bit) instead of addressing each module
+    // anew, and the row above by a second mask one row behind. The sum is the
+    // same in any order.
+    const uint8_t *data = modules->data;
+    uint16_t index = 0;
+    uint8_t bit = 0x80;
+    uint16_t upperIndex = 0;
+    uint8_t upperBit = 0x80;
     uint16_t black = 0;
     for (uint8_t y = 0; y < size; y++) {
-        uint16_t bitsRow = 0;
-        uint16_t bitsCol = 0;
+        bool runColor = false;
+        uint8_t runLength = 0;
+        uint16_t window = 0;
+        bool colorL = false;
+        bool colorUL = false;
         for (uint8_t x = 0; x < size; x++) {
-            bool color = bb_getBit(modules, x, y);
-
-            if (x > 0 && y > 0) {
-                bool colorUL = bb_getBit(modules, static_cast<uint8_t>(x - 1),
-                                         static_cast<uint8_t>(y - 1));
-                bool colorUR = bb_getBit(modules, x, static_cast<uint8_t>(y - 1));
-                bool colorL = bb_getBit(modules, static_cast<uint8_t>(x - 1), y);
-                if (color == colorUL && color == colorUR && color == colorL) {
-                    result += PENALTY_N2;
-                }
+            bool color = (data[index] & bit) != 0;
+            bit = static_cast<uint8_t>(bit >> 1);
+            if (bit == 0) {
+                bit = 0x80;
+                index++;
             }
 
-            bitsRow = static_cast<uint16_t>(((bitsRow << 1) & 0x7FFu) | (color ? 1u : 0u));
-            bitsCol = static_cast<uint16_t>(((bitsCol << 1) & 0x7FFu) |
-                                            (bb_getBit(modules, y, x) ? 1u : 0u));
-            if (x >= 10) {
-                if (bitsRow == 0x05D || bitsRow == 0x5D0) {
-                    result += PENALTY_N3;
+            // Runs of five or more of one colour: 3, and 1 per extra module.
+            if (x == 0 || color != runColor) {
+                runColor = color;
+                runLength = 1;
+            } else if (++runLength == 5) {
+                result += PENALTY_N1;
+            } else if (runLength > 5) {
+                result++;
+            }
+
+            // 2 x 2 squares, each counted at its bottom-right module, whose
+            // left and upper-left modules are the previous step's.
+            if (y > 0) {
+                bool colorUR = (data[upperIndex] & upperBit) != 0;
+                upperBit = static_cast<uint8_t>(upperBit >> 1);
+                if (upperBit == 0) {
+                    upperBit = 0x80;
+                    upperIndex++;
                 }
-                if (bitsCol == 0x05D || bitsCol == 0x5D0) {
-                    result += PENALTY_N3;
+                if (x > 0 && color == colorUL && color == colorUR && color == colorL) {
+                    result += PENALTY_N2;
                 }
+                colorUL = colorUR;
+            }
+            colorL = color;
+
+            // Finder-like windows of eleven modules, the newest in bit 0.
+            window = static_cast<uint16_t>(((window << 1) & 0x7FFu) | (color ? 1u : 0u));
+            if (x >= 10 && (window == 0x05D || window == 0x5D0)) {
+                result += PENALTY_N3;
             }
 
             if (color) {
                 black++;
+            }
+        }
+    }
+    // Columns: runs and finder-like windows down each column.
+    for (uint8_t x = 0; x < size; x++) {
+        bool runColor = false;
+        uint8_t runLength = 0;
+        uint16_t window = 0;
+        for (uint8_t y = 0; y < size; y++) {
+            bool color = bb_getBit(modules, x, y);
+            if (y == 0 || color != runColor) {
+                runColor = color;
+                runLength = 1;
+            } else if (++runLength == 5) {
+                result += PENALTY_N1;
+            } else if (runLength > 5) {
+                result++;
+            }
+            window = static_cast<uint16_t>(((window << 1) & 0x7FFu) | (color ? 1u : 0u));
+            if (y >= 10 && (window == 0x05D || window == 0x5D0)) {
+                result += PENALTY_N3;
             }
         }
     }
