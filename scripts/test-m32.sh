@@ -3,7 +3,7 @@
 # suite and run-tests, so that faults which only show where long and pointers
 # are 32 bits wide cannot hide. Fails on any build error or test failure.
 #
-#   scripts/test-m32.sh [build-dir]     (default: build-m32 beside the sources)
+#   scripts/test-m32.sh [build-dir]     (default: build/m32 in the source tree)
 #
 # GoogleTest is built from Debian's source tree (/usr/src/googletest, package
 # googletest) because libgtest-dev ships 64-bit libraries only; the zbar tests
@@ -12,7 +12,7 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${1:-$source_dir/../build-m32}
+build_dir=${1:-$source_dir/build/m32}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S "$source_dir" -B "$build_dir" \
