@@ -427,6 +427,8 @@ void QrCode::applyMask(int mask) {
     if (mask < 0 || mask > 7)
         throw "Mask value out of range";
     for (int y = 0; y < size; y++) {
+        std::vector<bool>& row = modules.at(idx(y));
+        const std::vector<bool>& function = functionModules.at(idx(y));
         for (int x = 0; x < size; x++) {
             bool invert;
             switch (mask) {
@@ -440,8 +442,8 @@ void QrCode::applyMask(int mask) {
                 case 7: invert = ((x + y) % 2 + x * y % 3) % 2 == 0; break;
                 default: throw "Assertion error";
             }
-            const bool flip = invert && !functionModules.at(idx(y)).at(idx(x));
-            modules.at(idx(y)).at(idx(x)) = modules.at(idx(y)).at(idx(x)) != flip;
+            const bool flip = invert && !function.at(idx(x));
+            row.at(idx(x)) = row.at(idx(x)) != flip;
         }
     }
 }
@@ -451,11 +453,12 @@ int QrCode::getPenaltyScore() const {
 
     // Runs of five or more of one colour, in rows and then in columns.
     for (int y = 0; y < size; y++) {
-        bool colour = modules.at(idx(y)).at(0);
+        const std::vector<bool>& row = modules.at(idx(y));
+        bool colour = row.at(0);
         int run = 1;
         for (int x = 1; x < size; x++) {
-            if (modules.at(idx(y)).at(idx(x)) != colour) {
-                colour = modules.at(idx(y)).at(idx(x));
+            if (row.at(idx(x)) != colour) {
+                colour = row.at(idx(x));
                 run = 1;
             } else {
                 run++;
@@ -485,11 +488,12 @@ int QrCode::getPenaltyScore() const {
 
     // 2x2 blocks of one colour, overlapping ones counted separately.
     for (int y = 0; y < size - 1; y++) {
+        const std::vector<bool>& row = modules.at(idx(y));
+        const std::vector<bool>& below = modules.at(idx(y + 1));
         for (int x = 0; x < size - 1; x++) {
-            const bool colour = modules.at(idx(y)).at(idx(x));
-            if (colour == modules.at(idx(y)).at(idx(x + 1)) &&
-                colour == modules.at(idx(y + 1)).at(idx(x)) &&
-                colour == modules.at(idx(y + 1)).at(idx(x + 1)))
+            const bool colour = row.at(idx(x));
+            if (colour == row.at(idx(x + 1)) && colour == below.at(idx(x)) &&
+                colour == below.at(idx(x + 1)))
                 result += PENALTY_N2;
         }
     }
@@ -497,9 +501,10 @@ int QrCode::getPenaltyScore() const {
     // 1:1:3:1:1 patterns with four light modules on one side, in the last
     // eleven modules of a row or column (the newest in bit 0).
     for (int y = 0; y < size; y++) {
+        const std::vector<bool>& row = modules.at(idx(y));
         int window = 0;
         for (int x = 0; x < size; x++) {
-            window = ((window << 1) & 0x7FF) | (modules.at(idx(y)).at(idx(x)) ? 1 : 0);
+            window = ((window << 1) & 0x7FF) | (row.at(idx(x)) ? 1 : 0);
             if (x >= 10 && (window == 0x05D || window == 0x5D0))
                 result += PENALTY_N3;
         }
