@@ -3,22 +3,19 @@
 # and grid byte with the host build of the compact encoder, prints the
 # device's flash, stack and cycle figures and fails on any budget overrun.
 #
-#   device-test.sh SIMAVR FIRMWARE_ELF HOST_PROGRAM AVR_SIZE ENCODER_OBJECT
+#   device-test.sh SIMAVR FIRMWARE_ELF HOST_PROGRAM AVR_SIZE ENCODER_OBJECT COMPACT_DIR
 set -u
 
-if [ $# -ne 5 ]; then
-    echo "usage: $0 simavr firmware.elf host-program avr-size qrcode.o" >&2
+if [ $# -ne 6 ]; then
+    echo "usage: $0 simavr firmware.elf host-program avr-size qrcode.o compact-dir" >&2
     exit 2
 fi
-simavr=$1 elf=$2 host=$3 avr_size=$4 object=$5
+simavr=$1 elf=$2 host=$3 avr_size=$4 object=$5 compact_dir=$6
 
 STACK_BUDGET=450
 FLASH_BUDGET=6144
 CYCLE_BUDGET=4800000
 CLOCK_HZ=16000000
-# Timer1 read-out check: a 1,000,000-cycle delay must read back as that,
-# give or take the overflow interrupts' own cycles.
-CAL_TOLERANCE=1000
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +24,12 @@ fail() {
     echo "FAIL: $*"
     failed=1
 }
+
+# The device runs the same source as every other build: nothing in it may
+# depend on the target.
+if grep -n -E '__AVR|<avr/|PROGMEM|pgm_read' "$compact_dir/qrcode.cpp" "$compact_dir/qrcode.h"; then
+    fail "the compact encoder's source has device-specific code (above)"
+fi
 
 # simavr prints what the firmware sends on the UART line by line, coloured,
 # with the newline shown as '.'.
@@ -81,15 +84,32 @@ echo "  static RAM: .data + .bss = $((data + bss)) bytes; constant tables copied
 [ "$flash" -le "$FLASH_BUDGET" ] || fail "flash $flash bytes exceeds $FLASH_BUDGET"
 [ $((data + bss)) -eq 0 ] || fail "the compact encoder has $((data + bss)) bytes of writable static data"
 
-read -r overhead delay measured < <(awk '$1 == "CAL" {
-    for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
-    print v["overhead"], v["delay"], v["measured"] }' "$work/device")
-echo "Timer1 check: a $delay-cycle delay measured $measured cycles (read-out overhead $overhead subtracted)"
-if [ -z "$measured" ]; then
-    fail "the device sent no Timer1 check"
-elif [ "$measured" -lt "$delay" ] || [ "$measured" -gt $((delay + CAL_TOLERANCE)) ]; then
-    fail "Timer1 does not count CPU cycles: $delay expected, $measured measured"
+# Timer1 counts every CPU cycle, the overflow interrupts' own included.
+# Timing no work gives the fixed cost of the measuring frame; two delays of
+# known length then give the cycles of one interrupt, and both must come out
+# exactly: a timer that missed or double-counted an overflow, or ran at any
+# other rate, cannot pass.
+field() { sed -n "s/.* $1=\([0-9]*\).*/\1/p" <<<"$2"; }
+cal=$(grep '^CAL ' "$work/device")
+base=$(sed -n 1p <<<"$cal") cal1=$(sed -n 2p <<<"$cal") cal2=$(sed -n 3p <<<"$cal")
+frame=$(field timer "$base") n0=$(field interrupts "$base")
+d1=$(field delay "$cal1") t1=$(field timer "$cal1") n1=$(field interrupts "$cal1")
+d2=$(field delay "$cal2") t2=$(field timer "$cal2") n2=$(field interrupts "$cal2")
+timer_ok=0
+if [ -n "$frame" ] && [ "$n0" = 0 ] && [ -n "$t1" ] && [ -n "$t2" ] && [ -n "$n2" ] &&
+    [ "$n2" -gt "$n1" ] && [ $(((t2 - t1 - (d2 - d1)) % (n2 - n1))) -eq 0 ]; then
+    per_interrupt=$(((t2 - t1 - (d2 - d1)) / (n2 - n1)))
+    [ $((t1 - frame - n1 * per_interrupt)) -eq "$d1" ] &&
+        [ $((t2 - frame - n2 * per_interrupt)) -eq "$d2" ] && timer_ok=1
 fi
+if [ $timer_ok -ne 1 ]; then
+    echo "FAIL: Timer1 does not count CPU cycles exactly:"
+    echo "$cal"
+    exit 1
+fi
+echo "Timer1 check: delays of $d1 and $d2 cycles measured exactly, after the" \
+    "$frame-cycle measuring frame and $per_interrupt cycles per overflow interrupt" \
+    "($n1 and $n2 interrupts); both are taken off every figure below."
 
 # Per-case figures.
 printf '%-4s %-36s %10s %10s %7s\n' case text cycles "ms@16MHz" stack
@@ -97,12 +117,13 @@ max_cycles=0 max_stack=0
 for ((i = 0; i < cases; ++i)); do
     name=$(sed -n "s/^N $i //p" "$work/host")
     line=$(grep "^T $i " "$work/device")
-    cycles=$(sed -n 's/.* cycles=\([0-9]*\).*/\1/p' <<<"$line")
-    stack=$(sed -n 's/.* stack=\([0-9]*\).*/\1/p' <<<"$line")
-    if [ -z "$cycles" ] || [ -z "$stack" ]; then
+    timer=$(field timer "$line") interrupts=$(field interrupts "$line")
+    stack=$(field stack "$line")
+    if [ -z "$timer" ] || [ -z "$interrupts" ] || [ -z "$stack" ]; then
         fail "case $i ($name): no measurement from the device"
         continue
     fi
+    cycles=$((timer - frame - interrupts * per_interrupt))
     ms=$(awk -v c="$cycles" -v f="$CLOCK_HZ" 'BEGIN { printf "%.3f", c * 1000 / f }')
     printf '%-4s %-36s %10s %10s %7s\n' "$i" "$name" "$cycles" "$ms" "$stack"
     [ "$cycles" -gt "$max_cycles" ] && max_cycles=$cycles

@@ -3,11 +3,18 @@
  * and reports over USART0 (2 Mbit/s at 16 MHz), one line per item:
  *
  *   QR-AVR cases=<n>
- *   CAL overhead=<n> delay=<n> measured=<n>   Timer1 read-out check
+ *   CAL delay=<n> timer=<n> interrupts=<n>   (three lines)
  *   C <case> rc=<r> version=<v> size=<s> ecc=<e> mode=<m> mask=<k> modules=<grid|other>
  *   G <case> <the 106 grid bytes in upper-case hex>
- *   T <case> cycles=<n> stack=<n>
+ *   T <case> timer=<n> interrupts=<n> stack=<n>
  *   END
+ *
+ * timer is the Timer1 count across one call of a work function through
+ * timeWork, and interrupts the number of overflow interrupts serviced
+ * meanwhile, whose own cycles the count includes. The CAL lines time work
+ * of known length (nothing, then two delays), from which the test derives
+ * the fixed cost of timeWork and of one interrupt, and checks that the
+ * timer counts CPU cycles exactly.
  *
  * The host twin (host.cpp) prints the C and G lines the same way.
  *
@@ -84,16 +91,53 @@ static void timerInit() {
     TIMSK1 = _BV(TOIE1);
 }
 
-/* Cycles since Timer1 started, counting an overflow that is pending but not
- * yet serviced. */
-static uint32_t cyclesNow() {
+struct Stamp {
+    uint32_t cycles;   /* since Timer1 started */
+    uint16_t serviced; /* overflow interrupts run so far */
+};
+
+/* An overflow that is pending but not yet serviced counts in cycles, not in
+ * serviced: its interrupt will run later. */
+static inline Stamp stampNow() {
     uint8_t sreg = SREG;
     cli();
     uint16_t low = TCNT1;
-    uint16_t high = timerOverflows;
+    uint16_t serviced = timerOverflows;
+    uint16_t high = serviced;
     if ((TIFR1 & _BV(TOV1)) && low < 0x8000u) ++high;
     SREG = sreg;
-    return ((uint32_t)high << 16) | low;
+    Stamp s = {((uint32_t)high << 16) | low, serviced};
+    return s;
+}
+
+typedef void (*Work)(uint8_t);
+
+/* One measuring frame for every piece of work, so that the cycles between
+ * the two timer reads differ only by what the work itself takes. */
+static Stamp __attribute__((noinline)) timeWork(Work work, uint8_t arg) {
+    Stamp start = stampNow();
+    work(arg);
+    Stamp end = stampNow();
+    Stamp elapsed = {end.cycles - start.cycles, (uint16_t)(end.serviced - start.serviced)};
+    return elapsed;
+}
+
+static void __attribute__((noinline)) noWork(uint8_t) {}
+static void __attribute__((noinline)) delayOneMillion(uint8_t) { __builtin_avr_delay_cycles(1000000UL); }
+static void __attribute__((noinline)) delayTwoMillion(uint8_t) { __builtin_avr_delay_cycles(2000000UL); }
+
+static int8_t result;
+static void __attribute__((noinline)) encode(uint8_t ecc) {
+    result = qrcode_initText(&record, grid, QRCODE_FIXED_VERSION, ecc, text);
+}
+
+static void putCalibration(uint32_t delay, Work work) {
+    Stamp t = timeWork(work, 0);
+    putText("CAL");
+    putField("delay", delay);
+    putField("timer", t.cycles);
+    putField("interrupts", t.serviced);
+    put('\n');
 }
 
 static void scramble() {
@@ -129,19 +173,9 @@ int main() {
     putField("cases", HARNESS_CASE_COUNT);
     put('\n');
 
-    /* Read-out check: the cost of the two reads themselves, then a known
-     * delay that spans several overflows. */
-    uint32_t t0 = cyclesNow();
-    uint32_t t1 = cyclesNow();
-    uint32_t overhead = t1 - t0;
-    t0 = cyclesNow();
-    __builtin_avr_delay_cycles(1000000UL);
-    t1 = cyclesNow();
-    putText("CAL");
-    putField("overhead", overhead);
-    putField("delay", 1000000UL);
-    putField("measured", t1 - t0 - overhead);
-    put('\n');
+    putCalibration(0, noWork);
+    putCalibration(1000000UL, delayOneMillion);
+    putCalibration(2000000UL, delayTwoMillion);
 
     for (uint8_t i = 0; i < HARNESS_CASE_COUNT; ++i) {
         const HarnessCase &c = HARNESS_CASES[i];
@@ -156,10 +190,8 @@ int main() {
         if (depth2 > depth) depth = depth2;
 
         scramble();
-        t0 = cyclesNow();
-        int8_t rc = qrcode_initText(&record, grid, QRCODE_FIXED_VERSION, c.ecc, text);
-        t1 = cyclesNow();
-        uint32_t cycles = t1 - t0 - overhead;
+        Stamp t = timeWork(encode, c.ecc);
+        int8_t rc = result;
 
         put('C');
         put(' ');
@@ -185,7 +217,8 @@ int main() {
         put('T');
         put(' ');
         putUnsigned(i);
-        putField("cycles", cycles);
+        putField("timer", t.cycles);
+        putField("interrupts", t.serviced);
         putField("stack", depth);
         put('\n');
     }
