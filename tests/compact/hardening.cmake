@@ -31,8 +31,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   set(qr_call_graph TRUE)
 endif()
 
-# Measured 600 bytes from qrcode_initText (552 from qrcode_initBytes) with gcc
-# 12 for x86-64; the budget leaves room for compiler drift, not for new arrays.
+# When the budget was set the deepest chain took 648 bytes from
+# qrcode_initText (600 from qrcode_initBytes) with gcc 12 for x86-64; the
+# budget leaves room for compiler drift, not for another buffer.
 set(QR_COMPACT_STACK_BUDGET 768 CACHE STRING
     "Most stack bytes the compact encoder may use along its deepest call chain (64-bit gcc, -O2)")
 if(qr_call_graph)

@@ -1,0 +1,181 @@
+// Fuzz target for the compact encoder.
+//
+// Input: byte 0 is the version argument (all 256 values), byte 1 is ecc
+// (0 to 255), the rest is the data for qrcode_initBytes. The record and the
+// grid buffer sit between guard bytes. Properties:
+//   - the result is 0 or -1, and 0 only for version 3 with ecc 0 to 3;
+//   - on -1 the grid buffer and its guards are exactly as before;
+//   - on 0 nothing past the qrcode_getBufferSize bytes is written, the record
+//     is complete, and the unused bits of the last grid byte are 0;
+//   - qrcode_initText of the same bytes (when they hold no NUL) gives the
+//     same result, record and grid.
+// Comparison with the reference encoder, for every input with version 3 and
+// ecc 0 to 3 (the only ones the compact encoder accepts):
+//   - on 0, the symbol equals module for module, border of 4 included, the
+//     reference symbol of version 3 at the same level, built from one segment
+//     in the mode the compact encoder chose (makeNumeric, makeAlphanumeric or
+//     makeBytes of the same bytes), and the masks agree; for data without a
+//     NUL byte that is also the mode the reference's makeSegments picks;
+//   - on -1, the reference refuses the same segment with "Data too long".
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "QrCode.hpp"
+#include "QrSegment.hpp"
+#include "fuzz_input.hpp"
+#include "qrcode.h"
+
+namespace {
+
+using fuzzing::fail;
+using tessel::QrCode;
+using tessel::QrSegment;
+
+constexpr std::size_t kGuard = 32;
+constexpr std::uint8_t kFill = 0xA7;
+
+const QrCode::Ecc& referenceLevel(std::uint8_t ecc) {
+    switch (ecc) {
+        case 0: return QrCode::Ecc::LOW;
+        case 1: return QrCode::Ecc::MEDIUM;
+        case 2: return QrCode::Ecc::QUARTILE;
+        default: return QrCode::Ecc::HIGH;
+    }
+}
+
+struct GuardedRecord {
+    std::uint8_t before[kGuard];
+    QRCode record;
+    std::uint8_t after[kGuard];
+};
+
+bool guardsIntact(const GuardedRecord& g) {
+    for (std::size_t i = 0; i < kGuard; ++i)
+        if (g.before[i] != kFill || g.after[i] != kFill) return false;
+    return true;
+}
+
+struct Encoding {
+    GuardedRecord frame;
+    std::vector<std::uint8_t> buffer;  // guard, grid, guard
+    int8_t result = 0;
+
+    std::uint8_t* grid() { return buffer.data() + kGuard; }
+};
+
+// One call through either entry, with every byte around it watched.
+void encode(Encoding& e, std::uint8_t version, std::uint8_t ecc, const std::uint8_t* data,
+            std::size_t length, bool viaText) {
+    std::memset(&e.frame, kFill, sizeof e.frame);
+    const std::size_t gridBytes = qrcode_getBufferSize(version);
+    e.buffer.assign(kGuard + gridBytes + kGuard, kFill);
+    for (std::size_t i = 0; i < e.buffer.size(); ++i)
+        e.buffer[i] = static_cast<std::uint8_t>(kFill + i * 13);
+    const std::vector<std::uint8_t> before = e.buffer;
+
+    if (viaText) {
+        const std::string text(reinterpret_cast<const char*>(data), length);
+        e.result = qrcode_initText(&e.frame.record, e.grid(), version, ecc, text.c_str());
+    } else {
+        e.result = qrcode_initBytes(&e.frame.record, e.grid(), version, ecc, data,
+                                    static_cast<std::uint16_t>(length));
+    }
+
+    if (!guardsIntact(e.frame)) fail("write outside the record");
+    if (e.result != 0 && e.result != -1) fail("result neither 0 nor -1", std::to_string(e.result));
+    if (e.result == -1) {
+        if (e.buffer != before) fail("grid buffer changed by a refusal");
+        return;
+    }
+    if (version != 3 || ecc > 3) fail("accepted a version other than 3 or an ecc above 3");
+    for (std::size_t i = 0; i < kGuard; ++i) {
+        if (e.buffer[i] != before[i] || e.buffer[kGuard + gridBytes + i] != before[kGuard + gridBytes + i])
+            fail("write outside the grid buffer");
+    }
+    const QRCode& r = e.frame.record;
+    if (r.version != 3 || r.size != 29 || r.ecc != ecc || r.mode > 2 || r.mask > 7 ||
+        r.modules != e.grid())
+        fail("incomplete record");
+    if ((e.grid()[gridBytes - 1] & 0x7F) != 0) fail("bits after the last module set");
+}
+
+QrSegment segmentInMode(std::uint8_t mode, const std::uint8_t* data, std::size_t length) {
+    const std::string text(reinterpret_cast<const char*>(data), length);
+    switch (mode) {
+        case 0: return QrSegment::makeNumeric(text.c_str());
+        case 1: return QrSegment::makeAlphanumeric(text.c_str());
+        default: return QrSegment::makeBytes(std::vector<std::uint8_t>(data, data + length));
+    }
+}
+
+void compareWithReference(const Encoding& e, std::uint8_t ecc, const std::uint8_t* data,
+                          std::size_t length) {
+    const bool hasNul = std::memchr(data, 0, length) != nullptr;
+    const std::string text(reinterpret_cast<const char*>(data), length);
+    std::uint8_t mode;
+    if (e.result == 0) {
+        mode = e.frame.record.mode;
+        // A NUL is neither a digit nor alphanumeric.
+        if (hasNul && mode != 2) fail("NUL byte outside byte mode");
+    } else {
+        mode = hasNul ? 2 : QrSegment::isNumeric(text.c_str()) ? 0
+                          : QrSegment::isAlphanumeric(text.c_str()) ? 1 : 2;
+    }
+    if (!hasNul && length > 0) {
+        const std::vector<QrSegment> chosen = QrSegment::makeSegments(text.c_str());
+        const int expected = mode == 0 ? 1 : mode == 1 ? 2 : 4;
+        if (chosen.size() != 1 || chosen[0].mode.modeBits != expected)
+            fail("modes differ between the encoders");
+    }
+
+    const std::vector<QrSegment> segments{segmentInMode(mode, data, length)};
+    const QrCode::Ecc& level = referenceLevel(ecc);
+    if (e.result == -1) {
+        try {
+            QrCode::encodeSegments(segments, level, 3, 3, -1, false);
+        } catch (const char* msg) {
+            if (std::strcmp(msg, "Data too long") == 0) return;
+            fail("reference refused with", msg);
+        }
+        fail("compact refused what the reference encodes");
+    }
+
+    const QrCode qr = QrCode::encodeSegments(segments, level, 3, 3, -1, false);
+    const QRCode& r = e.frame.record;
+    if (qr.getMask() != r.mask) fail("masks differ", std::to_string(qr.getMask()) + " vs " + std::to_string(r.mask));
+    for (int y = -4; y < qr.size + 4; ++y) {
+        for (int x = -4; x < qr.size + 4; ++x) {
+            const bool a = qr.getModule(x, y) != 0;
+            const bool b = qrcode_getModule(&r, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
+            if (a != b) fail("module differs at", std::to_string(x) + "," + std::to_string(y));
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size) {
+    if (size < 2 || size - 2 > 65535) return 0;
+    const std::uint8_t version = in[0];
+    const std::uint8_t ecc = in[1];
+    const std::uint8_t* data = in + 2;
+    const std::size_t length = size - 2;
+
+    Encoding bytes;
+    encode(bytes, version, ecc, data, length, false);
+
+    if (std::memchr(data, 0, length) == nullptr) {
+        Encoding text;
+        encode(text, version, ecc, data, length, true);
+        if (text.result != bytes.result || text.buffer != bytes.buffer ||
+            (bytes.result == 0 && (text.frame.record.mode != bytes.frame.record.mode ||
+                                   text.frame.record.mask != bytes.frame.record.mask)))
+            fail("qrcode_initText and qrcode_initBytes disagree");
+    }
+
+    if (version == 3 && ecc <= 3) compareWithReference(bytes, ecc, data, length);
+    return 0;
+}
