@@ -116,9 +116,9 @@ QrSegment QrSegment::makeAlphanumeric(const char* text) {
 
 std::vector<QrSegment> QrSegment::makeSegments(const char* text) {
     std::vector<QrSegment> result;
-    if (*text == '\0') {
-        // An empty text has no segment at all.
-    } else if (isNumeric(text)) {
+    if (*text == '\0')
+        return result;  // an empty text has no segment at all
+    if (isNumeric(text)) {
         result.push_back(makeNumeric(text));
     } else if (isAlphanumeric(text)) {
         result.push_back(makeAlphanumeric(text));

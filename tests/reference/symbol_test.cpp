@@ -304,21 +304,24 @@ TEST(QrCodeGetModule, IsExactlyZeroOrOneAndZeroOutsideTheGrid) {
 // Segments from the public constructor can claim more bits than an int holds.
 class HugeSegment : public ::testing::Test {
 protected:
-    // A segment of bitLength bits whose bytes are moved in, not copied.
-    static QrSegment make(int bitLength) {
+    // A list of one segment of bitLength bits, built in place: its 256 MiB
+    // of bytes are moved in, never copied.
+    static std::vector<QrSegment> make(int bitLength) {
+        std::vector<QrSegment> segs;
         Bytes bytes((static_cast<std::size_t>(bitLength) + 7) / 8, 0);
-        return QrSegment(QrSegment::Mode::BYTE, 0, std::move(bytes), bitLength);
+        segs.emplace_back(QrSegment::Mode::BYTE, 0, std::move(bytes), bitLength);
+        return segs;
     }
 };
 
 TEST_F(HugeSegment, TotalBitsBeyondTheIntRangeAreMinusOne) {
     {
         // 4 + 8 + (INT_MAX - 12) is INT_MAX itself at version 1.
-        const std::vector<QrSegment> segs{make(INT_MAX - 12)};
+        const std::vector<QrSegment> segs = make(INT_MAX - 12);
         EXPECT_EQ(QrSegment::getTotalBits(segs, 1), INT_MAX);
         EXPECT_EQ(QrSegment::getTotalBits(segs, 10), -1);  // a 16-bit count field
     }
-    const std::vector<QrSegment> segs{make(INT_MAX - 11)};
+    const std::vector<QrSegment> segs = make(INT_MAX - 11);
     EXPECT_EQ(QrSegment::getTotalBits(segs, 1), -1);
     EXPECT_EQ(thrownMessage([&] { QrCode::encodeSegments(segs, Ecc::LOW, 1, 40, -1, true); }),
               "Data too long");
