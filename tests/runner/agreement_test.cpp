@@ -61,6 +61,8 @@ TEST_P(Agreement, RandomTextsOfEveryLengthGiveIdenticalSymbols) {
     int failures = 0;
     for (int i = 0; i < TEXTS_PER_CASE && failures < 5; i++) {
         // Lengths cycle through 1 .. capacity, so every length is met many times.
+        // The empty text is left out: the reference encoder writes no segment
+        // for it, the compact one a numeric segment of count 0 (both read as "").
         const int length = 1 + i % capacity;
         std::string text;
         for (int k = 0; k < length; k++) {
