@@ -156,18 +156,18 @@ int8_t getAlphanumeric(int8_t c) {
     if (c >= 'A' && c <= 'Z') {
         return static_cast<int8_t>(c - 'A' + 10);
     }
-    switch (c) {
-        case ' ': return 36;
-        case '$': return 37;
-        case '%': return 38;
-        case '*': return 39;
-        case '+': return 40;
-        case '-': return 41;
-        case '.': return 42;
-        case '/': return 43;
-        case ':': return 44;
-        default: return -1;
-    }
+    // Compared one by one: a switch over these codes becomes a lookup table,
+    // which an AVR build keeps in RAM.
+    if (c == ' ') return 36;
+    if (c == '$') return 37;
+    if (c == '%') return 38;
+    if (c == '*') return 39;
+    if (c == '+') return 40;
+    if (c == '-') return 41;
+    if (c == '.') return 42;
+    if (c == '/') return 43;
+    if (c == ':') return 44;
+    return -1;
 }
 
 // Characters are compared as signed 8-bit values, so bytes 0x80 and above
