@@ -4,9 +4,9 @@
 // -fcallgraph-info=su (gcc 12 and later); that writes a call graph in which
 // every function carries its frame size. This program walks the graph from
 // each public entry, sums the frames along the deepest chain, prints the
-// chain and fails when a total exceeds the budget or when a frame is not of
-// static size (a variable-length array or alloca), an indirect call appears
-// or the graph recurses: any of those would leave the stack unbounded.
+// chain and fails when a total exceeds the budget or when a frame has no
+// bound (a variable-length array or alloca), an indirect call appears or the
+// graph recurses: any of those would leave the stack unbounded.
 //
 // Usage: compact_stack_usage <callgraph.ci | object.o> <budget bytes> <entry>...
 // (for an object, the graph beside it, with .ci in place of .o, is read)
@@ -95,7 +95,9 @@ struct Walk {
             title.find("__indirect_call") != std::string::npos) {
             problems.push_back("indirect call");
         }
-        if (node.bytes >= 0 && node.qualifier != "static") {
+        // "dynamic,bounded" (argument pushes on 32-bit x86, for instance) still
+        // gives the largest size; plain "dynamic" has no bound at all.
+        if (node.bytes >= 0 && node.qualifier != "static" && node.qualifier != "dynamic,bounded") {
             problems.push_back(node.name + " has a " + node.qualifier + " frame");
         }
         if (!onPath.insert(title).second) {
