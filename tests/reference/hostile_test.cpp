@@ -314,22 +314,7 @@ TEST(ReferenceHostile, BoundaryArgumentsThatMustWork) {
     for (int m = -1; m <= 7; ++m) EXPECT_EQ(QrCode(qr, m).getMask(), m == -1 ? qr.getMask() : m);
 }
 
-// A segment list whose bits add up past the int range must be refused as too
-// long, not wrapped into a small total. The data are real: about 256 MiB.
-TEST(ReferenceHostile, SegmentTotalBeyondIntIsTooLong) {
-    std::vector<QrSegment> segments;
-    segments.reserve(2);
-    const int bits = 1 << 30;
-    for (int i = 0; i < 2; ++i) segments.emplace_back(Mode::BYTE, 0, Bytes(bits / 8), bits);
-    for (int v : {1, 10, 40}) EXPECT_EQ(QrSegment::getTotalBits(segments, v), -1) << "version " << v;
-    const char* thrown = nullptr;
-    try {
-        QrCode::encodeSegments(segments, Ecc::LOW);
-    } catch (const char* msg) {
-        thrown = msg;
-    }
-    ASSERT_NE(thrown, nullptr);
-    EXPECT_STREQ(thrown, "Data too long");
-}
+// Segment lists whose bits add up past the int range (hundreds of MiB of real
+// data) are covered once, at the exact boundary, by HugeSegment in symbol_test.
 
 }  // namespace
