@@ -23,6 +23,7 @@
 #include "BitBuffer.hpp"
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
+#include "fixed_messages.hpp"
 #include "fuzz_input.hpp"
 
 namespace {
@@ -36,20 +37,6 @@ using Bytes = std::vector<std::uint8_t>;
 using Ecc = QrCode::Ecc;
 using Mode = QrSegment::Mode;
 
-const char* const kFixedMessages[] = {
-    "Invalid value",
-    "Data too long",
-    "Assertion error",
-    "Value out of range",
-    "Version number out of range",
-    "Invalid argument",
-    "Degree out of range",
-    "Mask value out of range",
-    "String contains non-numeric characters",
-    "String contains unencodable characters in alphanumeric mode",
-    "Border must be non-negative",
-};
-
 const Ecc* const kLevels[] = {&Ecc::LOW, &Ecc::MEDIUM, &Ecc::QUARTILE, &Ecc::HIGH};
 const Mode* const kModes[] = {&Mode::NUMERIC, &Mode::ALPHANUMERIC, &Mode::BYTE, &Mode::KANJI};
 
@@ -57,9 +44,7 @@ constexpr int kMaxSymbolsPerInput = 4;
 
 // A thrown message must be one of the fixed texts, and the expected one.
 void expectMessage(const char* thrown, const char* expected, const char* where) {
-    bool known = false;
-    for (const char* m : kFixedMessages) known = known || std::strcmp(m, thrown) == 0;
-    if (!known) fail("unknown message from", std::string(where) + ": " + thrown);
+    if (!qrtest::isFixedMessage(thrown)) fail("unknown message from", std::string(where) + ": " + thrown);
     if (expected == nullptr || std::strcmp(thrown, expected) != 0)
         fail("wrong message from", std::string(where) + ": " + thrown + ", expected " +
                                        (expected ? expected : "none"));

@@ -15,6 +15,7 @@
 #include "BitBuffer.hpp"
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
+#include "fixed_messages.hpp"
 
 namespace {
 
@@ -24,26 +25,7 @@ using tessel::QrSegment;
 using Bytes = std::vector<std::uint8_t>;
 using Ecc = QrCode::Ecc;
 using Mode = QrSegment::Mode;
-
-const char* const kFixedMessages[] = {
-    "Invalid value",
-    "Data too long",
-    "Assertion error",
-    "Value out of range",
-    "Version number out of range",
-    "Invalid argument",
-    "Degree out of range",
-    "Mask value out of range",
-    "String contains non-numeric characters",
-    "String contains unencodable characters in alphanumeric mode",
-    "Border must be non-negative",
-};
-
-bool isFixedMessage(const char* msg) {
-    for (const char* known : kFixedMessages)
-        if (std::strcmp(known, msg) == 0) return true;
-    return false;
-}
+using qrtest::isFixedMessage;
 
 const Ecc* const kLevels[] = {&Ecc::LOW, &Ecc::MEDIUM, &Ecc::QUARTILE, &Ecc::HIGH};
 
