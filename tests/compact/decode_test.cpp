@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "qrcode.h"
+#include "sample_texts.hpp"
 #include "zbar_reader.hpp"
 
 namespace {
 
+using qrtest::alphanumerics;
+using qrtest::digits;
 using Bytes = std::vector<std::uint8_t>;
 
 const char* const kLevelNames[] = {"LOW", "MEDIUM", "QUARTILE", "HIGH"};
@@ -36,21 +39,6 @@ struct Symbol {
 };
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-std::string digits(int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += static_cast<char>('0' + (i * 7 + 3) % 10);
-    return s;
-}
-
-std::string alphanumerics(int n) {
-    static const char set[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += set[(i * 11 + 5) % 45];
-    return s;
-}
 
 // Printable text that is byte mode only because of its lower-case letters.
 std::string byteText(int n) {

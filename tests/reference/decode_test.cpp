@@ -8,9 +8,13 @@
 
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
+#include "sample_texts.hpp"
 #include "zbar_reader.hpp"
 
 namespace {
+
+using qrtest::alphanumerics;
+using qrtest::digits;
 
 using tessel::QrCode;
 using tessel::QrSegment;
@@ -47,22 +51,6 @@ int capacity(Mode mode, int version, int level) {
         --n;
     int limit = (1 << countBits(mode, version)) - 1;
     return n < limit ? n : limit;
-}
-
-std::string digits(int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += static_cast<char>('0' + (i * 7 + 3) % 10);
-    return s;
-}
-
-// Starts with a letter so that the text is not all digits.
-std::string alphanumerics(int n) {
-    static const char set[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += set[(i * 11 + 10) % 45];
-    return s;
 }
 
 // Exactly n bytes of valid UTF-8 with characters of one to four bytes.

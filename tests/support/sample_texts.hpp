@@ -1,0 +1,26 @@
+// Deterministic texts of a given length for each data mode, shared by the
+// decoder tests of both encoders.
+#pragma once
+
+#include <string>
+
+namespace qrtest {
+
+inline std::string digits(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>('0' + (i * 7 + 3) % 10);
+    return s;
+}
+
+// All 45 characters of the alphanumeric set; starts with a letter, so that
+// even a one-character text is not all digits.
+inline std::string alphanumerics(int n) {
+    static const char set[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += set[(i * 11 + 10) % 45];
+    return s;
+}
+
+}  // namespace qrtest
