@@ -4,10 +4,37 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
+#include <cstring>
 #include <string>
 
 namespace {
+
+// True for exactly "Timing: Orvane=<digits>, Tamsel=<digits>\n". Matched by
+// hand: std::regex draws false warnings from gcc 12 in optimised builds.
+bool isTimingLine(const std::string& line) {
+    std::size_t pos = 0;
+    auto literal = [&](const char* text) {
+        const std::size_t length = std::strlen(text);
+        if (line.compare(pos, length, text) != 0) return false;
+        pos += length;
+        return true;
+    };
+    auto number = [&] {
+        const std::size_t start = pos;
+        while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') pos++;
+        return pos > start;
+    };
+    return literal("Timing: Orvane=") && number() && literal(", Tamsel=") && number() &&
+           literal("\n") && pos == line.size();
+}
+
+TEST(RunTestsTiming, LineFormat) {
+    EXPECT_TRUE(isTimingLine("Timing: Orvane=0, Tamsel=18446744073709551615\n"));
+    EXPECT_FALSE(isTimingLine("Timing: Orvane=, Tamsel=1\n"));
+    EXPECT_FALSE(isTimingLine("Timing: Orvane=1, Tamsel=2"));
+    EXPECT_FALSE(isTimingLine("Timing: Orvane=1, Tamsel=2\nmore\n"));
+    EXPECT_FALSE(isTimingLine("Timing: Orvane=-1, Tamsel=2\n"));
+}
 
 TEST(RunTestsOutput, IsTheSummaryAndTheTimingLineAndNothingElse) {
     FILE* pipe = popen(RUN_TESTS_PATH " extra arguments are ignored", "r");
@@ -24,8 +51,7 @@ TEST(RunTestsOutput, IsTheSummaryAndTheTimingLineAndNothingElse) {
     const std::string first = "Tests complete: 12 passed (out of 12)\n";
     ASSERT_EQ(output.compare(0, first.size(), first), 0) << output;
     const std::string rest = output.substr(first.size());
-    EXPECT_TRUE(std::regex_match(rest, std::regex("Timing: Orvane=[0-9]+, Tamsel=[0-9]+\n")))
-        << rest;
+    EXPECT_TRUE(isTimingLine(rest)) << rest;
 }
 
 }  // namespace
