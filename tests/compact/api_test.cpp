@@ -1,6 +1,8 @@
 // Black-box tests of the compact encoder's public interface.
 #include "qrcode.h"
 
+#include "format_word.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -56,30 +58,6 @@ struct Guarded {
     }
 };
 
-// The 15-bit format word as drawn around the top-left finder.
-uint16_t readFormatWord(const QRCode *q) {
-    uint16_t bits = 0;
-    auto put = [&](int i, int x, int y) {
-        if (qrcode_getModule(q, static_cast<uint8_t>(x), static_cast<uint8_t>(y))) bits |= 1u << i;
-    };
-    for (int i = 0; i <= 5; i++) put(i, 8, i);
-    put(6, 8, 7);
-    put(7, 8, 8);
-    put(8, 7, 8);
-    for (int i = 9; i < 15; i++) put(i, 14 - i, 8);
-    return bits;
-}
-
-// The same word from its second copy (right of row 8, bottom of column 8).
-uint16_t readFormatWordCopy(const QRCode *q) {
-    uint16_t bits = 0;
-    for (int i = 0; i < 8; i++)
-        if (qrcode_getModule(q, static_cast<uint8_t>(q->size - 1 - i), 8)) bits |= 1u << i;
-    for (int i = 8; i < 15; i++)
-        if (qrcode_getModule(q, 8, static_cast<uint8_t>(q->size - 15 + i))) bits |= 1u << i;
-    return bits;
-}
-
 std::string repeatPattern(const std::string &alphabet, size_t n) {
     std::string s;
     for (size_t i = 0; i < n; i++) s += alphabet[i % alphabet.size()];
@@ -113,8 +91,11 @@ TEST(CompactApi, RecordAndFormatInformationPerLevel) {
         EXPECT_LT(q->mask, 8);
         EXPECT_EQ(q->modules, g.modules());
 
-        uint16_t word = readFormatWord(q);
-        EXPECT_EQ(word, readFormatWordCopy(q)) << "level " << int(ecc);
+        auto isDark = [q](int x, int y) {
+            return qrcode_getModule(q, static_cast<uint8_t>(x), static_cast<uint8_t>(y));
+        };
+        uint16_t word = compacttest::readFormatWord(isDark);
+        EXPECT_EQ(word, compacttest::readFormatWordCopy(isDark)) << "level " << int(ecc);
         uint16_t data = static_cast<uint16_t>((word ^ 0x5412) >> 10);
         EXPECT_EQ(data >> 3, formatCode[ecc]) << "level " << int(ecc);
         EXPECT_EQ(data & 7, q->mask) << "level " << int(ecc);

@@ -1,6 +1,7 @@
 // White-box tests of the compact encoder's stages. The source is compiled into
 // this test so that its internal-linkage functions can be called directly.
 #include "qrcode.cpp"
+#include "format_word.hpp"
 
 #include <gtest/gtest.h>
 
@@ -391,24 +392,6 @@ TEST(CompactLayout, FinderClipsToTheGrid) {
     EXPECT_TRUE(function.guardIntact());
 }
 
-uint16_t readFormat(const Grid &g) {
-    uint16_t bits = 0;
-    auto put = [&](int i, int x, int y) { bits = uint16_t(bits | (g.get(x, y) ? 1u << i : 0u)); };
-    for (int i = 0; i <= 5; i++) put(i, 8, i);
-    put(6, 8, 7);
-    put(7, 8, 8);
-    put(8, 7, 8);
-    for (int i = 9; i < 15; i++) put(i, 14 - i, 8);
-    return bits;
-}
-
-uint16_t readFormatCopy(const Grid &g) {
-    uint16_t bits = 0;
-    for (int i = 0; i < 8; i++) bits = uint16_t(bits | (g.get(28 - i, 8) ? 1u << i : 0u));
-    for (int i = 8; i < 15; i++) bits = uint16_t(bits | (g.get(8, 14 + i) ? 1u << i : 0u));
-    return bits;
-}
-
 TEST(CompactLayout, FormatWords) {
     struct Case {
         uint8_t formatCode, mask;
@@ -419,8 +402,9 @@ TEST(CompactLayout, FormatWords) {
         Symbol s(c.formatCode);
         drawFormatBits(&s.modules.bb, &s.function.bb, c.formatCode, 5);  // replaced below
         drawFormatBits(&s.modules.bb, &s.function.bb, c.formatCode, c.mask);
-        EXPECT_EQ(readFormat(s.modules), c.word) << int(c.formatCode) << "/" << int(c.mask);
-        EXPECT_EQ(readFormatCopy(s.modules), c.word) << int(c.formatCode) << "/" << int(c.mask);
+        auto isDark = [&s](int x, int y) { return s.modules.get(x, y); };
+        EXPECT_EQ(compacttest::readFormatWord(isDark), c.word) << int(c.formatCode) << "/" << int(c.mask);
+        EXPECT_EQ(compacttest::readFormatWordCopy(isDark), c.word) << int(c.formatCode) << "/" << int(c.mask);
         EXPECT_TRUE(s.modules.get(8, 21));
         EXPECT_EQ(s.function.count(), 274);
     }
