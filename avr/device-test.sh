@@ -7,7 +7,7 @@
 set -u
 
 if [ $# -ne 6 ]; then
-    echo "usage: $0 simavr firmware.elf host-program avr-size qrcode.o compact-dir" >&2
+    echo "usage: $0 simavr firmware.elf host-program avr-size tamsel.o compact-dir" >&2
     exit 2
 fi
 simavr=$1 elf=$2 host=$3 avr_size=$4 object=$5 compact_dir=$6
@@ -27,7 +27,7 @@ fail() {
 
 # The device runs the same source as every other build: nothing in it may
 # depend on the target.
-if grep -n -E '__AVR|<avr/|PROGMEM|pgm_read' "$compact_dir/qrcode.cpp" "$compact_dir/qrcode.h"; then
+if grep -n -E '__AVR|<avr/|PROGMEM|pgm_read' "$compact_dir/tamsel.c" "$compact_dir/tamsel.h"; then
     fail "the compact encoder's source has device-specific code (above)"
 fi
 

@@ -30,7 +30,7 @@
 #include <string.h>
 
 #include "cases.h"
-#include "qrcode.h"
+#include "tamsel.h"
 
 /* The caller's memory, kept out of the stack so that the stack figure is the
  * encoder's alone. */

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "cases.h"
-#include "qrcode.h"
+#include "tamsel.h"
 
 namespace {
 

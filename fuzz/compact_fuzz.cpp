@@ -26,7 +26,7 @@
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
 #include "fuzz_input.hpp"
-#include "qrcode.h"
+#include "tamsel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "QrCode.hpp"
-#include "qrcode.h"
+#include "tamsel.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Black-box tests of the compact encoder's public interface.
-#include "qrcode.h"
+#include "tamsel.h"
 
 #include "format_word.hpp"
 

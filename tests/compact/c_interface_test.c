@@ -1,6 +1,6 @@
 /* Compiled as C99: the public header must be usable from C, and all four
  * functions callable with C linkage. */
-#include "qrcode.h"
+#include "tamsel.h"
 
 #include <stdio.h>
 #include <string.h>

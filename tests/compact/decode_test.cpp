@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "qrcode.h"
+#include "tamsel.h"
 #include "sample_texts.hpp"
 #include "zbar_reader.hpp"
 

@@ -20,7 +20,8 @@ gtest_discover_tests(compact_threads_test TEST_PREFIX compact.)
 # build adds globally, with the compiler's stack figures and call graph beside
 # it. It feeds the stack budget and, in instrumented builds, the static data
 # check.
-add_library(qrcode_compact_probe OBJECT ${PROJECT_SOURCE_DIR}/compact/qrcode.cpp)
+add_library(qrcode_compact_probe OBJECT ${PROJECT_SOURCE_DIR}/compact/tamsel.c)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/compact/tamsel.c PROPERTIES LANGUAGE CXX)
 target_include_directories(qrcode_compact_probe PRIVATE ${PROJECT_SOURCE_DIR}/compact)
 set_target_properties(qrcode_compact_probe PROPERTIES CXX_STANDARD 11 CXX_EXTENSIONS OFF)
 target_compile_options(qrcode_compact_probe PRIVATE -O2 -fno-exceptions -fno-rtti

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "qrcode.h"
+#include "tamsel.h"
 
 namespace {
 

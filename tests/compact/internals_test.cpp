@@ -1,6 +1,6 @@
 // White-box tests of the compact encoder's stages. The source is compiled into
 // this test so that its internal-linkage functions can be called directly.
-#include "qrcode.cpp"
+#include "tamsel.c"
 #include "format_word.hpp"
 
 #include <gtest/gtest.h>

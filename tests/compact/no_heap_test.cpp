@@ -16,7 +16,7 @@
 #include <new>
 #include <string>
 
-#include "qrcode.h"
+#include "tamsel.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QR_UNDER_ASAN 1

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "qrcode.h"
+#include "tamsel.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "QrCode.hpp"
 #include "check.hpp"
-#include "qrcode.h"
+#include "tamsel.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "QrCode.hpp"
 #include "check.hpp"
-#include "qrcode.h"
+#include "tamsel.h"
 
 namespace {
 

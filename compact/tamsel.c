@@ -5,7 +5,7 @@
 // Widths are explicit and every intermediate stays in range where int is
 // 16 bits, so the same source runs on 8-bit microcontrollers.
 
-#include "qrcode.h"
+#include "tamsel.h"
 
 #include <stdlib.h>
 #include <string.h>
