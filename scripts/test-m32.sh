@@ -8,7 +8,8 @@
 # GoogleTest is built from Debian's source tree (/usr/src/googletest, package
 # googletest) because libgtest-dev ships 64-bit libraries only; the zbar tests
 # are left out (QR_WITH_DECODER=OFF) because zbar has no 32-bit build
-# installed, and the AVR tests (QR_WITH_AVR=OFF) have nothing to do with it.
+# installed, the AVR tests (QR_WITH_AVR=OFF) have nothing to do with it, and
+# the benchmarks (QR_WITH_BENCHMARKS=OFF) need libbenchmark, shipped 64-bit only.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +19,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$source_dir" -B "$build_dir" \
     -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
     -DQR_GTEST_SOURCE_DIR=/usr/src/googletest \
-    -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF
+    -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF -DQR_WITH_BENCHMARKS=OFF
 cmake --build "$build_dir" -j "$jobs"
 
 # The point of the build is lost if anything came out 64-bit.
