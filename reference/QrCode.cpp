@@ -1,6 +1,7 @@
 #include "QrCode.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -28,6 +29,135 @@ int sideOf(int version) {
 
 bool getBit(long x, int i) {
     return ((x >> i) & 1) != 0;
+}
+
+using Grid = std::vector<std::vector<bool>>;
+
+// Row y of a grid, checked once, by the container, for every column below
+// size: the loops over it then index within the row directly.
+template <class Row>
+Row& checkedRow(std::vector<Row>& grid, int y, int size) {
+    Row& row = grid.at(idx(y));
+    static_cast<void>(row.at(idx(size - 1)));
+    return row;
+}
+
+template <class Row>
+const Row& checkedRow(const std::vector<Row>& grid, int y, int size) {
+    const Row& row = grid.at(idx(y));
+    static_cast<void>(row.at(idx(size - 1)));
+    return row;
+}
+
+// Flips every module that is not a function module and that the pattern
+// inverts. One loop per pattern, so the choice of pattern stays outside it.
+template <class Pattern>
+void flipData(Grid& modules, const Grid& functionModules, int size, Pattern inverts) {
+    for (int y = 0; y < size; y++) {
+        std::vector<bool>& row = checkedRow(modules, y, size);
+        const std::vector<bool>& function = checkedRow(functionModules, y, size);
+        for (int x = 0; x < size; x++) {
+            if (inverts(x, y) && !function[idx(x)])
+                row[idx(x)].flip();
+        }
+    }
+}
+
+// What the penalty rules count in a grid, rows and columns together.
+struct PenaltyCounts {
+    int fiveWindows = 0;  // windows of five equal modules in a line
+    int runs = 0;         // runs of five or more equal modules
+    int blocks = 0;       // 2x2 blocks of one colour, overlapping ones each
+    int finders = 0;      // finder-like windows of eleven modules
+    int dark = 0;         // dark modules
+};
+
+template <std::size_t W>
+int countOf(const std::bitset<W>& bits) {
+    return static_cast<int>(bits.count());
+}
+
+// Bits 0 to count - 1 set, for 1 <= count <= W.
+template <std::size_t W>
+std::bitset<W> lowBits(std::size_t count) {
+    return ~std::bitset<W>() >> (W - count);
+}
+
+// Each row becomes a bit set of W >= size bits, bit x = module x, dark = 1,
+// and each rule is counted on whole sets at once: bit x of an intermediate
+// set stands for the window of modules that starts at column x, along the
+// row or down the column. Shifting a row right by k brings module x + k to
+// bit x; the row k places down holds module (x, y + k) at bit x.
+template <std::size_t W>
+PenaltyCounts countPenaltyFeatures(const Grid& modules, int size) {
+    using Line = std::bitset<W>;
+    const std::size_t n = idx(size);
+    PenaltyCounts c;
+    std::vector<Line> rows(n);
+    for (std::size_t y = 0; y < n; y++) {
+        const std::vector<bool>& row = checkedRow(modules, static_cast<int>(y), size);
+        for (std::size_t base = 0; base < n; base += 64) {
+            unsigned long long word = 0;  // 64 modules at a time
+            for (std::size_t x = base; x < n && x < base + 64; x++)
+                word |= static_cast<unsigned long long>(row[x]) << (x - base);
+            rows[y] |= Line(word) << base;
+        }
+        c.dark += countOf(rows[y]);
+    }
+    // A window of a given length lies inside the symbol if it starts at 0 to n - length.
+    const Line inside = lowBits<W>(n);
+    const Line pairStarts = lowBits<W>(n - 1);
+    const Line fiveStarts = lowBits<W>(n - 4);
+    const Line elevenStarts = lowBits<W>(n - 10);
+
+    // Finder-like windows of eleven: four light modules, then the core dark,
+    // light, three dark, light, dark; or the core, then four light. The first
+    // module tells the two apart, so no window is counted twice.
+    const auto finders = [](const Line& lightFour, const Line& coreAfterFour, const Line& core,
+                            const Line& lightFourAfterSeven) {
+        return countOf((lightFour & coreAfterFour) | (core & lightFourAfterSeven));
+    };
+
+    // Rows. A run's first window of five is one whose predecessor is not one.
+    for (const Line& r : rows) {
+        const Line same = ~(r ^ (r >> 1));  // module x equals module x + 1
+        const Line fives = same & (same >> 1) & (same >> 2) & (same >> 3) & fiveStarts;
+        c.fiveWindows += countOf(fives);
+        c.runs += countOf(fives & ~(fives << 1));
+
+        const Line light = ~r;
+        const Line core = r & (light >> 1) & (r >> 2) & (r >> 3) & (r >> 4) & (light >> 5) & (r >> 6);
+        const Line lightFour = light & (light >> 1) & (light >> 2) & (light >> 3);
+        c.finders += finders(lightFour & elevenStarts, core >> 4, core & elevenStarts, lightFour >> 7);
+    }
+
+    // Columns, one row position of every column at a time.
+    Line previousFives;  // no window starts above the first row
+    for (std::size_t y = 0; y + 4 < n; y++) {
+        Line fives = inside;
+        for (std::size_t k = 0; k < 4; k++)
+            fives &= ~(rows[y + k] ^ rows[y + k + 1]);
+        c.fiveWindows += countOf(fives);
+        c.runs += countOf(fives & ~previousFives);
+        previousFives = fives;
+    }
+    const auto core = [&rows](std::size_t y) {
+        return rows[y] & ~rows[y + 1] & rows[y + 2] & rows[y + 3] & rows[y + 4] & ~rows[y + 5] &
+               rows[y + 6];
+    };
+    const auto lightFour = [&rows, &inside](std::size_t y) {
+        return ~(rows[y] | rows[y + 1] | rows[y + 2] | rows[y + 3]) & inside;
+    };
+    for (std::size_t y = 0; y + 10 < n; y++)
+        c.finders += finders(lightFour(y), core(y + 4), core(y), lightFour(y + 7));
+
+    // 2x2 blocks: the module below, the one to the right and the one below that.
+    for (std::size_t y = 0; y + 1 < n; y++) {
+        const Line& r = rows[y];
+        const Line sameBelow = ~(r ^ rows[y + 1]);  // module (x, y) equals (x, y + 1)
+        c.blocks += countOf(sameBelow & (sameBelow >> 1) & ~(r ^ (r >> 1)) & pairStarts);
+    }
+    return c;
 }
 
 }  // namespace
@@ -426,104 +556,33 @@ void QrCode::drawCodewords(const std::vector<std::uint8_t>& allCodewords) {
 void QrCode::applyMask(int mask) {
     if (mask < 0 || mask > 7)
         throw "Mask value out of range";
-    for (int y = 0; y < size; y++) {
-        std::vector<bool>& row = modules.at(idx(y));
-        const std::vector<bool>& function = functionModules.at(idx(y));
-        for (int x = 0; x < size; x++) {
-            bool invert;
-            switch (mask) {
-                case 0: invert = (x + y) % 2 == 0; break;
-                case 1: invert = y % 2 == 0; break;
-                case 2: invert = x % 3 == 0; break;
-                case 3: invert = (x + y) % 3 == 0; break;
-                case 4: invert = (x / 3 + y / 2) % 2 == 0; break;
-                case 5: invert = x * y % 2 + x * y % 3 == 0; break;
-                case 6: invert = (x * y % 2 + x * y % 3) % 2 == 0; break;
-                case 7: invert = ((x + y) % 2 + x * y % 3) % 2 == 0; break;
-                default: throw "Assertion error";
-            }
-            const bool flip = invert && !function.at(idx(x));
-            row.at(idx(x)) = row.at(idx(x)) != flip;
-        }
+    switch (mask) {
+        case 0: flipData(modules, functionModules, size, [](int x, int y) { return (x + y) % 2 == 0; }); break;
+        case 1: flipData(modules, functionModules, size, [](int, int y) { return y % 2 == 0; }); break;
+        case 2: flipData(modules, functionModules, size, [](int x, int) { return x % 3 == 0; }); break;
+        case 3: flipData(modules, functionModules, size, [](int x, int y) { return (x + y) % 3 == 0; }); break;
+        case 4: flipData(modules, functionModules, size, [](int x, int y) { return (x / 3 + y / 2) % 2 == 0; }); break;
+        case 5: flipData(modules, functionModules, size, [](int x, int y) { return x * y % 2 + x * y % 3 == 0; }); break;
+        case 6: flipData(modules, functionModules, size, [](int x, int y) { return (x * y % 2 + x * y % 3) % 2 == 0; }); break;
+        case 7: flipData(modules, functionModules, size, [](int x, int y) { return ((x + y) % 2 + x * y % 3) % 2 == 0; }); break;
+        default: throw "Assertion error";
     }
 }
 
 int QrCode::getPenaltyScore() const {
-    int result = 0;
-
-    // Runs of five or more of one colour, in rows and then in columns.
-    for (int y = 0; y < size; y++) {
-        const std::vector<bool>& row = modules.at(idx(y));
-        bool colour = row.at(0);
-        int run = 1;
-        for (int x = 1; x < size; x++) {
-            if (row.at(idx(x)) != colour) {
-                colour = row.at(idx(x));
-                run = 1;
-            } else {
-                run++;
-                if (run == 5)
-                    result += PENALTY_N1;
-                else if (run > 5)
-                    result++;
-            }
-        }
-    }
-    for (int x = 0; x < size; x++) {
-        bool colour = modules.at(0).at(idx(x));
-        int run = 1;
-        for (int y = 1; y < size; y++) {
-            if (modules.at(idx(y)).at(idx(x)) != colour) {
-                colour = modules.at(idx(y)).at(idx(x));
-                run = 1;
-            } else {
-                run++;
-                if (run == 5)
-                    result += PENALTY_N1;
-                else if (run > 5)
-                    result++;
-            }
-        }
-    }
-
-    // 2x2 blocks of one colour, overlapping ones counted separately.
-    for (int y = 0; y < size - 1; y++) {
-        const std::vector<bool>& row = modules.at(idx(y));
-        const std::vector<bool>& below = modules.at(idx(y + 1));
-        for (int x = 0; x < size - 1; x++) {
-            const bool colour = row.at(idx(x));
-            if (colour == row.at(idx(x + 1)) && colour == below.at(idx(x)) &&
-                colour == below.at(idx(x + 1)))
-                result += PENALTY_N2;
-        }
-    }
-
-    // 1:1:3:1:1 patterns with four light modules on one side, in the last
-    // eleven modules of a row or column (the newest in bit 0).
-    for (int y = 0; y < size; y++) {
-        const std::vector<bool>& row = modules.at(idx(y));
-        int window = 0;
-        for (int x = 0; x < size; x++) {
-            window = ((window << 1) & 0x7FF) | (row.at(idx(x)) ? 1 : 0);
-            if (x >= 10 && (window == 0x05D || window == 0x5D0))
-                result += PENALTY_N3;
-        }
-    }
-    for (int x = 0; x < size; x++) {
-        int window = 0;
-        for (int y = 0; y < size; y++) {
-            window = ((window << 1) & 0x7FF) | (modules.at(idx(y)).at(idx(x)) ? 1 : 0);
-            if (y >= 10 && (window == 0x05D || window == 0x5D0))
-                result += PENALTY_N3;
-        }
-    }
+    // The narrowest bit set that holds a row: one machine word up to version 11.
+    const PenaltyCounts c = size <= 64    ? countPenaltyFeatures<64>(modules, size)
+                            : size <= 128 ? countPenaltyFeatures<128>(modules, size)
+                                          : countPenaltyFeatures<40 * 4 + 17>(modules, size);
+    // A run of L >= 5 holds L - 4 windows of five: PENALTY_N1 + (L - 5) is one
+    // for each window and PENALTY_N1 - 1 more for the run.
+    int result = c.fiveWindows + (PENALTY_N1 - 1) * c.runs;
+    result += PENALTY_N2 * c.blocks;
+    result += PENALTY_N3 * c.finders;
 
     // Imbalance: every 5 % of dark share beyond 45 % to 55 %, or part of it.
-    int dark = 0;
-    for (const std::vector<bool>& row : modules)
-        dark += static_cast<int>(std::count(row.begin(), row.end(), true));
     const int total = size * size;
-    for (int k = 0; dark * 20 < (9 - k) * total || dark * 20 > (11 + k) * total; k++)
+    for (int k = 0; c.dark * 20 < (9 - k) * total || c.dark * 20 > (11 + k) * total; k++)
         result += PENALTY_N4;
     return result;
 }

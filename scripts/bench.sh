@@ -5,6 +5,7 @@
 #
 #   scripts/bench.sh                      # median of 5 repetitions
 #   BENCH_STAT=min scripts/bench.sh       # the fastest repetition instead
+#   BENCH_RUN=0 BENCH_STAT=min scripts/bench.sh   # reprint the last results
 #
 # Environment: QR_BENCH_BUILD_DIR (default build/bench), BENCH_REPETITIONS
 # (5), BENCH_MIN_TIME (seconds per repetition, 0.2), BENCH_STAT (median,
@@ -20,19 +21,20 @@ stat="${BENCH_STAT:-median}"
 jobs="${BENCH_JOBS:-6}"
 versions=(3 10 40)
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQR_WITH_DECODER=OFF \
-      -DQR_WITH_AVR=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target "${versions[@]/#/bench_v}" >/dev/null
-
 results="$build/bench-results"
-mkdir -p "$results"
-for v in "${versions[@]}"; do
-    echo "running bench_v$v ..." >&2
-    "$build/benchmarks/bench_v$v" --benchmark_repetitions="$reps" \
-        --benchmark_min_time="$min_time" --benchmark_report_aggregates_only=true \
-        --benchmark_format=json --benchmark_out_format=json \
-        --benchmark_out="$results/bench_v$v.json" >/dev/null
-done
+if [[ "${BENCH_RUN:-1}" != 0 ]]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQR_WITH_DECODER=OFF \
+          -DQR_WITH_AVR=OFF >/dev/null
+    cmake --build "$build" -j "$jobs" --target "${versions[@]/#/bench_v}" >/dev/null
+    mkdir -p "$results"
+    for v in "${versions[@]}"; do
+        echo "running bench_v$v ..." >&2
+        "$build/benchmarks/bench_v$v" --benchmark_repetitions="$reps" \
+            --benchmark_min_time="$min_time" --benchmark_report_aggregates_only=true \
+            --benchmark_format=json --benchmark_out_format=json \
+            --benchmark_out="$results/bench_v$v.json" >/dev/null
+    done
+fi
 
 # The JSON reporter writes one key per line. Per run: "version set encoder
 # seconds-per-symbol seconds-per-module", or the error message.

@@ -63,7 +63,7 @@ for target in compact reference; do
         status=1
         continue
     fi
-    grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$work/$target/fuzz.log" |
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$work/$target/fuzz.log" |
         sed "s/^/   /"
     if [[ "${FUZZ_KEEP:-0}" == 1 ]]; then
         "$binary" -merge=1 "$corpus" "$found" >/dev/null 2>&1
