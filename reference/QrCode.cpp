@@ -97,9 +97,11 @@ PenaltyCounts countPenaltyFeatures(const Grid& modules, int size) {
     for (std::size_t y = 0; y < n; y++) {
         const std::vector<bool>& row = checkedRow(modules, static_cast<int>(y), size);
         for (std::size_t base = 0; base < n; base += 64) {
-            unsigned long long word = 0;  // 64 modules at a time
-            for (std::size_t x = base; x < n && x < base + 64; x++)
-                word |= static_cast<unsigned long long>(row[x]) << (x - base);
+            // 64 modules at a time, the first in bit 0.
+            const std::size_t count = std::min<std::size_t>(64, n - base);
+            unsigned long long word = 0;
+            for (std::size_t k = 0; k < count; k++)
+                word |= static_cast<unsigned long long>(row[base + k]) << k;
             rows[y] |= Line(word) << base;
         }
         c.dark += countOf(rows[y]);
@@ -287,9 +289,13 @@ QrCode::QrCode(int version, const Ecc& level, const std::vector<std::uint8_t>& d
     : version(version), size(sideOf(version)), errorCorrectionLevel(level), mask(0) {
     if (mask < -1 || mask > 7)
         throw "Value out of range";
-    const std::vector<bool> row(idx(size), false);
-    modules.assign(idx(size), row);
-    functionModules.assign(idx(size), row);
+    // Each row made light in place: copying one light row bit by bit costs more.
+    modules.resize(idx(size));
+    functionModules.resize(idx(size));
+    for (std::size_t y = 0; y < idx(size); y++) {
+        modules.at(y).assign(idx(size), false);
+        functionModules.at(y).assign(idx(size), false);
+    }
 
     drawFunctionPatterns();
     const std::vector<std::uint8_t> allCodewords = appendErrorCorrection(dataCodewords);
@@ -343,8 +349,9 @@ std::vector<std::uint8_t> QrCode::ReedSolomonGenerator::getRemainder(
         const std::uint8_t factor = static_cast<std::uint8_t>(b ^ result.at(0));
         result.erase(result.begin());
         result.push_back(0);
+        // Both hold degree entries: the loop indexes them directly.
         for (std::size_t j = 0; j < result.size(); j++)
-            result.at(j) ^= multiply(coefficients.at(j), factor);
+            result[j] ^= multiply(coefficients[j], factor);
     }
     return result;
 }
@@ -570,10 +577,11 @@ void QrCode::applyMask(int mask) {
 }
 
 int QrCode::getPenaltyScore() const {
-    // The narrowest bit set that holds a row: one machine word up to version 11.
+    // The fewest whole 64-bit words that hold a row (177 modules at most):
+    // one up to version 11, two up to version 27, three beyond.
     const PenaltyCounts c = size <= 64    ? countPenaltyFeatures<64>(modules, size)
                             : size <= 128 ? countPenaltyFeatures<128>(modules, size)
-                                          : countPenaltyFeatures<40 * 4 + 17>(modules, size);
+                                          : countPenaltyFeatures<192>(modules, size);
     // A run of L >= 5 holds L - 4 windows of five: PENALTY_N1 + (L - 5) is one
     // for each window and PENALTY_N1 - 1 more for the run.
     int result = c.fiveWindows + (PENALTY_N1 - 1) * c.runs;
