@@ -289,12 +289,12 @@ QrCode::QrCode(int version, const Ecc& level, const std::vector<std::uint8_t>& d
     : version(version), size(sideOf(version)), errorCorrectionLevel(level), mask(0) {
     if (mask < -1 || mask > 7)
         throw "Value out of range";
-    // Each row made light in place: copying one light row bit by bit costs more.
-    modules.resize(idx(size));
-    functionModules.resize(idx(size));
-    for (std::size_t y = 0; y < idx(size); y++) {
-        modules.at(y).assign(idx(size), false);
-        functionModules.at(y).assign(idx(size), false);
+    // Each row built light, word by word: copying one light row costs more.
+    modules.reserve(idx(size));
+    functionModules.reserve(idx(size));
+    for (int y = 0; y < size; y++) {
+        modules.emplace_back(idx(size), false);
+        functionModules.emplace_back(idx(size), false);
     }
 
     drawFunctionPatterns();
@@ -333,10 +333,11 @@ QrCode::ReedSolomonGenerator::ReedSolomonGenerator(int degree) {
     // Multiply by (x - r^i) for i = 0 .. degree-1, r = 0x02; the leading term is dropped.
     std::uint8_t root = 1;
     for (int i = 0; i < degree; i++) {
+        // j and j + 1 are tested against the size: the loop indexes directly.
         for (std::size_t j = 0; j < coefficients.size(); j++) {
-            coefficients.at(j) = multiply(coefficients.at(j), root);
+            coefficients[j] = multiply(coefficients[j], root);
             if (j + 1 < coefficients.size())
-                coefficients.at(j) ^= coefficients.at(j + 1);
+                coefficients[j] ^= coefficients[j + 1];
         }
         root = multiply(root, 0x02);
     }
