@@ -39,6 +39,8 @@ void spendProcessorTime() {
     const std::clock_t ticks =
         static_cast<std::clock_t>(burn::MILLISECONDS_PER_CASE * CLOCKS_PER_SEC / 1000);
     const std::clock_t start = std::clock();
+    if (start == static_cast<std::clock_t>(-1))
+        std::abort();  // no processor clock: the test would wait for ever
     while (std::clock() - start < ticks) {
     }
 }

@@ -51,7 +51,7 @@ TEST(RunTestsFailureReport, NamesEachDifferingCaseWithItsScoreInCaseOrder) {
     ASSERT_GT(wrongLevel, 0);
     const int flips = static_cast<int>(std::size(planted_faults::HELLO_LOW_FLIPS));
     // A refused case has size 0 and reads light everywhere.
-    const int refused = 0x100000 + darkModules(QrCode::encodeText("1234", 3, QrCode::Ecc::QUARTILE));
+    const int refused = 1048576 + darkModules(QrCode::encodeText("1234", 3, QrCode::Ecc::QUARTILE));
 
     const runner_test::ProgramRun run = runner_test::runProgram(RUN_TESTS_PLANTED_FAULTS_PATH);
     EXPECT_TRUE(runner_test::exitedWithZero(run)) << run.status;
