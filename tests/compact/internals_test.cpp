@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // White-box tests of the compact encoder's stages. The source is compiled into
 // this test so that its internal-linkage functions can be called directly.
 #include "tamsel.c"

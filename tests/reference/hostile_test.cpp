@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything a caller can hand the reference encoder through its public
 // interface that it must refuse, each row with the exact message it throws,
 // and beside them the boundary inputs (empty and largest per level and mode,

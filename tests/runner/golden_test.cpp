@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole output of run-tests: exactly two lines and exit status 0.
 #include <gtest/gtest.h>
 
