@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What run-tests-burn spends, where the environment variable RUN_TESTS_BURN_IN
 // says: "reference" (inside each tessel::QrCode::encodeText), "compact"
 // (inside each qrcode_initText) or "check" (inside check's first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test doubles for run-tests-burn: both encoders and check's module reads
 // behave as the product's, and the one RUN_TESTS_BURN_IN names also spends a
 // known amount of processor time per case (burn.hpp), so that the test sees

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run-tests on the day the encoders disagree: run-tests-planted-faults is
 // runner/main.cpp unchanged, linked with a compact encoder that draws four of
 // the twelve cases wrong (planted_faults.cpp). Its report must name exactly

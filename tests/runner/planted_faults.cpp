@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test double of the compact encoder for run-tests-planted-faults: the real
 // encoder draws every case, then four cases get a planted fault
 // (planted_faults.hpp), so that run-tests must report them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The faults that run-tests-planted-faults draws into four of its twelve
 // cases; the double plants them, the failure-report test predicts their lines.
 #pragma once

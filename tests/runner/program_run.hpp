@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a build of run-tests as a child process and reads its report.
 #pragma once
 

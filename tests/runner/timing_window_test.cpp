@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run-tests' two timing windows: run-tests-burn is runner/main.cpp unchanged,
 // linked with doubles that spend a known amount of processor time per case
 // inside the reference encoder, inside the compact encoder or inside check
