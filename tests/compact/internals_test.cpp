@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // White-box tests of the compact encoder's stages. The source is compiled into
 // this test so that its internal-linkage functions can be called directly.
 #include "tamsel.c"
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace {
+
+// A field product through the encoder's own multiples of x.
+uint8_t rs_multiply(uint8_t x, uint8_t y) {
+    FieldMultiples f;
+    rs_multiples(&f, x);
+    return rs_times(&f, y);
+}
 
 struct Buffer {
     std::vector<uint8_t> bytes;
@@ -28,8 +36,15 @@ struct Grid {
     explicit Grid(uint8_t side) : bytes(bb_getGridSizeBytes(side) + kGuard, 0xA5) {
         bb_initGrid(&bb, bytes.data(), side);
     }
-    bool get(int x, int y) const { return bb_getBit(&bb, uint8_t(x), uint8_t(y)); }
-    void set(int x, int y, bool on) { bb_setBit(&bb, uint8_t(x), uint8_t(y), on); }
+    bool get(int x, int y) const {
+        uint16_t offset = bb_offset(&bb, uint8_t(x), uint8_t(y));
+        return (bb.data[offset >> 3] & bb_bitMask(offset)) != 0;
+    }
+    void set(int x, int y, bool on) {
+        uint16_t offset = bb_offset(&bb, uint8_t(x), uint8_t(y));
+        uint8_t mask = bb_bitMask(offset);
+        bb.data[offset >> 3] = uint8_t(on ? bb.data[offset >> 3] | mask : bb.data[offset >> 3] & ~mask);
+    }
     int side() const { return int(bb.bitsOrSide); }
     int count() const {
         int n = 0;
@@ -104,7 +119,8 @@ TEST(CompactBitBucket, AppendsMostSignificantBitFirst) {
     EXPECT_EQ(b.bytes[1], 0xCF);
     EXPECT_EQ(b.bytes[2], 0xF0);
     EXPECT_EQ(b.bb.bitsOrSide, 20u);
-    bb_appendBits(&b.bb, 0xFFFFFFFFu, 32);
+    bb_appendBits(&b.bb, 0xFFFF, 16);
+    bb_appendBits(&b.bb, 0xFFFF, 16);
     EXPECT_EQ(b.bb.bitsOrSide, 52u);
     EXPECT_EQ(hex(b.bytes.data(), 8), "BE CF FF FF FF FF F0 00");
 }
@@ -128,12 +144,6 @@ TEST(CompactBitBucket, GridAddressing) {
     EXPECT_FALSE(g.get(27, 28));
     EXPECT_TRUE(g.guardIntact());
 
-    bb_invertBit(&g.bb, 28, 28, false);
-    EXPECT_TRUE(g.get(28, 28));
-    bb_invertBit(&g.bb, 5, 5, true);
-    EXPECT_TRUE(g.get(5, 5));
-    bb_invertBit(&g.bb, 5, 5, true);
-    EXPECT_FALSE(g.get(5, 5));
     EXPECT_EQ(g.count(), 1);
 }
 
@@ -535,7 +545,10 @@ Grid checkerboard() {
     return g;
 }
 
-int32_t penalty(Grid &g) { return getPenaltyScore(&g.bb); }
+int32_t penalty(Grid &g) {
+    uint8_t scratch[184];
+    return getPenaltyScore(&g.bb, scratch);
+}
 
 }  // namespace
 
