@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-symbol time of both encoders, side by side in one process.
 //
 // Built once per one-version build of the compact encoder: BENCH_VERSION is

@@ -129,9 +129,11 @@ PenaltyCounts countPenaltyFeatures(const Grid& modules, int size) {
         c.runs += countOf(fives & ~(fives << 1));
 
         const Line light = ~r;
-        const Line core = r & (light >> 1) & (r >> 2) & (r >> 3) & (r >> 4) & (light >> 5) & (r >> 6);
+        const Line core =
+            r & (light >> 1) & (r >> 2) & (r >> 3) & (r >> 4) & (light >> 5) & (r >> 6);
         const Line lightFour = light & (light >> 1) & (light >> 2) & (light >> 3);
-        c.finders += finders(lightFour & elevenStarts, core >> 4, core & elevenStarts, lightFour >> 7);
+        c.finders +=
+            finders(lightFour & elevenStarts, core >> 4, core & elevenStarts, lightFour >> 7);
     }
 
     // Columns, one row position of every column at a time.
@@ -565,15 +567,16 @@ void QrCode::drawCodewords(const std::vector<std::uint8_t>& allCodewords) {
 void QrCode::applyMask(int mask) {
     if (mask < 0 || mask > 7)
         throw "Mask value out of range";
+    const auto flip = [this](auto inverts) { flipData(modules, functionModules, size, inverts); };
     switch (mask) {
-        case 0: flipData(modules, functionModules, size, [](int x, int y) { return (x + y) % 2 == 0; }); break;
-        case 1: flipData(modules, functionModules, size, [](int, int y) { return y % 2 == 0; }); break;
-        case 2: flipData(modules, functionModules, size, [](int x, int) { return x % 3 == 0; }); break;
-        case 3: flipData(modules, functionModules, size, [](int x, int y) { return (x + y) % 3 == 0; }); break;
-        case 4: flipData(modules, functionModules, size, [](int x, int y) { return (x / 3 + y / 2) % 2 == 0; }); break;
-        case 5: flipData(modules, functionModules, size, [](int x, int y) { return x * y % 2 + x * y % 3 == 0; }); break;
-        case 6: flipData(modules, functionModules, size, [](int x, int y) { return (x * y % 2 + x * y % 3) % 2 == 0; }); break;
-        case 7: flipData(modules, functionModules, size, [](int x, int y) { return ((x + y) % 2 + x * y % 3) % 2 == 0; }); break;
+        case 0: flip([](int x, int y) { return (x + y) % 2 == 0; }); break;
+        case 1: flip([](int, int y) { return y % 2 == 0; }); break;
+        case 2: flip([](int x, int) { return x % 3 == 0; }); break;
+        case 3: flip([](int x, int y) { return (x + y) % 3 == 0; }); break;
+        case 4: flip([](int x, int y) { return (x / 3 + y / 2) % 2 == 0; }); break;
+        case 5: flip([](int x, int y) { return x * y % 2 + x * y % 3 == 0; }); break;
+        case 6: flip([](int x, int y) { return (x * y % 2 + x * y % 3) % 2 == 0; }); break;
+        case 7: flip([](int x, int y) { return ((x + y) % 2 + x * y % 3) % 2 == 0; }); break;
         default: throw "Assertion error";
     }
 }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Instructions per symbol of every benchmark under valgrind's callgrind: a
 # figure that does not depend on the machine's load, for before/after
 # comparisons. Counts only inside the encoder's entry call (qrcode_initText,
@@ -18,7 +19,7 @@ versions=(3 10 40)
 
 command -v valgrind >/dev/null || { echo "bench-callgrind.sh: valgrind is required" >&2; exit 1; }
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQR_WITH_DECODER=OFF \
-      -DQR_WITH_AVR=OFF >/dev/null
+      -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target "${versions[@]/#/bench_v}" >/dev/null
 
 work="$build/callgrind"
@@ -40,7 +41,8 @@ for v in "${versions[@]}"; do
             printf "%-32s %14s\n" "$name" "skipped"
             continue
         fi
-        iterations=$(awk -F': ' '/"iterations":/ { sub(/,$/, "", $2); print $2; exit }' "$work/run.json")
+        iterations=$(awk -F': ' '/"iterations":/ { sub(/,$/, "", $2); print $2; exit }' \
+                     "$work/run.json")
         instructions=$(awk '/^totals:/ { print $2 }' "$out")
         version=$(cut -d/ -f2 <<<"$name" | tr -d v)
         # Symbols per pass: the runner's twelve or one text per level. The compact

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks in Release and prints one table: per-symbol time of
 # the compact encoder and of the reference, ns per module, and the
 # reference/compact ratio, each pair measured in the same process.
 #
-#   scripts/bench.sh                      # median of 5 repetitions
-#   BENCH_STAT=min scripts/bench.sh       # the fastest repetition instead
+#   scripts/bench.sh                              # median of 5 repetitions
+#   BENCH_STAT=min scripts/bench.sh               # the fastest repetition instead
 #   BENCH_RUN=0 BENCH_STAT=min scripts/bench.sh   # reprint the last results
 #
 # Environment: QR_BENCH_BUILD_DIR (default build/bench), BENCH_REPETITIONS
 # (5), BENCH_MIN_TIME (seconds per repetition, 0.2), BENCH_STAT (median,
 # mean or min), BENCH_JOBS (build parallelism, default 6). The machine should
-# be otherwise idle; on a shared one prefer BENCH_STAT=min.
+# be otherwise idle; on a shared one prefer BENCH_STAT=min, and trust the
+# ratio column more than the times: both encoders of a row share a process.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,11 +22,11 @@ min_time="${BENCH_MIN_TIME:-0.2}"
 stat="${BENCH_STAT:-median}"
 jobs="${BENCH_JOBS:-6}"
 versions=(3 10 40)
-
 results="$build/bench-results"
+
 if [[ "${BENCH_RUN:-1}" != 0 ]]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQR_WITH_DECODER=OFF \
-          -DQR_WITH_AVR=OFF >/dev/null
+          -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF >/dev/null
     cmake --build "$build" -j "$jobs" --target "${versions[@]/#/bench_v}" >/dev/null
     mkdir -p "$results"
     for v in "${versions[@]}"; do
@@ -36,14 +38,21 @@ if [[ "${BENCH_RUN:-1}" != 0 ]]; then
     done
 fi
 
-# The JSON reporter writes one key per line. Per run: "version set encoder
-# seconds-per-symbol seconds-per-module", or the error message.
 # One repetition has no aggregates: take the run itself.
 want="$stat"
 ((reps > 1)) || want=""
-for v in "${versions[@]}"; do
+
+# The JSON reporter writes one key per line. Per benchmark, one line:
+# "version set encoder seconds-per-symbol seconds-per-module", or
+# "version set encoder ERROR message".
+pick() {
     awk -v want="$want" '
-        function value(line) { sub(/^[^:]*: */, "", line); sub(/,$/, "", line); gsub(/"/, "", line); return line }
+        function value(line) {
+            sub(/^[^:]*: */, "", line)
+            sub(/,$/, "", line)
+            gsub(/"/, "", line)
+            return line
+        }
         /"run_name":/       { name = value($0) }
         /"aggregate_name":/ { agg = value($0) }
         /"error_message":/  { err = value($0) }
@@ -51,35 +60,51 @@ for v in "${versions[@]}"; do
         /"s_per_module":/   { mod = value($0) }
         /^    }/ {
             if (name != "" && (err != "" || agg == want)) {
-                split(name, part, "/")
-                v = substr(part[2], 2)
-                if (err != "") print v, part[3], part[1], "ERROR", err
-                else print v, part[3], part[1], sym, mod
+                split(name, part, "/")  # Encoder/vN/set
+                line = substr(part[2], 2) " " part[3] " " part[1]
+                print line " " (err != "" ? "ERROR " err : sym " " mod)
             }
             name = agg = err = sym = mod = ""
-        }' "$results/bench_v$v.json"
-done | sort -s -k1,1n | awk -v stat="$stat" -v reps="$reps" '
+        }' "$1"
+}
+
+for v in "${versions[@]}"; do
+    pick "$results/bench_v$v.json"
+done | sort -s -k1,1n | awk -v what="$([[ -n $want ]] && echo "$stat of $reps repetitions" || echo "one run")" '
     {
-        key = $1 SUBSEP $2
-        if (!(key in seen)) { seen[key] = 1; order[++n] = key; ver[key] = $1; set[key] = $2 }
-        if ($4 == "ERROR") { enc = $3; $1 = $2 = $3 = $4 = ""; sub(/^ +/, ""); if (!((key, enc) in bad)) errs[key] = errs[key] " " enc ": " $0; bad[key, enc] = 1 }
-        else { sym[key, $3] = $4; mod[key, $3] = $5 }
+        key = $1 " " $2
+        if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+        if ($4 == "ERROR") {
+            enc = $3
+            $1 = $2 = $3 = $4 = ""
+            sub(/^ +/, "")
+            if (!((key, enc) in failed)) note[key] = note[key] " " enc ": " $0
+            failed[key, enc] = 1
+        } else {
+            sym[key, $3] = $4
+            mod[key, $3] = $5
+        }
     }
-    function us(key, enc) { return (key, enc) in sym ? sprintf("%10.1f", sym[key, enc] * 1e6) : sprintf("%10s", "-") }
-    function ns(key, enc) { return (key, enc) in mod ? sprintf("%7.1f", mod[key, enc] * 1e9) : sprintf("%7s", "-") }
+    function cell(table, key, enc, scale, width) {
+        if (!((key, enc) in table)) return sprintf("%" width "s", "-")
+        return sprintf("%" width ".1f", table[key, enc] * scale)
+    }
     END {
-        what = reps > 1 ? stat " of " reps " repetitions" : "one run"
-        printf "Release build, %s (us: microseconds per symbol; ns: nanoseconds per module)\n\n", what
-        printf "%-3s %-18s %10s %7s %10s %7s %9s\n", "v", "set", "compact us", "ns", "ref us", "ns", "ref/comp"
+        printf "Release build, %s (us per symbol; ns per module)\n\n", what
+        printf "%-3s %-17s %10s %7s %10s %7s %9s\n", \
+            "v", "set", "compact us", "ns", "ref us", "ns", "ref/comp"
         for (i = 1; i <= n; i++) {
             k = order[i]
-            ratio = ((k, "Compact") in sym && (k, "Reference") in sym) ? \
-                sprintf("%9.2f", sym[k, "Reference"] / sym[k, "Compact"]) : sprintf("%9s", "-")
-            printf "%-3s %-18s %s %s %s %s %s\n", ver[k], set[k], us(k, "Compact"), ns(k, "Compact"), \
-                us(k, "Reference"), ns(k, "Reference"), ratio
-            if (k in errs) printf "    skipped:%s\n", errs[k]
+            split(k, f, " ")
+            ratio = sprintf("%9s", "-")
+            if ((k, "Compact") in sym && (k, "Reference") in sym)
+                ratio = sprintf("%9.2f", sym[k, "Reference"] / sym[k, "Compact"])
+            printf "%-3s %-17s %s %s %s %s %s\n", f[1], f[2], \
+                cell(sym, k, "Compact", 1e6, 10), cell(mod, k, "Compact", 1e9, 7), \
+                cell(sym, k, "Reference", 1e6, 10), cell(mod, k, "Reference", 1e9, 7), ratio
+            if (k in note) printf "    skipped:%s\n", note[k]
         }
         print ""
-        print "Sets: runner = the runner'"'"'s twelve cases (four levels x HELLO, Hello, 1234) at that"
-        print "version; <mode>-max = the longest text of the mode at each level of version 3."
+        print "runner: the runner'"'"'s twelve cases (levels L, M, Q, H; HELLO, Hello, 1234)"
+        print "at that version; <mode>-max: the longest text of the mode per level, version 3."
     }'

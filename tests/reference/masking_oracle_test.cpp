@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The masking stage scores whole rows at once and flips modules one mask
 // pattern per loop. Here both are held, on random grids and on every mask
 // trial of real symbols, to a module-by-module reading of the rules.
