@@ -421,7 +421,9 @@ std::vector<std::uint8_t> QrCode::appendErrorCorrection(
 
 /*---- Layout ----*/
 
-void QrCode::setFunctionModule(int x, int y, bool dark) {
+// Inline: every function module passes through here, and the format
+// information ten times a symbol. Only this file calls it.
+inline void QrCode::setFunctionModule(int x, int y, bool dark) {
     modules.at(idx(y)).at(idx(x)) = dark;
     functionModules.at(idx(y)).at(idx(x)) = true;
 }

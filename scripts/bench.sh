@@ -31,8 +31,12 @@ if [[ "${BENCH_RUN:-1}" != 0 ]]; then
     mkdir -p "$results"
     for v in "${versions[@]}"; do
         echo "running bench_v$v ..." >&2
+        # Repetitions of all benchmarks in random order, each after a warm-up:
+        # a slow spell of a shared machine then spreads over all of them.
         "$build/benchmarks/bench_v$v" --benchmark_repetitions="$reps" \
-            --benchmark_min_time="$min_time" --benchmark_report_aggregates_only=true \
+            --benchmark_min_time="$min_time" --benchmark_min_warmup_time=0.05 \
+            --benchmark_enable_random_interleaving=true \
+            --benchmark_report_aggregates_only=true \
             --benchmark_format=json --benchmark_out_format=json \
             --benchmark_out="$results/bench_v$v.json" >/dev/null
     done
@@ -43,8 +47,8 @@ want="$stat"
 ((reps > 1)) || want=""
 
 # The JSON reporter writes one key per line. Per benchmark, one line:
-# "version set encoder seconds-per-symbol seconds-per-module", or
-# "version set encoder ERROR message".
+# "version rank set encoder seconds-per-symbol seconds-per-module", or
+# "version rank set encoder ERROR message"; rank orders the sets.
 pick() {
     awk -v want="$want" '
         function value(line) {
@@ -61,7 +65,9 @@ pick() {
         /^    }/ {
             if (name != "" && (err != "" || agg == want)) {
                 split(name, part, "/")  # Encoder/vN/set
-                line = substr(part[2], 2) " " part[3] " " part[1]
+                rank = part[3] == "runner" ? 0 : part[3] == "numeric-max" ? 1 : \
+                       part[3] == "alphanumeric-max" ? 2 : 3
+                line = substr(part[2], 2) " " rank " " part[3] " " part[1]
                 print line " " (err != "" ? "ERROR " err : sym " " mod)
             }
             name = agg = err = sym = mod = ""
@@ -70,7 +76,7 @@ pick() {
 
 for v in "${versions[@]}"; do
     pick "$results/bench_v$v.json"
-done | sort -s -k1,1n | awk -v what="$([[ -n $want ]] && echo "$stat of $reps repetitions" || echo "one run")" '
+done | sort -s -k1,1n -k2,2n | cut -d' ' -f1,3- | awk -v what="$([[ -n $want ]] && echo "$stat of $reps repetitions" || echo "one run")" '
     {
         key = $1 " " $2
         if (!(key in seen)) { seen[key] = 1; order[++n] = key }
