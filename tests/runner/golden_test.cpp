@@ -1,9 +1,12 @@
 // The whole output of run-tests: exactly two lines and exit status 0.
+// QR_RUN_TESTS names another build of the program to hold to the same output
+// (run-tests built for other fixed versions); unset, this build's run-tests.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,7 +40,10 @@ TEST(RunTestsTiming, LineFormat) {
 }
 
 TEST(RunTestsOutput, IsTheSummaryAndTheTimingLineAndNothingElse) {
-    FILE* pipe = popen(RUN_TESTS_PATH " extra arguments are ignored", "r");
+    const char* program = std::getenv("QR_RUN_TESTS");
+    const std::string command =
+        std::string(program && *program ? program : RUN_TESTS_PATH) + " extra arguments are ignored";
+    FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char buffer[256];
