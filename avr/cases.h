@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include "tamsel.h"
+
 enum HarnessText {
     TEXT_HELLO_UPPER, /* "HELLO" */
     TEXT_HELLO_MIXED, /* "Hello" */
@@ -23,28 +25,38 @@ enum HarnessText {
 
 struct HarnessCase {
     uint8_t ecc;
-    uint8_t text;   /* a HarnessText */
-    uint8_t length; /* for generated texts */
+    uint8_t text;    /* a HarnessText */
+    uint16_t length; /* for generated texts */
+    uint8_t largest; /* 1: the largest text of its mode at its level (the host checks it) */
 };
 
+/*
+ * One case list per version the harness is built for (QRCODE_FIXED_VERSION):
+ * the encoder is built for that version alone, as a firmware would be.
+ * Largest texts are from the table in the README (scripts/version-table.sh).
+ */
+#if QRCODE_FIXED_VERSION == 3
 /* The runner's twelve cases in its order, then the largest text of each
  * mode at each level: these fill the level's data capacity (or come within
  * a few bits of it). */
 static const HarnessCase HARNESS_CASES[] = {
-    {0, TEXT_HELLO_UPPER, 5}, {0, TEXT_HELLO_MIXED, 5}, {0, TEXT_1234, 4},
-    {1, TEXT_HELLO_UPPER, 5}, {1, TEXT_HELLO_MIXED, 5}, {1, TEXT_1234, 4},
-    {2, TEXT_HELLO_UPPER, 5}, {2, TEXT_HELLO_MIXED, 5}, {2, TEXT_1234, 4},
-    {3, TEXT_HELLO_UPPER, 5}, {3, TEXT_HELLO_MIXED, 5}, {3, TEXT_1234, 4},
-    {0, TEXT_DIGITS, 127},    {0, TEXT_ALPHANUMERIC, 77}, {0, TEXT_BYTES, 53},
-    {1, TEXT_DIGITS, 101},    {1, TEXT_ALPHANUMERIC, 61}, {1, TEXT_BYTES, 42},
-    {2, TEXT_DIGITS, 77},     {2, TEXT_ALPHANUMERIC, 47}, {2, TEXT_BYTES, 32},
-    {3, TEXT_DIGITS, 58},     {3, TEXT_ALPHANUMERIC, 35}, {3, TEXT_BYTES, 24},
+    {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},
+    {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},
+    {2, TEXT_HELLO_UPPER, 5, 0}, {2, TEXT_HELLO_MIXED, 5, 0}, {2, TEXT_1234, 4, 0},
+    {3, TEXT_HELLO_UPPER, 5, 0}, {3, TEXT_HELLO_MIXED, 5, 0}, {3, TEXT_1234, 4, 0},
+    {0, TEXT_DIGITS, 127, 1},    {0, TEXT_ALPHANUMERIC, 77, 1}, {0, TEXT_BYTES, 53, 1},
+    {1, TEXT_DIGITS, 101, 1},    {1, TEXT_ALPHANUMERIC, 61, 1}, {1, TEXT_BYTES, 42, 1},
+    {2, TEXT_DIGITS, 77, 1},     {2, TEXT_ALPHANUMERIC, 47, 1}, {2, TEXT_BYTES, 32, 1},
+    {3, TEXT_DIGITS, 58, 1},     {3, TEXT_ALPHANUMERIC, 35, 1}, {3, TEXT_BYTES, 24, 1},
 };
-
-#define HARNESS_CASE_COUNT ((uint8_t)(sizeof(HARNESS_CASES) / sizeof(HARNESS_CASES[0])))
 
 /* Longest text plus its NUL. */
 #define HARNESS_TEXT_CAPACITY 128
+#else
+#error "cases.h has no case list for this QRCODE_FIXED_VERSION"
+#endif
+
+#define HARNESS_CASE_COUNT ((uint8_t)(sizeof(HARNESS_CASES) / sizeof(HARNESS_CASES[0])))
 
 /*
  * Writes the case's text, NUL-terminated, into out (HARNESS_TEXT_CAPACITY
@@ -68,13 +80,15 @@ static inline void harnessMakeText(const HarnessCase &c, char *out) {
         return;
     }
     for (uint16_t i = 0; i < c.length; ++i) {
+        /* 32 bits, so that the device (16-bit int) and the host agree at any length. */
+        const uint32_t k = i;
         uint8_t v;
         if (c.text == TEXT_DIGITS)
-            v = (uint8_t)('0' + (i * 7u + 3u) % 10u);
+            v = (uint8_t)('0' + (k * 7u + 3u) % 10u);
         else if (c.text == TEXT_ALPHANUMERIC)
-            v = (uint8_t)ALPHANUMERIC[(i * 17u + 5u) % 45u];
+            v = (uint8_t)ALPHANUMERIC[(k * 17u + 5u) % 45u];
         else
-            v = (uint8_t)((i * 73u + 29u) % 255u + 1u);
+            v = (uint8_t)((k * 73u + 29u) % 255u + 1u);
         out[i] = (char)v;
     }
     out[c.length] = '\0';

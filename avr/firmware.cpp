@@ -5,13 +5,15 @@
  *   QR-AVR cases=<n>
  *   CAL delay=<n> timer=<n> interrupts=<n>   (three lines)
  *   C <case> rc=<r> version=<v> size=<s> ecc=<e> mode=<m> mask=<k> modules=<grid|other>
- *   G <case> <the 106 grid bytes in upper-case hex>
- *   T <case> timer=<n> interrupts=<n> stack=<n>
+ *   G <case> <the QRCODE_MAX_BUFFER_SIZE grid bytes in upper-case hex>
+ *   T <case> timer=<n> interrupts=<n> stack=<n> free=<n>
  *   END
  *
  * timer is the Timer1 count across one call of a work function through
  * timeWork, and interrupts the number of overflow interrupts serviced
- * meanwhile, whose own cycles the count includes. The CAL lines time work
+ * meanwhile, whose own cycles the count includes; stack is the peak stack of
+ * one call and free the RAM that stayed untouched below it, between the end
+ * of .data and .bss and the deepest byte the call wrote. The CAL lines time work
  * of known length (nothing, then two delays), from which the test derives
  * the fixed cost of timeWork and of one interrupt, and checks that the
  * timer counts CPU cycles exactly.
@@ -35,7 +37,7 @@
 /* The caller's memory, kept out of the stack so that the stack figure is the
  * encoder's alone. */
 static QRCode record;
-static uint8_t grid[106];
+static uint8_t grid[QRCODE_MAX_BUFFER_SIZE];
 static char text[HARNESS_TEXT_CAPACITY];
 
 static volatile uint16_t timerOverflows;
@@ -153,6 +155,7 @@ static void scramble() {
  * the paint. noinline keeps this frame fixed, so nothing is pushed between
  * the SP read and the call. Returns 0xFFFF if the whole painted area was used.
  */
+static uint16_t untouchedRam;
 static uint16_t __attribute__((noinline)) stackDepth(uint8_t ecc, uint8_t paint) {
     uint8_t *bottom = &__heap_start;
     uint8_t *top = (uint8_t *)SP;
@@ -160,6 +163,7 @@ static uint16_t __attribute__((noinline)) stackDepth(uint8_t ecc, uint8_t paint)
     qrcode_initText(&record, grid, QRCODE_FIXED_VERSION, ecc, text);
     uint8_t *p = bottom;
     while (p <= top && *p == paint) ++p;
+    untouchedRam = (uint16_t)(p - bottom);
     if (p == bottom) return 0xFFFFu;
     return (uint16_t)(top - p + 1);
 }
@@ -184,10 +188,12 @@ int main() {
         cli();
         scramble();
         uint16_t depth = stackDepth(c.ecc, 0xA5u);
+        uint16_t untouched = untouchedRam;
         scramble();
         uint16_t depth2 = stackDepth(c.ecc, 0x5Au);
         sei();
         if (depth2 > depth) depth = depth2;
+        if (untouchedRam < untouched) untouched = untouchedRam;
 
         scramble();
         Stamp t = timeWork(encode, c.ecc);
@@ -211,7 +217,7 @@ int main() {
         put(' ');
         putUnsigned(i);
         put(' ');
-        for (uint8_t b = 0; b < sizeof grid; ++b) putHexByte(grid[b]);
+        for (uint16_t b = 0; b < sizeof grid; ++b) putHexByte(grid[b]);
         put('\n');
 
         put('T');
@@ -220,6 +226,7 @@ int main() {
         putField("timer", t.cycles);
         putField("interrupts", t.serviced);
         putField("stack", depth);
+        putField("free", untouched);
         put('\n');
     }
     putText("END\n");
