@@ -3,16 +3,20 @@
 // Input: byte 0 is the version argument (all 256 values), byte 1 is ecc
 // (0 to 255), the rest is the data for qrcode_initBytes. The record and the
 // grid buffer sit between guard bytes. Properties:
-//   - the result is 0 or -1, and 0 only for version 3 with ecc 0 to 3;
-//   - on -1 the grid buffer and its guards are exactly as before;
-//   - on 0 nothing past the qrcode_getBufferSize bytes is written, the record
-//     is complete, and the unused bits of the last grid byte are 0;
+//   - the result is 0 or -1, and 0 only for a version of the built range or
+//     0 (the smallest that fits), with ecc 0 to 3;
+//   - on -1 the grid buffer and its guards are exactly as before, and the
+//     record's size is 0;
+//   - on 0 nothing past the qrcode_getBufferSize bytes of the version encoded
+//     is written (version 0 is given a buffer for the range's largest), the
+//     record is complete, and the unused bits of the last grid byte are 0;
 //   - qrcode_initText of the same bytes (when they hold no NUL) gives the
 //     same result, record and grid.
-// Comparison with the reference encoder, for every input with version 3 and
-// ecc 0 to 3 (the only ones the compact encoder accepts):
+// Comparison with the reference encoder, for every input the compact encoder
+// may accept (version 0 or in the range, ecc 0 to 3):
 //   - on 0, the symbol equals module for module, border of 4 included, the
-//     reference symbol of version 3 at the same level, built from one segment
+//     reference symbol of the same version (for 0: the reference's own search
+//     over the range) at the same level, without level boost, built from one segment
 //     in the mode the compact encoder chose (makeNumeric, makeAlphanumeric or
 //     makeBytes of the same bytes), and the masks agree; for data without a
 //     NUL byte that is also the mode the reference's makeSegments picks;
@@ -46,6 +50,12 @@ const QrCode::Ecc& referenceLevel(std::uint8_t ecc) {
     }
 }
 
+// The calls the compact encoder may accept: a version of its range or 0, ecc 0 to 3.
+bool acceptable(std::uint8_t version, std::uint8_t ecc) {
+    return ecc <= 3 && (version == QRCODE_VERSION_AUTO ||
+                        (version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION));
+}
+
 struct GuardedRecord {
     std::uint8_t before[kGuard];
     QRCode record;
@@ -70,7 +80,8 @@ struct Encoding {
 void encode(Encoding& e, std::uint8_t version, std::uint8_t ecc, const std::uint8_t* data,
             std::size_t length, bool viaText) {
     std::memset(&e.frame, kFill, sizeof e.frame);
-    const std::size_t gridBytes = qrcode_getBufferSize(version);
+    const std::size_t gridBytes =
+        version == QRCODE_VERSION_AUTO ? QRCODE_MAX_BUFFER_SIZE : qrcode_getBufferSize(version);
     e.buffer.assign(kGuard + gridBytes + kGuard, kFill);
     for (std::size_t i = 0; i < e.buffer.size(); ++i)
         e.buffer[i] = static_cast<std::uint8_t>(kFill + i * 13);
@@ -88,18 +99,23 @@ void encode(Encoding& e, std::uint8_t version, std::uint8_t ecc, const std::uint
     if (e.result != 0 && e.result != -1) fail("result neither 0 nor -1", std::to_string(e.result));
     if (e.result == -1) {
         if (e.buffer != before) fail("grid buffer changed by a refusal");
+        if (e.frame.record.size != 0) fail("a refused record has a size");
         return;
     }
-    if (version != 3 || ecc > 3) fail("accepted a version other than 3 or an ecc above 3");
-    for (std::size_t i = 0; i < kGuard; ++i) {
-        if (e.buffer[i] != before[i] || e.buffer[kGuard + gridBytes + i] != before[kGuard + gridBytes + i])
-            fail("write outside the grid buffer");
-    }
+    if (!acceptable(version, ecc)) fail("accepted a version outside the range or an ecc above 3");
     const QRCode& r = e.frame.record;
-    if (r.version != 3 || r.size != 29 || r.ecc != ecc || r.mode > 2 || r.mask > 7 ||
+    if (r.version < QRCODE_MIN_VERSION || r.version > QRCODE_MAX_VERSION ||
+        (version != QRCODE_VERSION_AUTO && r.version != version) ||
+        r.size != QRCODE_SIZE(r.version) || r.ecc != ecc || r.mode > 2 || r.mask > 7 ||
         r.modules != e.grid())
         fail("incomplete record");
-    if ((e.grid()[gridBytes - 1] & 0x7F) != 0) fail("bits after the last module set");
+    const std::size_t written = qrcode_getBufferSize(r.version);
+    for (std::size_t i = kGuard + written; i < e.buffer.size(); ++i)
+        if (e.buffer[i] != before[i]) fail("write outside the grid buffer");
+    for (std::size_t i = 0; i < kGuard; ++i)
+        if (e.buffer[i] != before[i]) fail("write before the grid buffer");
+    const unsigned unusedBits = unsigned(written * 8 - std::size_t(r.size) * r.size);
+    if ((e.grid()[written - 1] & ((1u << unusedBits) - 1)) != 0) fail("bits after the last module set");
 }
 
 QrSegment segmentInMode(std::uint8_t mode, const std::uint8_t* data, std::size_t length) {
@@ -111,8 +127,10 @@ QrSegment segmentInMode(std::uint8_t mode, const std::uint8_t* data, std::size_t
     }
 }
 
-void compareWithReference(const Encoding& e, std::uint8_t ecc, const std::uint8_t* data,
-                          std::size_t length) {
+void compareWithReference(const Encoding& e, std::uint8_t version, std::uint8_t ecc,
+                          const std::uint8_t* data, std::size_t length) {
+    const int first = version == QRCODE_VERSION_AUTO ? QRCODE_MIN_VERSION : version;
+    const int last = version == QRCODE_VERSION_AUTO ? QRCODE_MAX_VERSION : version;
     const bool hasNul = std::memchr(data, 0, length) != nullptr;
     const std::string text(reinterpret_cast<const char*>(data), length);
     std::uint8_t mode;
@@ -135,7 +153,7 @@ void compareWithReference(const Encoding& e, std::uint8_t ecc, const std::uint8_
     const QrCode::Ecc& level = referenceLevel(ecc);
     if (e.result == -1) {
         try {
-            QrCode::encodeSegments(segments, level, 3, 3, -1, false);
+            QrCode::encodeSegments(segments, level, first, last, -1, false);
         } catch (const char* msg) {
             if (std::strcmp(msg, "Data too long") == 0) return;
             fail("reference refused with", msg);
@@ -143,7 +161,7 @@ void compareWithReference(const Encoding& e, std::uint8_t ecc, const std::uint8_
         fail("compact refused what the reference encodes");
     }
 
-    const QrCode qr = QrCode::encodeSegments(segments, level, 3, 3, -1, false);
+    const QrCode qr = QrCode::encodeSegments(segments, level, first, last, -1, false);
     const QRCode& r = e.frame.record;
     if (qr.getMask() != r.mask) fail("masks differ", std::to_string(qr.getMask()) + " vs " + std::to_string(r.mask));
     for (int y = -4; y < qr.size + 4; ++y) {
@@ -176,6 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size) 
             fail("qrcode_initText and qrcode_initBytes disagree");
     }
 
-    if (version == 3 && ecc <= 3) compareWithReference(bytes, ecc, data, length);
+    if (acceptable(version, ecc)) compareWithReference(bytes, version, ecc, data, length);
     return 0;
 }

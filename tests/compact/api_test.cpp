@@ -171,7 +171,8 @@ TEST(CompactApi, RefusalsLeaveTheGridBufferUntouched) {
     };
     std::vector<uint8_t> hello = {'H', 'E', 'L', 'L', 'O'};
     std::vector<Case> cases = {
-        {"version 0", 0, 0, hello},     {"version 1", 1, 0, hello},
+        {"version 0, 54 bytes at LOW", 0, 0, std::vector<uint8_t>(54, 0xFF)},
+        {"version 1", 1, 0, hello},
         {"version 2", 2, 0, hello},     {"version 4", 4, 1, hello},
         {"version 40", 40, 2, hello},   {"version 255", 255, 3, hello},
         {"ecc 4", 3, 4, hello},         {"ecc 255", 3, 255, hello},
@@ -189,11 +190,38 @@ TEST(CompactApi, RefusalsLeaveTheGridBufferUntouched) {
         EXPECT_TRUE(g.gridAll(0xC3));
         EXPECT_TRUE(g.guardsIntact());
         EXPECT_EQ(g.record()->version, c.version);
-        EXPECT_EQ(g.record()->size, static_cast<uint8_t>(c.version * 4 + 17));
+        EXPECT_EQ(g.record()->size, 0);
         EXPECT_EQ(g.record()->ecc, c.ecc);
         EXPECT_EQ(g.record()->modules, g.modules());
         EXPECT_EQ(g.record()->mode, 0xEE);
         EXPECT_EQ(g.record()->mask, 0xEE);
+    }
+}
+
+// A refused record reads as no symbol at all, even through a record that held
+// one before: a caller that skips the result check reads nothing.
+TEST(CompactApi, ARefusedRecordReadsNoModule) {
+    Guarded g;
+    ASSERT_EQ(g.text(QRCODE_ECC_LOW, "HELLO"), 0);
+    ASSERT_TRUE(qrcode_getModule(g.record(), 0, 0));
+    ASSERT_EQ(g.text(QRCODE_ECC_LOW, "HELLO", 5), -1);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++)
+            ASSERT_FALSE(qrcode_getModule(g.record(), uint8_t(x), uint8_t(y))) << x << "," << y;
+}
+
+// Version 0 picks the smallest version of the range that fits: in the default
+// build that is 3, drawn exactly as an explicit version 3.
+TEST(CompactApi, VersionZeroPicksTheFixedVersion) {
+    for (uint8_t ecc = 0; ecc < 4; ecc++) {
+        Guarded autoPicked, explicit3;
+        ASSERT_EQ(autoPicked.text(ecc, "HELLO", QRCODE_VERSION_AUTO), 0);
+        ASSERT_EQ(explicit3.text(ecc, "HELLO", 3), 0);
+        EXPECT_EQ(autoPicked.record()->version, 3);
+        EXPECT_EQ(autoPicked.record()->size, 29);
+        EXPECT_EQ(autoPicked.record()->mask, explicit3.record()->mask);
+        EXPECT_EQ(std::memcmp(autoPicked.modules(), explicit3.modules(), kGridBytes), 0);
+        EXPECT_TRUE(autoPicked.guardsIntact());
     }
 }
 

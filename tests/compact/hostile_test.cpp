@@ -91,7 +91,7 @@ struct Refusal {
 std::vector<Refusal> refusals() {
     std::vector<Refusal> rows;
     for (int v = 0; v < 256; ++v) {
-        if (v == 3) continue;
+        if (v == 3 || v == QRCODE_VERSION_AUTO) continue;
         rows.push_back({"version " + std::to_string(v), uint8_t(v), 0, "HELLO", v % 2 == 0});
     }
     for (int e = 4; e < 256; ++e)
@@ -103,6 +103,8 @@ std::vector<Refusal> refusals() {
         rows.push_back({"alphanumeric over capacity" + lvl, 3, c.ecc, alnum(c.alphanumeric + 1),
                         false});
         rows.push_back({"bytes over capacity" + lvl, 3, c.ecc, binary(c.bytes + 1), true});
+        rows.push_back({"bytes over capacity, version 0" + lvl, QRCODE_VERSION_AUTO, c.ecc,
+                        binary(c.bytes + 1), false});
         rows.push_back({"NUL bytes over capacity" + lvl, 3, c.ecc,
                         std::string(c.bytes + 1, '\0'), false});
         rows.push_back({"largest length" + lvl, 3, c.ecc, digits(65535), false});
@@ -132,6 +134,7 @@ TEST(CompactHostile, RefusalsLeaveGridAndRecordAlone) {
         }
         EXPECT_EQ(result, -1);
         EXPECT_TRUE(buffer.untouched());
+        EXPECT_EQ(record.size, 0);
         EXPECT_EQ(record.mode, 0x5A);
         EXPECT_EQ(record.mask, 0xA5);
     }

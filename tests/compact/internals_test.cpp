@@ -165,7 +165,7 @@ TEST(CompactDataEncoding, BitsPerModeAndText) {
         std::vector<uint8_t> data = bytesOf(c.text);
         EXPECT_EQ(encodeDataCodewords(&b.bb, data.data(), uint16_t(data.size()), 3, 440), c.mode);
         EXPECT_EQ(b.bb.bitsOrSide, c.bits);
-        EXPECT_EQ(getSegmentBits(uint8_t(c.mode), uint16_t(data.size())), c.bits);
+        EXPECT_EQ(getSegmentBits(3, uint8_t(c.mode), uint16_t(data.size())), c.bits);
         if (c.hexBytes != nullptr) {
             EXPECT_EQ(hex(b.bytes.data(), (c.bits + 7) / 8), c.hexBytes);
         }
@@ -174,11 +174,11 @@ TEST(CompactDataEncoding, BitsPerModeAndText) {
 
 TEST(CompactDataEncoding, BitCountFormulasOverAllLengths) {
     for (uint16_t n = 0; n < 300; n++) {
-        EXPECT_EQ(getSegmentBits(0, n), 14u + 10u * (n / 3) + (n % 3 == 0 ? 0 : n % 3 == 1 ? 4 : 7));
-        EXPECT_EQ(getSegmentBits(1, n), 13u + 11u * (n / 2) + 6u * (n % 2));
-        EXPECT_EQ(getSegmentBits(2, n), 12u + 8u * n);
+        EXPECT_EQ(getSegmentBits(3, 0, n), 14u + 10u * (n / 3) + (n % 3 == 0 ? 0 : n % 3 == 1 ? 4 : 7));
+        EXPECT_EQ(getSegmentBits(3, 1, n), 13u + 11u * (n / 2) + 6u * (n % 2));
+        EXPECT_EQ(getSegmentBits(3, 2, n), 12u + 8u * n);
     }
-    EXPECT_EQ(getSegmentBits(2, 65535), 12u + 8u * 65535u);  // no 16-bit wrap
+    EXPECT_EQ(getSegmentBits(3, 2, 65535), 12u + 8u * 65535u);  // no 16-bit wrap
 }
 
 TEST(CompactDataEncoding, CharacterClasses) {
@@ -307,7 +307,8 @@ TEST(CompactErrorCorrection, BlocksAndInterleaving) {
         for (int i = 0; i < dataCount; i++) bb_appendBits(&b.bb, uint8_t(i * 7 + 3), 8);
         std::vector<uint8_t> original(b.bytes.begin(), b.bytes.begin() + dataCount);
 
-        performErrorCorrection(3, l.formatCode, &b.bb);
+        uint8_t scratch[106];
+        performErrorCorrection(3, l.formatCode, &b.bb, scratch);
         EXPECT_EQ(b.bb.bitsOrSide, 567u);
         EXPECT_EQ(b.bytes[70], 0);
 
@@ -700,8 +701,8 @@ TEST(CompactPipeline, SymbolCarriesTheExpectedCodewords) {
         QRCode q;
         ASSERT_EQ(qrcode_initText(&q, grid, 3, c.ecc, c.text.c_str()), 0);
         uint8_t formatCode = uint8_t((0xB1u >> (2 * c.ecc)) & 3u);
-        uint8_t blocks = NUM_ERROR_CORRECTION_BLOCKS[formatCode];
-        uint8_t eccPer = uint8_t(NUM_ERROR_CORRECTION_CODEWORDS[formatCode] / blocks);
+        uint8_t blocks = getVersionTable(3)->numErrorCorrectionBlocks[formatCode];
+        uint8_t eccPer = uint8_t(getVersionTable(3)->numErrorCorrectionCodewords[formatCode] / blocks);
         uint8_t dataPer = uint8_t(70 / blocks - eccPer);
         std::vector<uint8_t> all = readCodewords(grid, q.mask, formatCode);
 
