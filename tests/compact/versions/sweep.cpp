@@ -16,11 +16,10 @@
 //   version, side, level, mode and the reference's mask; nothing outside the
 //   version's grid bytes may change. zbar reads the largest texts back, and
 //   one character more must be refused.
-// Both modes check version 0 (smallest version of the range that fits) against
-// the reference's own version search over the range: at every version and
-// level, the largest text of each mode and one character more (the next
-// version up, or a refusal past MAX), and random lengths up to MAX's capacity.
-// auto checks version 0 only, for wide ranges.
+// Both modes check version 0 (the smallest version of the range that fits)
+// against the reference's own version search over the range, at the
+// boundaries of every version; auto checks version 0 only, for wide ranges
+// (see sweepAutomaticVersion).
 
 #include <cstdint>
 #include <cstdio>
@@ -293,22 +292,32 @@ void sweepVersion(int v) {
     }
 }
 
-void sweepAutomaticVersion() {
+// Version 0 against the reference's search over the range: the empty text
+// at every level, and at every version and level the largest text and one
+// character more (the next version up, or a refusal past MAX) in each mode.
+// A wide range without an explicit sweep (auto) takes the boundary texts in
+// one mode per version and level, turning with both so that every version
+// meets every mode, but all three at MAX, where zbar reads the largest texts;
+// it adds three random lengths per level and mode up to MAX's capacity.
+void sweepAutomaticVersion(bool wide) {
     const std::size_t bytes = QRCODE_BUFFER_SIZE(maxVersion);
     for (int level = 0; level < 4; level++) {
+        expectSame(Case{0, level, NUMERIC, ""}, minVersion, maxVersion, bytes, false);
         for (int m = 0; m < 3; m++) {
             const DataMode mode = static_cast<DataMode>(m);
             std::mt19937 rng = rngFor(0, level, m);
             for (int v = minVersion; v <= maxVersion; v++) {
+                if (wide && v != maxVersion && (v + level) % 3 != m) continue;
                 const int capacity = qrversions::capacity(mode, v, level);
                 for (const int length : {capacity, capacity + 1})
                     expectSame(Case{0, level, mode, randomText(mode, length, rng)}, minVersion,
-                               maxVersion, bytes, false);
+                               maxVersion, bytes, wide && v == maxVersion && length == capacity);
             }
+            if (!wide) continue;
             const int largest = qrversions::capacity(mode, maxVersion, level);
             for (int i = 0; i < 3; i++)
                 expectSame(Case{0, level, mode,
-                                randomText(mode, static_cast<int>(rng() % (largest + 1)), rng)},
+                                randomText(mode, 1 + static_cast<int>(rng() % largest), rng)},
                            minVersion, maxVersion, bytes, false);
         }
     }
@@ -343,7 +352,7 @@ int main(int argc, char** argv) {
     checkRange();
     if (each)
         for (int v = minVersion; v <= maxVersion; v++) sweepVersion(v);
-    sweepAutomaticVersion();
+    sweepAutomaticVersion(!each);
 
     std::printf("versions %d to %d: %ld symbols compared with the reference (%ld of them by "
                 "version 0), %ld read back by zbar, %ld refusals checked\n",
