@@ -62,8 +62,14 @@ device_cases=$(sed -n 's/^QR-AVR cases=//p' "$work/device")
 for ((i = 0; i < cases; ++i)); do
     name=$(sed -n "s/^N $i //p" "$work/host")
     for tag in C G; do
+        # A grid comes in several G lines; compare their bytes as one.
         want=$(grep "^$tag $i " "$work/host")
         got=$(grep "^$tag $i " "$work/device")
+        if [ "$tag" = G ]; then
+            want=$(sed "s/^G $i //" <<<"$want" | tr -d '\n')
+            got=$(sed "s/^G $i //" <<<"$got" | tr -d '\n')
+            [ -n "$got" ] && want="G $i $want" got="G $i $got"
+        fi
         [ "$want" = "$got" ] && continue
         if [ -z "$got" ]; then
             fail "case $i ($name): the device sent no $tag line"

@@ -44,7 +44,7 @@ bool oneMoreIsRefused(HarnessCase c) {
 int main() {
     int status = 0;
     for (unsigned i = 0; i < HARNESS_CASE_COUNT; ++i) {
-        const HarnessCase &c = HARNESS_CASES[i];
+        const HarnessCase c = harnessCase(static_cast<std::uint8_t>(i));
         if (c.length + 1u > HARNESS_TEXT_CAPACITY) {
             std::fprintf(stderr, "case %u: %u characters do not fit HARNESS_TEXT_CAPACITY\n", i,
                          unsigned{c.length});
@@ -64,8 +64,10 @@ int main() {
                     unsigned{record.version}, unsigned{record.size}, unsigned{record.ecc},
                     unsigned{record.mode}, unsigned{record.mask},
                     record.modules == grid ? "grid" : "other");
-        std::printf("G %u ", i);
-        for (std::uint8_t b : grid) std::printf("%02X", unsigned{b});
+        for (std::size_t b = 0; b < sizeof grid; ++b) {
+            if (b % 100 == 0) std::printf("%sG %u ", b == 0 ? "" : "\n", i);
+            std::printf("%02X", unsigned{grid[b]});
+        }
         std::printf("\n");
         if (rc != 0) {
             std::fprintf(stderr, "case %u: refused; every case must encode\n", i);
