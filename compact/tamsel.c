@@ -832,10 +832,9 @@ static int32_t scoreLines(const uint8_t *steps, uint8_t count, uint8_t live) {
     for (t = 1; t < count; t++) {
         const uint8_t *b = steps + t; /* b[0] this step, b[-k] k steps back */
         uint8_t same = (uint8_t)~(b[0] ^ b[-1]);
+        /* Five equal modules need four equalities; before step 4 the
+         * history still holds the zeros it started with. */
         uint8_t run = (uint8_t)(same & same1 & same2 & same3 & live);
-        if (t < 4) {
-            run = 0; /* a window of five needs four equalities */
-        }
         if (run != 0) {
             runPoints = (uint16_t)(runPoints + popcount8(run) +
                                    2u * popcount8((uint8_t)(run & ~(unsigned)inRun)));
