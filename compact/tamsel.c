@@ -403,11 +403,12 @@ static int8_t encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
-/* A field element's multiples by 1, 2, 4, ..., 128 (by the powers of alpha
- * up to 7): with them, its product with any element is the XOR of those that
- * the element's bits select, without a shift-and-reduce step per bit. */
+/* A field element's products with every 4-bit value n and with 16 n, built
+ * once per factor on the stack: the product with any element y is then one
+ * XOR of two entries, low[y & 15] ^ high[y >> 4], with no step per bit. */
 typedef struct FieldMultiples {
-    uint8_t m[8];
+    uint8_t low[16];
+    uint8_t high[16];
 } FieldMultiples;
 
 static uint8_t rs_double(uint8_t x) {
@@ -415,23 +416,23 @@ static uint8_t rs_double(uint8_t x) {
 }
 
 static void rs_multiples(FieldMultiples *f, uint8_t x) {
-    uint8_t k;
-    for (k = 0; k < 8; k++) {
-        f->m[k] = x;
-        x = rs_double(x);
+    uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
+    uint8_t n;
+    f->low[0] = 0;
+    f->high[0] = 0;
+    for (n = 1; n < 16; n++) {
+        if ((n & 1u) != 0) {
+            f->low[n] = (uint8_t)(f->low[n - 1u] ^ x);
+            f->high[n] = (uint8_t)(f->high[n - 1u] ^ x16);
+        } else {
+            f->low[n] = rs_double(f->low[n >> 1]);
+            f->high[n] = rs_double(f->high[n >> 1]);
+        }
     }
 }
 
-/* Each bit of y selects a multiple through a mask of all ones or all zeros,
- * not a branch: the bits are data, which a host's branch predictor cannot
- * follow. */
 static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
-    uint8_t z = 0;
-    uint8_t k;
-    for (k = 0; k < 8; k++, y = (uint8_t)(y >> 1)) {
-        z = (uint8_t)(z ^ (f->m[k] & (0u - (y & 1u))));
-    }
-    return z;
+    return (uint8_t)(f->low[y & 15u] ^ f->high[y >> 4]);
 }
 
 /* Generator of the given degree, highest power first, leading 1 not stored.
