@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The cases the device harness and its host twin both encode, and the text
  * each one is built from. Shared by the firmware (avr-g++, C++11, 16-bit int)

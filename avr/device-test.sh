@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs the harness firmware on a simulated ATmega328P, compares every record
 # and grid byte with the host build of the compact encoder, prints the
 # device's flash, RAM, stack and cycle figures and fails on any budget overrun.

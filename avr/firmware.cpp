@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * ATmega328P harness for the compact encoder. Encodes every case of cases.h
  * and reports over USART0 (2 Mbit/s at 16 MHz), one line per item:

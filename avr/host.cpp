@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host twin of the device harness: encodes the same cases with the host build
 // of the compact encoder and prints the C and G lines exactly as the firmware
 // does, plus one N line per case naming it for the comparison's messages.

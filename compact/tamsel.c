@@ -41,6 +41,11 @@
 #define MAX_ECC_PER_BLOCK \
     (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ? ECC_PER_BLOCK_OF(QRCODE_MAX_VERSION) : 30)
 
+/* The codeword buffer, dead once the codewords are placed, holds the
+ * penalty's line streams: the side rounded up to a multiple of 8 bytes. */
+typedef char penalty_streams_fit_the_codeword_buffer
+    [DATA_BUFFER_BYTES >= (QRCODE_SIZE(QRCODE_MAX_VERSION) + 7) / 8 * 8 ? 1 : -1];
+
 #define MODE_NUMERIC QRCODE_MODE_NUMERIC
 #define MODE_ALPHANUMERIC QRCODE_MODE_ALPHANUMERIC
 #define MODE_BYTE QRCODE_MODE_BYTE
@@ -239,17 +244,6 @@ static void bb_initGrid(BitBucket *bitGrid, uint8_t *data, uint8_t side) {
     memset(data, 0, bitGrid->capacity);
 }
 
-static void bb_appendBits(BitBucket *bitBuffer, uint32_t value, uint8_t length) {
-    uint32_t offset = bitBuffer->bitsOrSide;
-    int8_t i;
-    for (i = (int8_t)(length - 1); i >= 0; i--, offset++) {
-        uint8_t bit = (uint8_t)((value >> i) & 1u);
-        uint8_t *byte = &bitBuffer->data[offset >> 3];
-        *byte = (uint8_t)(*byte | (unsigned)bit << (7u - (offset & 7u)));
-    }
-    bitBuffer->bitsOrSide = offset;
-}
-
 /* y * side + x stays below 177 * 177 for every version, so 16 bits hold it
  * exactly; that keeps the per-module cost low on 8-bit cores. */
 static uint16_t bb_offset(const BitBucket *bitGrid, uint8_t x, uint8_t y) {
@@ -269,39 +263,18 @@ static uint8_t bb_bitMask(uint16_t offset) {
     return mask;
 }
 
-static void bb_setBit(BitBucket *bitGrid, uint8_t x, uint8_t y, bool on) {
-    uint16_t offset = bb_offset(bitGrid, x, y);
-    uint8_t mask = bb_bitMask(offset);
-    if (on) {
-        bitGrid->data[offset >> 3] = (uint8_t)(bitGrid->data[offset >> 3] | mask);
-    } else {
-        bitGrid->data[offset >> 3] = (uint8_t)(bitGrid->data[offset >> 3] & ~(unsigned)mask);
+/* Appends the low `length` bits of value (0 to 16; no field of a symbol is
+ * wider), most significant first. Bits are ORed into bytes still zero. */
+static void bb_appendBits(BitBucket *bitBuffer, uint16_t value, uint8_t length) {
+    uint16_t offset = (uint16_t)bitBuffer->bitsOrSide; /* a buffer holds at most 3706 bytes */
+    uint8_t *data = bitBuffer->data;
+    uint16_t probe = (uint16_t)(length == 0 ? 0u : 1u << (length - 1u));
+    for (; probe != 0; probe = (uint16_t)(probe >> 1), offset++) {
+        if ((value & probe) != 0) {
+            data[offset >> 3] = (uint8_t)(data[offset >> 3] | bb_bitMask(offset));
+        }
     }
-}
-
-/* The module's bit is moved to the top by constant shifts, as in bb_bitMask. */
-static bool bb_getBit(const BitBucket *bitGrid, uint8_t x, uint8_t y) {
-    uint16_t offset = bb_offset(bitGrid, x, y);
-    uint8_t byte = bitGrid->data[offset >> 3];
-    if ((offset & 4u) != 0) {
-        byte = (uint8_t)(byte << 4);
-    }
-    if ((offset & 2u) != 0) {
-        byte = (uint8_t)(byte << 2);
-    }
-    if ((offset & 1u) != 0) {
-        byte = (uint8_t)(byte << 1);
-    }
-    return (byte & 0x80u) != 0;
-}
-
-/* Writing back old XOR false changes nothing, so only a true invert touches
- * the byte, and then a flip in place is the same as read, XOR and write. */
-static void bb_invertBit(BitBucket *bitGrid, uint8_t x, uint8_t y, bool invert) {
-    if (invert) {
-        uint16_t offset = bb_offset(bitGrid, x, y);
-        bitGrid->data[offset >> 3] = (uint8_t)(bitGrid->data[offset >> 3] ^ bb_bitMask(offset));
-    }
+    bitBuffer->bitsOrSide = offset;
 }
 
 /* ---- Data encoding ------------------------------------------------------------- */
@@ -373,18 +346,24 @@ static int8_t getModeBits(uint8_t version, uint8_t mode) {
     return (int8_t)width;
 }
 
+/* Each mode packs groups of 3 - mode characters: numeric three digits in
+ * 10 bits, alphanumeric two characters in 11, byte one byte in 8. A last
+ * shorter group takes 4 or 7 bits (one or two digits) or 6 (one character). */
+static uint8_t getGroupBits(uint8_t mode) {
+    return mode == MODE_NUMERIC ? 10 : mode == MODE_ALPHANUMERIC ? 11 : 8;
+}
+
+static uint8_t getLastGroupBits(uint8_t mode, uint8_t count) {
+    return (uint8_t)(mode == MODE_NUMERIC ? count * 3u + 1u : 6u);
+}
+
 /* Bits of mode indicator, count and data for a text of this length. */
 static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length) {
-    uint32_t bits = 4u + (uint8_t)getModeBits(version, mode);
-    if (mode == MODE_NUMERIC) {
-        uint8_t rest = (uint8_t)(length % 3u); /* 1 or 2 digits take 4 or 7 bits */
-        bits += 10u * (uint32_t)(length / 3u) + (rest != 0 ? rest * 3u + 1u : 0u);
-    } else if (mode == MODE_ALPHANUMERIC) {
-        bits += 11u * (uint32_t)(length / 2u) + 6u * (uint32_t)(length % 2u);
-    } else {
-        bits += 8u * (uint32_t)length;
-    }
-    return bits;
+    uint8_t groupSize = (uint8_t)(3u - mode);
+    uint8_t rest = (uint8_t)(length % groupSize);
+    return 4u + (uint8_t)getModeBits(version, mode) +
+           (uint32_t)(length / groupSize) * getGroupBits(mode) +
+           (rest != 0 ? getLastGroupBits(mode, rest) : 0u);
 }
 
 /* Appends one segment for the whole text, in the first mode that holds every
@@ -393,6 +372,8 @@ static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length) {
 static int8_t encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, uint16_t length,
                                   uint8_t version, uint32_t capacityBits) {
     uint8_t mode = getDataMode(text, length);
+    uint8_t groupSize = (uint8_t)(3u - mode);
+    uint8_t radix = mode == MODE_NUMERIC ? 10 : 45; /* a byte is a group of its own */
     uint16_t accumData = 0;
     uint8_t accumCount = 0;
     uint16_t i;
@@ -400,79 +381,74 @@ static int8_t encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
         return -1;
     }
 
-    bb_appendBits(dataCodewords, (uint32_t)1u << mode, 4);
+    bb_appendBits(dataCodewords, (uint16_t)(1u << mode), 4);
     bb_appendBits(dataCodewords, length, (uint8_t)getModeBits(version, mode));
-
-    if (mode == MODE_NUMERIC) {
-        for (i = 0; i < length; i++) {
-            accumData = (uint16_t)(accumData * 10u + (uint8_t)(text[i] - '0'));
-            accumCount++;
-            if (accumCount == 3) {
-                bb_appendBits(dataCodewords, accumData, 10);
-                accumData = 0;
-                accumCount = 0;
-            }
+    for (i = 0; i < length; i++) {
+        uint8_t c = text[i];
+        uint8_t value = mode == MODE_NUMERIC        ? (uint8_t)(c - '0')
+                        : mode == MODE_ALPHANUMERIC ? (uint8_t)getAlphanumeric((int8_t)c)
+                                                    : c;
+        accumData = (uint16_t)(accumData * radix + value);
+        if (++accumCount == groupSize) {
+            bb_appendBits(dataCodewords, accumData, getGroupBits(mode));
+            accumData = 0;
+            accumCount = 0;
         }
-        if (accumCount > 0) {
-            bb_appendBits(dataCodewords, accumData, (uint8_t)(accumCount * 3u + 1u));
-        }
-    } else if (mode == MODE_ALPHANUMERIC) {
-        for (i = 0; i < length; i++) {
-            accumData = (uint16_t)(accumData * 45u +
-                                   (uint8_t)getAlphanumeric((int8_t)text[i]));
-            accumCount++;
-            if (accumCount == 2) {
-                bb_appendBits(dataCodewords, accumData, 11);
-                accumData = 0;
-                accumCount = 0;
-            }
-        }
-        if (accumCount > 0) {
-            bb_appendBits(dataCodewords, accumData, 6);
-        }
-    } else {
-        for (i = 0; i < length; i++) {
-            bb_appendBits(dataCodewords, text[i], 8);
-        }
+    }
+    if (accumCount > 0) {
+        bb_appendBits(dataCodewords, accumData, getLastGroupBits(mode, accumCount));
     }
     return (int8_t)mode;
 }
 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
-/* The bits of y are taken from the top by shifting y itself, and the
- * reduction is a test of bit 8, so no step needs a variable shift or a
- * multiplication, both slow on 8-bit cores. */
-static uint8_t rs_multiply(uint8_t x, uint8_t y) {
-    uint16_t z = 0;
-    uint8_t i;
-    for (i = 0; i < 8; i++) {
-        z = (uint16_t)(z << 1);
-        if ((z & 0x100u) != 0) {
-            z ^= 0x11Du;
-        }
-        if ((y & 0x80u) != 0) {
-            z ^= x;
-        }
-        y = (uint8_t)(y << 1);
-    }
-    return (uint8_t)z;
+/* A field element's products with every 4-bit value n and with 16 n, built
+ * once per factor on the stack: the product with any element y is then one
+ * XOR of two entries, low[y & 15] ^ high[y >> 4], with no step per bit. */
+typedef struct FieldMultiples {
+    uint8_t low[16];
+    uint8_t high[16];
+} FieldMultiples;
+
+static uint8_t rs_double(uint8_t x) {
+    return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
 }
 
-/* Generator of the given degree, highest power first, leading 1 not stored. */
+static void rs_multiples(FieldMultiples *f, uint8_t x) {
+    uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
+    uint8_t n;
+    f->low[0] = 0;
+    f->high[0] = 0;
+    for (n = 1; n < 16; n++) {
+        if ((n & 1u) != 0) {
+            f->low[n] = (uint8_t)(f->low[n - 1u] ^ x);
+            f->high[n] = (uint8_t)(f->high[n - 1u] ^ x16);
+        } else {
+            f->low[n] = rs_double(f->low[n >> 1]);
+            f->high[n] = rs_double(f->high[n >> 1]);
+        }
+    }
+}
+
+static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
+    return (uint8_t)(f->low[y & 15u] ^ f->high[y >> 4]);
+}
+
+/* Generator of the given degree, highest power first, leading 1 not stored.
+ * Each pass multiplies the product so far by (x - root). */
 static void rs_init(uint8_t degree, uint8_t *coeff) {
-    uint16_t root = 1;
+    uint8_t root = 1;
     uint8_t i, j;
     memset(coeff, 0, degree);
     coeff[degree - 1] = 1;
     for (i = 0; i < degree; i++) {
+        FieldMultiples f;
+        rs_multiples(&f, root);
         for (j = 0; j < degree; j++) {
-            coeff[j] = rs_multiply(coeff[j], (uint8_t)root);
-            if (j + 1 < degree) {
-                coeff[j] = (uint8_t)(coeff[j] ^ coeff[j + 1]);
-            }
+            coeff[j] = (uint8_t)(rs_times(&f, coeff[j]) ^ (j + 1u < degree ? coeff[j + 1] : 0u));
         }
-        root = (uint16_t)(((unsigned)root << 1) ^ ((root >> 7) * 0x11Du));
+        root = rs_double(root);
     }
 }
 
@@ -482,14 +458,11 @@ static void rs_getRemainder(uint8_t degree, const uint8_t *coeff, const uint8_t 
                             uint8_t length, uint8_t *result, uint8_t stride) {
     uint8_t i, j;
     for (i = 0; i < length; i++) {
-        uint8_t factor = (uint8_t)(data[i] ^ result[0]);
-        for (j = 1; j < degree; j++) {
-            result[(uint16_t)(j - 1u) * stride] = result[(uint16_t)j * stride];
-        }
-        result[(uint16_t)(degree - 1u) * stride] = 0;
-        for (j = 0; j < degree; j++) {
-            uint8_t *place = &result[(uint16_t)j * stride];
-            *place = (uint8_t)(*place ^ rs_multiply(coeff[j], factor));
+        FieldMultiples f;
+        uint8_t *place = result;
+        rs_multiples(&f, (uint8_t)(data[i] ^ result[0]));
+        for (j = 0; j < degree; j++, place += stride) {
+            *place = (uint8_t)((j + 1u < degree ? place[stride] : 0u) ^ rs_times(&f, coeff[j]));
         }
     }
 }
@@ -526,12 +499,13 @@ static void performErrorCorrection(uint8_t version, uint8_t formatCode, BitBucke
 
     /* Column i of the data takes codeword i of every block that has one. */
     for (i = 0; i <= shortDataLen; i++) {
+        start = i;
         for (blockNum = 0; blockNum < numBlocks; blockNum++) {
-            if (i < shortDataLen || blockNum >= numShortBlocks) {
-                start = (uint16_t)((uint16_t)blockNum * shortDataLen +
-                                   (blockNum > numShortBlocks ? (unsigned)(blockNum - numShortBlocks) : 0u));
-                out[index++] = scratch[start + i];
+            bool isLong = blockNum >= numShortBlocks;
+            if (i < shortDataLen || isLong) {
+                out[index++] = scratch[start];
             }
+            start = (uint16_t)(start + shortDataLen + (isLong ? 1u : 0u));
         }
     }
 
@@ -550,42 +524,48 @@ static void performErrorCorrection(uint8_t version, uint8_t formatCode, BitBucke
 
 /* ---- Symbol layout --------------------------------------------------------------- */
 
-static int32_t max(int32_t a, int32_t b) {
+static int16_t max(int16_t a, int16_t b) {
     return b < a ? a : b;
 }
 
+/* Both grids have the same side, so one offset and mask serve both. */
 static void setFunctionModule(BitBucket *modules, BitBucket *isFunction, uint8_t x, uint8_t y,
                               bool on) {
-    bb_setBit(modules, x, y, on);
-    bb_setBit(isFunction, x, y, true);
+    uint16_t offset = bb_offset(modules, x, y);
+    uint8_t mask = bb_bitMask(offset);
+    uint8_t *module = &modules->data[offset >> 3];
+    *module = (uint8_t)(on ? *module | mask : *module & ~(unsigned)mask);
+    isFunction->data[offset >> 3] = (uint8_t)(isFunction->data[offset >> 3] | mask);
 }
 
-/* 7 x 7 finder with its light separator ring, clipped to the grid. */
-static void drawFinderPattern(BitBucket *modules, BitBucket *isFunction, uint8_t x, uint8_t y) {
+/* Square rings around (x, y) out to the given radius, dark but for the
+ * rings whose bit is set in lightRings, clipped to the grid: a coordinate
+ * left of or above it wraps to 252 or more in 8 bits. */
+static void drawRings(BitBucket *modules, BitBucket *isFunction, uint8_t x, uint8_t y,
+                      int8_t radius, uint8_t lightRings) {
     uint8_t size = (uint8_t)modules->bitsOrSide;
     int8_t dx, dy;
-    for (dy = -4; dy <= 4; dy++) {
-        for (dx = -4; dx <= 4; dx++) {
-            int32_t dist = max(abs(dy), abs(dx));
-            int16_t xx = (int16_t)(x + dx);
-            int16_t yy = (int16_t)(y + dy);
-            if (0 <= xx && xx < size && 0 <= yy && yy < size) {
-                setFunctionModule(modules, isFunction, (uint8_t)xx, (uint8_t)yy,
-                                  dist != 2 && dist != 4);
+    for (dy = (int8_t)-radius; dy <= radius; dy++) {
+        for (dx = (int8_t)-radius; dx <= radius; dx++) {
+            int16_t dist = max((int16_t)abs(dy), (int16_t)abs(dx));
+            uint8_t xx = (uint8_t)(x + dx);
+            uint8_t yy = (uint8_t)(y + dy);
+            if (xx < size && yy < size) {
+                setFunctionModule(modules, isFunction, xx, yy, (((unsigned)lightRings >> dist) & 1u) == 0);
             }
         }
     }
 }
 
+/* 7 x 7 finder (dark core, light ring, dark ring) with its light separator. */
+static void drawFinderPattern(BitBucket *modules, BitBucket *isFunction, uint8_t x, uint8_t y) {
+    drawRings(modules, isFunction, x, y, 4, 1u << 2 | 1u << 4);
+}
+
+/* 5 x 5: dark centre, light ring, dark ring; never near an edge. */
 static void drawAlignmentPattern(BitBucket *modules, BitBucket *isFunction, uint8_t x,
                                  uint8_t y) {
-    int8_t dx, dy;
-    for (dy = -2; dy <= 2; dy++) {
-        for (dx = -2; dx <= 2; dx++) {
-            setFunctionModule(modules, isFunction, (uint8_t)(x + dx), (uint8_t)(y + dy),
-                              max(abs(dy), abs(dx)) != 1);
-        }
-    }
+    drawRings(modules, isFunction, x, y, 2, 1u << 1);
 }
 
 /* Both copies of the BCH(15,5) format word, plus the dark module. Writes all
@@ -602,23 +582,16 @@ static void drawFormatBits(BitBucket *modules, BitBucket *isFunction, uint8_t fo
     }
     bits = (uint16_t)(((uint16_t)(data << 10) | rem) ^ 0x5412u);
 
-    for (i = 0; i <= 5; i++) {
-        setFunctionModule(modules, isFunction, 8, i, ((bits >> i) & 1u) != 0);
-    }
-    setFunctionModule(modules, isFunction, 8, 7, ((bits >> 6) & 1u) != 0);
-    setFunctionModule(modules, isFunction, 8, 8, ((bits >> 7) & 1u) != 0);
-    setFunctionModule(modules, isFunction, 7, 8, ((bits >> 8) & 1u) != 0);
-    for (i = 9; i < 15; i++) {
-        setFunctionModule(modules, isFunction, (uint8_t)(14u - i), 8, ((bits >> i) & 1u) != 0);
-    }
-
-    for (i = 0; i < 8; i++) {
-        setFunctionModule(modules, isFunction, (uint8_t)(size - 1u - i), 8,
-                          ((bits >> i) & 1u) != 0);
-    }
-    for (i = 8; i < 15; i++) {
-        setFunctionModule(modules, isFunction, 8, (uint8_t)(size - 15u + i),
-                          ((bits >> i) & 1u) != 0);
+    /* Bit i around the top-left finder (down column 8 past the timing row,
+     * then left along row 8 past the timing column), and again below the
+     * top-right finder (bits 0 to 7) and beside the bottom-left one. */
+    for (i = 0; i < 15; i++) {
+        bool bit = ((bits >> i) & 1u) != 0;
+        bool low = i < 8;
+        setFunctionModule(modules, isFunction, (uint8_t)(low ? 8u : i == 8 ? 7u : 14u - i),
+                          (uint8_t)(!low ? 8u : i < 6 ? i : i + 1u), bit);
+        setFunctionModule(modules, isFunction, (uint8_t)(low ? size - 1u - i : 8u),
+                          (uint8_t)(low ? 8u : size - 15u + i), bit);
     }
 
     setFunctionModule(modules, isFunction, 8, (uint8_t)(size - 8u), true);
@@ -689,24 +662,37 @@ static void drawFunctionPatterns(BitBucket *modules, BitBucket *isFunction, uint
 
 /* Zigzag placement over column pairs from the right, skipping function modules. */
 static void drawCodewords(BitBucket *modules, BitBucket *isFunction, BitBucket *codewords) {
-    uint32_t bitLength = codewords->bitsOrSide;
+    /* At most 29648 bits: 16 bits count them, which 8-bit cores do faster. */
+    uint16_t bitLength = (uint16_t)(codewords->bitsOrSide < 0xFFFFu ? codewords->bitsOrSide : 0xFFFFu);
     const uint8_t *data = codewords->data;
+    uint8_t *grid = modules->data;
+    const uint8_t *function = isFunction->data;
     uint8_t size = (uint8_t)modules->bitsOrSide;
-    uint32_t i = 0;
+    uint16_t i = 0;
+    uint8_t byte = 0;
     int16_t right;
 
     for (right = (int16_t)(size - 1); right >= 1; right = (int16_t)(right - 2)) {
         uint8_t vert, j;
+        bool upward;
         if (right == 6) {
             right = 5; /* the vertical timing column is never part of a pair */
         }
+        /* Left of the timing column the pairs are odd-aligned: the direction flips. */
+        upward = ((right & 2) == 0) ^ (right < 6);
         for (vert = 0; vert < size; vert++) {
-            for (j = 0; j < 2; j++) {
-                uint8_t x = (uint8_t)(right - j);
-                bool upward = ((right & 2) == 0) ^ (x < 6);
-                uint8_t y = upward ? (uint8_t)(size - 1u - vert) : vert;
-                if (!bb_getBit(isFunction, x, y) && i < bitLength) {
-                    bb_setBit(modules, x, y, (((unsigned)data[i >> 3] >> (7u - (i & 7u))) & 1u) != 0);
+            uint8_t y = upward ? (uint8_t)(size - 1u - vert) : vert;
+            uint16_t offset = (uint16_t)((uint16_t)y * size + (uint16_t)right);
+            for (j = 0; j < 2; j++, offset--) {
+                uint16_t index = (uint16_t)(offset >> 3);
+                uint8_t mask = bb_bitMask(offset);
+                if ((function[index] & mask) == 0 && i < bitLength) {
+                    if ((i & 7u) == 0) {
+                        byte = data[i >> 3];
+                    }
+                    grid[index] = (uint8_t)((grid[index] & ~(unsigned)mask) |
+                                            (mask & (0u - ((unsigned)byte >> 7))));
+                    byte = (uint8_t)(byte << 1);
                     i++;
                 }
             }
@@ -716,152 +702,253 @@ static void drawCodewords(BitBucket *modules, BitBucket *isFunction, BitBucket *
 
 /* ---- Masking and penalty --------------------------------------------------------- */
 
-/* (x * y) mod 3 from x mod 3 and y mod 3. */
-static uint8_t productMod3(uint8_t xMod3, uint8_t yMod3) {
-    uint8_t product = (uint8_t)(xMod3 * yMod3); /* 0, 1, 2 or 4 */
-    return product == 4 ? 1 : product;
+/*
+ * Where mask m inverts modules 0 to 5 of row y, as six bits (bit 5 for
+ * x = 0): every mask repeats with period 6 along a row, and from row to row
+ * with y mod 6 (y mod 4 for mask 4), so each is a choice among a few
+ * constants, worked out from its condition. Masks 8 and above invert nothing.
+ */
+static uint8_t maskRowBits(uint8_t mask, uint8_t y, uint8_t yMod3) {
+    bool odd = (y & 1u) != 0;
+    switch (mask) {
+        case 0: return odd ? 0x15 : 0x2A; /* (x + y) mod 2 = 0 */
+        case 1: return odd ? 0x00 : 0x3F; /* y mod 2 = 0 */
+        case 2: return 0x24;              /* x mod 3 = 0 */
+        case 3: return yMod3 == 0 ? 0x24 : yMod3 == 1 ? 0x09 : 0x12; /* (x + y) mod 3 = 0 */
+        case 4: return (y & 2u) != 0 ? 0x07 : 0x38; /* (x / 3 + y / 2) mod 2 = 0 */
+        case 5: /* (x y) mod 2 + (x y) mod 3 = 0 */
+            return yMod3 == 0 ? (odd ? 0x2A : 0x3F) : (odd ? 0x20 : 0x24);
+        case 6: /* ((x y) mod 2 + (x y) mod 3) mod 2 = 0 */
+            return yMod3 == 0 ? (odd ? 0x2A : 0x3F) : yMod3 == 1 ? (odd ? 0x38 : 0x2D)
+                                                                : (odd ? 0x23 : 0x36);
+        case 7: /* ((x + y) mod 2 + (x y) mod 3) mod 2 = 0 */
+            return yMod3 == 0 ? (odd ? 0x15 : 0x2A) : yMod3 == 1 ? (odd ? 0x07 : 0x38)
+                                                                : (odd ? 0x1C : 0x23);
+        default: return 0;
+    }
 }
 
 /*
- * XOR is its own inverse: a second call with the same mask restores the grid.
- *
- * Per module this is the encoder's hottest loop (17 calls per symbol), so it
- * avoids what 8-bit cores do slowly: the function grid is read in row-major
- * order by moving a one-bit mask (both grids have the same side), and the
- * conditions use x and y modulo 3 and the parity of x / 3 kept as counters
- * instead of dividing, with (x * y) mod 3 = (x mod 3) * (y mod 3) mod 3.
+ * Takes mask `from` off and puts mask `to` on, in one pass: every module not
+ * marked in the function grid is flipped where exactly one of the two masks
+ * inverts it. Both repeat every 12 rows, so the flips of rows 0 to 11 are
+ * worked out first. The grid is walked a byte (eight modules) at a time; a
+ * row's flips are a 24-bit register (x mod 6, four times over) rotated a
+ * byte per byte, and where a row ends inside a byte the next row's register
+ * starts where that byte leaves it.
  */
-static void applyMask(BitBucket *modules, BitBucket *isFunction, uint8_t mask) {
+static void changeMask(BitBucket *modules, const BitBucket *isFunction, uint8_t from, uint8_t to) {
     uint8_t size = (uint8_t)modules->bitsOrSide;
+    uint8_t *grid = modules->data;
     const uint8_t *function = isFunction->data;
-    uint16_t index = 0;
-    uint8_t bit = 0x80;
+    uint16_t count = modules->capacity;
+    uint8_t rowFlips[12];
+    uint8_t y = 0, phase = 0; /* phase: y mod 12 */
+    uint8_t left = 0;         /* modules of row y not yet covered */
+    uint8_t r0 = 0, r1 = 0, r2 = 0; /* the row's flips, next module in bit 7 of r0 */
     uint8_t yMod3 = 0;
-    uint8_t x, y;
-    for (y = 0; y < size; y++) {
-        uint8_t xMod3 = 0;
-        uint8_t xThirdOdd = 0; /* (x / 3) mod 2 */
-        for (x = 0; x < size; x++) {
-            if ((function[index] & bit) == 0) {
-                bool invert;
-                switch (mask) {
-                    case 0: invert = ((x ^ y) & 1u) == 0; break;
-                    case 1: invert = (y & 1u) == 0; break;
-                    case 2: invert = xMod3 == 0; break;
-                    case 3: invert = xMod3 + yMod3 == 0 || xMod3 + yMod3 == 3; break;
-                    case 4: invert = (xThirdOdd ^ (((unsigned)y >> 1) & 1u)) == 0; break;
-                    case 5: invert = ((unsigned)x & y & 1u) == 0 && (xMod3 == 0 || yMod3 == 0); break;
-                    case 6: invert = ((((unsigned)x & y) + productMod3(xMod3, yMod3)) & 1u) == 0; break;
-                    case 7: invert = ((((unsigned)x ^ y) + productMod3(xMod3, yMod3)) & 1u) == 0; break;
-                    default: invert = false; break;
-                }
-                bb_invertBit(modules, x, y, invert);
-            }
-            bit = (uint8_t)(bit >> 1);
-            if (bit == 0) {
-                bit = 0x80;
-                index++;
-            }
-            if (++xMod3 == 3) {
-                xMod3 = 0;
-                xThirdOdd = (uint8_t)(xThirdOdd ^ 1u);
-            }
-        }
+    uint16_t k;
+    for (y = 0; y < 12; y++) {
+        rowFlips[y] = (uint8_t)(maskRowBits(from, y, yMod3) ^ maskRowBits(to, y, yMod3));
         if (++yMod3 == 3) {
             yMod3 = 0;
         }
     }
+    y = 0;
+    for (k = 0; k < count; k++) {
+        uint8_t pattern;
+        if (left >= 8) {
+            pattern = r0;
+            r0 = r1;
+            r1 = r2;
+            r2 = pattern;
+            left = (uint8_t)(left - 8u);
+        } else {
+            /* The tail of this row is at the top of r0; the next row starts
+             * in the byte's low bits and goes on from x = 8 - left, where
+             * its 6-bit pattern is rotated to. */
+            uint8_t head = (uint8_t)(8u - left), bits, turn;
+            pattern = (uint8_t)(r0 & (0xFFu << head));
+            if (k != 0) {
+                if (++y == size) {
+                    grid[k] = (uint8_t)(grid[k] ^ (pattern & ~(unsigned)function[k]));
+                    break; /* the bits after the last module stay */
+                }
+                if (++phase == 12) {
+                    phase = 0;
+                }
+            }
+            bits = rowFlips[phase];
+            pattern = (uint8_t)(pattern | (unsigned)(bits << 2 | bits >> 4) >> left);
+            turn = (uint8_t)(head < 6 ? head : head - 6u);
+            bits = (uint8_t)(((unsigned)bits << turn | (unsigned)bits >> (6u - turn)) & 0x3Fu);
+            r0 = (uint8_t)(bits << 2 | bits >> 4);
+            r1 = (uint8_t)(bits << 4 | bits >> 2);
+            r2 = (uint8_t)(bits << 6 | bits);
+            left = (uint8_t)(size - head);
+        }
+        grid[k] = (uint8_t)(grid[k] ^ (pattern & ~(unsigned)function[k]));
+    }
 }
 
-static int32_t getPenaltyScore(BitBucket *modules) {
-    int32_t result = 0;
-    uint8_t size = (uint8_t)modules->bitsOrSide;
+/* XOR is its own inverse: a second call with the same mask restores the grid. */
+static void applyMask(BitBucket *modules, BitBucket *isFunction, uint8_t mask) {
+    changeMask(modules, isFunction, 8, mask);
+}
 
-    /* Two passes, rows then columns, each applying every rule that looks
-     * along its direction: an 8-bit core then walks the grid twice per score,
-     * with few enough live values to keep them in registers. Rows are read by
-     * moving a one-bit mask (index, bit) instead of addressing each module
-     * anew, and the row above by a second mask one row behind. The sum is the
-     * same in any order. */
-    const uint8_t *data = modules->data;
-    uint16_t index = 0;
-    uint8_t bit = 0x80;
-    uint16_t upperIndex = 0;
-    uint8_t upperBit = 0x80;
-    uint16_t black = 0;
-    uint16_t total, k;
-    uint8_t x, y;
-    for (y = 0; y < size; y++) {
-        bool runColor = false;
-        uint8_t runLength = 0;
-        uint16_t window = 0;
-        bool colorL = false;
-        bool colorUL = false;
-        for (x = 0; x < size; x++) {
-            bool color = (data[index] & bit) != 0;
-            bit = (uint8_t)(bit >> 1);
-            if (bit == 0) {
-                bit = 0x80;
-                index++;
-            }
+static uint8_t popcount8(uint8_t v) {
+    v = (uint8_t)(v - (((unsigned)v >> 1) & 0x55u));
+    v = (uint8_t)((v & 0x33u) + (((unsigned)v >> 2) & 0x33u));
+    return (uint8_t)((v + ((unsigned)v >> 4)) & 0x0Fu);
+}
 
-            /* Runs of five or more of one colour: 3, and 1 per extra module. */
-            if (x == 0 || color != runColor) {
-                runColor = color;
-                runLength = 1;
-            } else if (++runLength == 5) {
-                result += PENALTY_N1;
-            } else if (runLength > 5) {
-                result++;
-            }
+/* Eight modules of a grid from bit `shift` (0 to 7) of byte `index` on, the
+ * first in bit 7; bytes past the grid read as 0. Both bytes are shifted by a
+ * multiplication with 1 << shift, which an 8-bit core with a multiplier does
+ * at once. */
+static uint8_t bb_getByte(const BitBucket *bitGrid, uint16_t index, uint8_t shift) {
+    uint8_t factor = (shift & 4u) != 0 ? 0x10u : 0x01u;
+    uint8_t next = (uint16_t)(index + 1u) < bitGrid->capacity ? bitGrid->data[index + 1u] : 0u;
+    if ((shift & 2u) != 0) {
+        factor = (uint8_t)(factor << 2);
+    }
+    if ((shift & 1u) != 0) {
+        factor = (uint8_t)(factor << 1);
+    }
+    return (uint8_t)((unsigned)bitGrid->data[index] * factor | (unsigned)next * factor >> 8);
+}
 
-            /* 2 x 2 squares, each counted at its bottom-right module, whose
-             * left and upper-left modules are the previous step's. */
-            if (y > 0) {
-                bool colorUR = (data[upperIndex] & upperBit) != 0;
-                upperBit = (uint8_t)(upperBit >> 1);
-                if (upperBit == 0) {
-                    upperBit = 0x80;
-                    upperIndex++;
-                }
-                if (x > 0 && color == colorUL && color == colorUR && color == colorL) {
-                    result += PENALTY_N2;
-                }
-                colorUL = colorUR;
-            }
-            colorL = color;
-
-            /* Finder-like windows of eleven modules, the newest in bit 0. */
-            window = (uint16_t)(((uint16_t)(window << 1) & 0x7FFu) | (color ? 1u : 0u));
-            if (x >= 10 && (window == 0x05D || window == 0x5D0)) {
-                result += PENALTY_N3;
-            }
-
-            if (color) {
-                black++;
+/*
+ * Runs and finder-like windows along eight lines of modules at once: steps[t]
+ * holds module t of every line, the first line in bit 7; live marks the
+ * lines that exist. A window of five equal modules scores 1, and each run
+ * that has one scores 2 more, which is 3 + (L - 5) for a run of length L.
+ */
+static int32_t scoreLines(const uint8_t *steps, uint8_t count, uint8_t live) {
+    uint16_t runPoints = 0; /* at most 3 a module */
+    uint16_t finders = 0;   /* at most one a module */
+    uint8_t inRun = 0;      /* lines in a run of five or more at the step before */
+    uint8_t same1 = 0, same2 = 0, same3 = 0; /* lines equal to the module before, 1 to 3 steps back */
+    uint8_t t;
+    for (t = 1; t < count; t++) {
+        const uint8_t *b = steps + t; /* b[0] this step, b[-k] k steps back */
+        uint8_t same = (uint8_t)~(b[0] ^ b[-1]);
+        /* Five equal modules need four equalities; before step 4 the
+         * history still holds the zeros it started with. */
+        uint8_t run = (uint8_t)(same & same1 & same2 & same3 & live);
+        if (run != 0) {
+            runPoints = (uint16_t)(runPoints + popcount8(run) +
+                                   2u * popcount8((uint8_t)(run & ~(unsigned)inRun)));
+        }
+        inRun = run;
+        same3 = same2;
+        same2 = same1;
+        same1 = same;
+        if (t >= 10) {
+            /* 0000 1011101 and 1011101 0000 share dark, light, dark at 6, 5 and
+             * 4 steps back and light at 1 and 9 steps back. */
+            uint8_t shared = (uint8_t)(b[-6] & ~(unsigned)b[-5] & b[-4] & ~(unsigned)(b[-1] | b[-9]) & live);
+            if (shared != 0) {
+                uint8_t lightFirst = (uint8_t)(shared & b[0] & b[-2] & b[-3] &
+                                               ~(unsigned)(b[-7] | b[-8] | b[-10]));
+                uint8_t lightLast = (uint8_t)(shared & b[-7] & b[-8] & b[-10] &
+                                              ~(unsigned)(b[0] | b[-2] | b[-3]));
+                finders = (uint16_t)(finders + popcount8(lightFirst) + popcount8(lightLast));
             }
         }
     }
-    /* Columns: runs and finder-like windows down each column. */
-    for (x = 0; x < size; x++) {
-        bool runColor = false;
-        uint8_t runLength = 0;
-        uint16_t window = 0;
+    return (int32_t)runPoints + PENALTY_N3 * (int32_t)finders;
+}
+
+/* The lines of a group of eight that lie inside a side: all, or the first few. */
+static uint8_t liveLines(uint8_t first, uint8_t size) {
+    uint8_t remaining = (uint8_t)(size - first);
+    return (uint8_t)(remaining >= 8 ? 0xFFu : 0xFFu << (8u - remaining));
+}
+
+/* Transposes an 8 x 8 block of bits in place (bit 7 of byte 0 is the corner)
+ * by swapping 4 x 4, then 2 x 2, then 1 x 1 sub-blocks. */
+static void transpose8(uint8_t *a) {
+    uint8_t i, t;
+    for (i = 0; i < 4; i++) {
+        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 4] >> 4) & 0x0Fu);
+        a[i] = (uint8_t)(a[i] ^ t);
+        a[i + 4] = (uint8_t)(a[i + 4] ^ (unsigned)t << 4);
+    }
+    for (i = 0; i < 8; i = (uint8_t)(i + (i & 1u ? 3u : 1u))) { /* 0, 1, 4, 5 */
+        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 2] >> 2) & 0x33u);
+        a[i] = (uint8_t)(a[i] ^ t);
+        a[i + 2] = (uint8_t)(a[i + 2] ^ (unsigned)t << 2);
+    }
+    for (i = 0; i < 8; i = (uint8_t)(i + 2u)) {
+        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 1] >> 1) & 0x55u);
+        a[i] = (uint8_t)(a[i] ^ t);
+        a[i + 1] = (uint8_t)(a[i + 1] ^ (unsigned)t << 1);
+    }
+}
+
+/*
+ * The penalty of the whole grid. Columns are read eight at a time, a byte of
+ * each row per step, which also gives the 2 x 2 squares; rows eight at a
+ * time through 8 x 8 transposes. scratch holds one stream of steps, the side
+ * rounded up to a multiple of 8 bytes.
+ */
+static int32_t getPenaltyScore(BitBucket *modules, uint8_t *scratch) {
+    int32_t result = 0;
+    uint8_t size = (uint8_t)modules->bitsOrSide;
+    uint16_t black = 0;
+    uint16_t total, k;
+    uint8_t group, y;
+
+    for (group = 0; group < size; group = (uint8_t)(group + 8u)) {
+        uint8_t live = liveLines(group, size);
+        uint8_t liveSquares = group == 0 ? (uint8_t)(live & 0x7Fu) : live;
+        uint8_t sameAbove = 0;
+        uint16_t index = (uint16_t)(group >> 3); /* where row y's part of the group starts */
+        uint8_t shift = 0;
+        uint16_t squares = 0;
         for (y = 0; y < size; y++) {
-            bool color = bb_getBit(modules, x, y);
-            if (y == 0 || color != runColor) {
-                runColor = color;
-                runLength = 1;
-            } else if (++runLength == 5) {
-                result += PENALTY_N1;
-            } else if (runLength > 5) {
-                result++;
+            /* The group's eight modules of row y, and each one's left
+             * neighbour: the last of the group before is still in scratch. */
+            uint8_t b = bb_getByte(modules, index, shift);
+            uint8_t left = (uint8_t)(b >> 1 | (group != 0 ? (scratch[y] & 1u) << 7 : 0u));
+            uint8_t same = (uint8_t)~(b ^ left);
+            if (y > 0) {
+                uint8_t square = (uint8_t)(same & sameAbove & ~(unsigned)(b ^ scratch[y - 1]) & liveSquares);
+                if (square != 0) {
+                    squares = (uint16_t)(squares + popcount8(square));
+                }
             }
-            window = (uint16_t)(((uint16_t)(window << 1) & 0x7FFu) | (color ? 1u : 0u));
-            if (y >= 10 && (window == 0x05D || window == 0x5D0)) {
-                result += PENALTY_N3;
+            scratch[y] = b;
+            sameAbove = same;
+            shift = (uint8_t)(shift + (size & 7u));
+            index = (uint16_t)(index + (size >> 3) + (shift >> 3));
+            shift &= 7u;
+        }
+        result += PENALTY_N2 * (int32_t)squares + scoreLines(scratch, size, live);
+    }
+
+    /* Row i of the group goes to byte i of every block of eight steps, so
+     * that each block, transposed, holds eight columns of the group's rows. */
+    for (group = 0; group < size; group = (uint8_t)(group + 8u)) {
+        uint8_t i, column;
+        for (i = 0; i < 8; i++) {
+            uint8_t row = (uint8_t)(group + i);
+            uint16_t offset = (uint16_t)((uint16_t)row * size);
+            uint16_t index = (uint16_t)(offset >> 3);
+            for (column = 0; column < size; column = (uint8_t)(column + 8u), index++) {
+                scratch[column + i] =
+                    row < size ? bb_getByte(modules, index, (uint8_t)(offset & 7u)) : (uint8_t)0;
             }
         }
+        for (column = 0; column < size; column = (uint8_t)(column + 8u)) {
+            transpose8(scratch + column);
+        }
+        result += scoreLines(scratch, size, liveLines(group, size));
+    }
+
+    for (k = 0; k < modules->capacity; k++) {
+        black = (uint16_t)(black + popcount8(modules->data[k]));
     }
 
     /* Balance: 10 points per 5 % step outside 45 % to 55 % dark. Compared in
@@ -884,6 +971,7 @@ static int8_t refuse(QRCode *qrcode) {
     return -1;
 }
 
+#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
 /* The smallest version of the range whose capacity at the level holds the
  * data, or 0 when none does. */
 static uint8_t chooseVersion(uint8_t formatCode, const uint8_t *data, uint16_t length) {
@@ -897,6 +985,7 @@ static uint8_t chooseVersion(uint8_t formatCode, const uint8_t *data, uint16_t l
     }
     return 0;
 }
+#endif
 
 uint16_t qrcode_getBufferSize(uint8_t version) {
     return bb_getGridSizeBytes((uint8_t)(version * 4u + 17u));
@@ -935,15 +1024,23 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
         return refuse(qrcode);
     }
     formatCode = (uint8_t)((0xB1u >> (2u * ecc)) & 3u);
+#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
+    /* The one version: every stage folds to its constants, and data that
+     * does not fit it is refused by the data encoding below. */
+    if (version != QRCODE_VERSION_AUTO && version != QRCODE_MIN_VERSION) {
+        return refuse(qrcode);
+    }
+    version = QRCODE_MIN_VERSION;
+#else
     if (version == QRCODE_VERSION_AUTO) {
         version = chooseVersion(formatCode, data, length);
         if (version == 0) {
             return refuse(qrcode);
         }
-        qrcode->version = version;
     } else if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
         return refuse(qrcode);
     }
+#endif
     capacityBits = (uint32_t)getNumDataCodewords(version, formatCode) * 8u;
 
     bb_initBuffer(&codewords, codewordBytes, bb_getBufferSizeBytes(getNumRawDataModules(version)));
@@ -951,6 +1048,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     if (mode < 0) {
         return refuse(qrcode);
     }
+    qrcode->version = version; /* the one chosen, for version 0 */
     qrcode->size = (uint8_t)(version * 4u + 17u);
     qrcode->mode = (uint8_t)mode;
 
@@ -977,35 +1075,37 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     drawFunctionPatterns(&modulesGrid, &isFunctionGrid, version, formatCode);
     drawCodewords(&modulesGrid, &isFunctionGrid, &codewords);
 
-    /* Each trial is scored with its own format information drawn, and undone
-     * in place; ties keep the lower mask number. */
+    /* Each trial is scored with its own format information drawn; a mask is
+     * taken off as the next goes on, and ties keep the lower mask number.
+     * The codeword buffer, placed by now, holds the penalty's streams. */
     mask = 0;
     minPenalty = LARGEST_PENALTY;
     for (i = 0; i < 8; i++) {
         int32_t penalty;
         drawFormatBits(&modulesGrid, &isFunctionGrid, formatCode, i);
-        applyMask(&modulesGrid, &isFunctionGrid, i);
-        penalty = getPenaltyScore(&modulesGrid);
+        if (i == 0) {
+            applyMask(&modulesGrid, &isFunctionGrid, i);
+        } else {
+            changeMask(&modulesGrid, &isFunctionGrid, (uint8_t)(i - 1u), i);
+        }
+        penalty = getPenaltyScore(&modulesGrid, codewordBytes);
         if (penalty < minPenalty) {
             mask = i;
             minPenalty = penalty;
         }
-        applyMask(&modulesGrid, &isFunctionGrid, i);
     }
     qrcode->mask = mask;
 
     drawFormatBits(&modulesGrid, &isFunctionGrid, formatCode, mask);
-    applyMask(&modulesGrid, &isFunctionGrid, mask);
+    changeMask(&modulesGrid, &isFunctionGrid, 7, mask);
     return 0;
 }
 
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
-    BitBucket modulesGrid;
+    uint16_t offset;
     if (x >= qrcode->size || y >= qrcode->size) {
         return false;
     }
-    modulesGrid.bitsOrSide = qrcode->size;
-    modulesGrid.capacity = bb_getGridSizeBytes(qrcode->size);
-    modulesGrid.data = qrcode->modules;
-    return bb_getBit(&modulesGrid, x, y);
+    offset = (uint16_t)((uint16_t)y * qrcode->size + x);
+    return (qrcode->modules[offset >> 3] & bb_bitMask(offset)) != 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the compact encoder.
 //
 // Input: byte 0 is the version argument (all 256 values), byte 1 is ecc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns a fuzzer's byte string into the arguments of one call after another.
 // Running out of input is not an error: every read then yields zeros, so any
 // prefix of an interesting input is itself a valid, shorter input.

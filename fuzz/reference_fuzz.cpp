@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the reference encoder.
 //
 // The input is a program: each operation byte picks one public entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for libFuzzer where it is missing (gcc builds): runs the fuzz
 // target once on every file named on the command line, or found under a
 // directory named there, so that the seed corpus is a regression test in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "QrCode.hpp"
 
 #include <algorithm>

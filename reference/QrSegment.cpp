@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "QrSegment.hpp"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Module-by-module comparison of a reference symbol with a compact record.
 // Defined in an unnamed namespace: internal to each file that includes it.
 #pragma once

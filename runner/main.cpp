@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run-tests: encodes twelve cases with both encoders and compares the symbols.
 #include <cinttypes>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds both libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer), replays each seed corpus as a regression, then
 # fuzzes each target for a bounded time. Fails on any crash, leak, timeout or

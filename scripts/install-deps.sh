@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, from Debian's packages, what the build and the tests need.
 #   scripts/install-deps.sh          build tools only (enough for run-tests)
 #   scripts/install-deps.sh --tests  everything the whole test run uses
@@ -11,6 +12,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     libzbar-dev zbar-tools librsvg2-bin   # real decoder and SVG renderer as oracles
     clang libclang-rt-14-dev valgrind     # fuzzing, sanitizers, memcheck
     gcc-avr avr-libc simavr               # the 8-bit device build and its simulator
+    arduino-builder arduino-core-avr      # the Arduino library's example, built for the Uno
+    gcc-arm-none-eabi libnewlib-arm-none-eabi   # Cortex-M0 and M4 flash figures
     g++-multilib                          # the 32-bit host build
   )
 fi

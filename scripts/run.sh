@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the program and runs it: twelve cases through both encoders.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Builds everything with g++ -m32 (Debian g++-multilib) and runs the test
 # suite and run-tests, so that faults which only show where long and pointers
 # are 32 bits wide cannot hide. Fails on any build error or test failure.
@@ -8,7 +9,8 @@
 # GoogleTest is built from Debian's source tree (/usr/src/googletest, package
 # googletest) because libgtest-dev ships 64-bit libraries only; the zbar tests
 # are left out (QR_WITH_DECODER=OFF) because zbar has no 32-bit build
-# installed, and the AVR tests (QR_WITH_AVR=OFF) have nothing to do with it.
+# installed, and the device builds (QR_WITH_AVR, QR_WITH_ARDUINO,
+# QR_WITH_CORTEX_M off) do not depend on the host's word size.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +20,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$source_dir" -B "$build_dir" \
     -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
     -DQR_GTEST_SOURCE_DIR=/usr/src/googletest \
-    -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF
+    -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF
 cmake --build "$build_dir" -j "$jobs"
 
 # The point of the build is lost if anything came out 64-bit.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the test suite under the sanitizers and valgrind:
 #   1. the whole CTest suite in a build with AddressSanitizer and
 #      UndefinedBehaviorSanitizer, where any report fails its test;
@@ -22,7 +23,10 @@ step() { echo "== $* ($((SECONDS - start)) s)"; }
 # -- 1. AddressSanitizer and UndefinedBehaviorSanitizer ----------------------
 step "ASan + UBSan build: $asan"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# The Arduino and Cortex-M builds do not depend on the host's flags: the main
+# suite runs them once.
 cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF \
       "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
 cmake --build "$asan" -j "$jobs"
 step "ASan + UBSan: the whole test suite"

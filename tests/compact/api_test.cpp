@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Black-box tests of the compact encoder's public interface.
 #include "tamsel.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Compiled as C99: the public header must be usable from C, and all four
  * functions callable with C linkage. */
 #include "tamsel.h"

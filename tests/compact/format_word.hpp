@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the two copies of the 15-bit format word back out of a version-3
 // symbol, through any module predicate isDark(x, y).
 #pragma once

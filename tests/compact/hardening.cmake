@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Hardening checks of the compact encoder: no heap, no writable static data,
 # a bounded stack, reentrancy, and refusal of hostile input.
 find_package(Threads REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything a caller can hand the compact encoder through its public
 // interface that it must refuse: each refusal returns -1 and leaves the grid
 // buffer, the bytes around it and the record's mode and mask exactly as they

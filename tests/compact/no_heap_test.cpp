@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Proves that the compact encoder never touches the heap: every allocation
 // function of this process is counted while the four public functions run.
 //

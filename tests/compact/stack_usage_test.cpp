@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Worst-case stack of the compact encoder, from the compiler's own figures.
 //
 // The compact source is compiled once more with -fstack-usage and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when an object file has writable static data: any section that is
 # allocated and writable (.data, .bss, .tdata, .tbss, .init_array,
 # .data.rel.ro, ...) with a non-zero size. A microcontroller would have to

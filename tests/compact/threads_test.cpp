@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compact encoder claims to be reentrant. Several threads encode at once,
 // each with its own record and grid buffer, every level and every mode, and
 // must get exactly the symbols that one thread gets. Built under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every reference symbol, of every version and level, must be read back byte for
 // byte by an independent decoder.
 #include <gtest/gtest.h>

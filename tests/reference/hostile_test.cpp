@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything a caller can hand the reference encoder through its public
 // interface that it must refuse, each row with the exact message it throws,
 // and beside them the boundary inputs (empty and largest per level and mode,
@@ -106,7 +107,11 @@ std::vector<Refusal> refusals() {
     };
     for (const BadSegment& b : badSegments) {
         rows.push_back({std::string("QrSegment copying data, ") + b.what,
-                        [b] { (void)QrSegment(Mode::BYTE, b.numChars, Bytes(b.bytes), b.bitLength); }, kInvalid});
+                        [b] {
+                            const Bytes data(b.bytes);  // named: the copying constructor
+                            (void)QrSegment(Mode::BYTE, b.numChars, data, b.bitLength);
+                        },
+                        kInvalid});
         rows.push_back({std::string("QrSegment taking data, ") + b.what,
                         [b] {
                             Bytes data(b.bytes);

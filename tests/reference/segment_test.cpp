@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -183,21 +184,40 @@ TEST(QrSegmentTotalBits, CountThatOverflowsItsFieldGivesMinusOne) {
     }
 }
 
+// Each constructor refuses, reached as a caller reaches it: a named vector
+// binds to the copying one, a temporary or a moved vector to the taking one.
 TEST(QrSegmentConstructor, DataMustMatchTheBitLength) {
     const auto& kanji = QrSegment::Mode::KANJI;
-    EXPECT_EQ(thrownMessage([&] { QrSegment(kanji, 1, Bytes{0}, 10); }), "Invalid value");
-    EXPECT_EQ(thrownMessage([&] { QrSegment(kanji, 1, Bytes{0, 0}, 8); }), "Invalid value");
-    EXPECT_EQ(thrownMessage([&] { QrSegment(kanji, -1, Bytes{}, 0); }), "Invalid value");
-    EXPECT_EQ(thrownMessage([&] { QrSegment(kanji, 0, Bytes{}, -1); }), "Invalid value");
-    EXPECT_EQ(thrownMessage([&] { QrSegment(kanji, 0, Bytes{0}, -8); }), "Invalid value");
-    Bytes moved{0, 0};
-    EXPECT_EQ(thrownMessage([&] { QrSegment(kanji, 1, std::move(moved), 8); }), "Invalid value");
+    const struct {
+        int numChars;
+        std::size_t bytes;
+        int bitLength;
+    } bad[] = {{1, 1, 10}, {1, 2, 8}, {-1, 0, 0}, {0, 0, -1}, {0, 1, -8}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(std::to_string(b.numChars) + " characters, " + std::to_string(b.bytes) +
+                     " bytes, " + std::to_string(b.bitLength) + " bits");
+        const Bytes named(b.bytes, 0xFF);
+        EXPECT_EQ(thrownMessage([&] { QrSegment(kanji, b.numChars, named, b.bitLength); }),
+                  "Invalid value");
+        EXPECT_EQ(named, Bytes(b.bytes, 0xFF));
+        EXPECT_EQ(thrownMessage([&] { QrSegment(kanji, b.numChars, Bytes(b.bytes, 0xFF), b.bitLength); }),
+                  "Invalid value");
+        Bytes moved(b.bytes, 0xFF);
+        EXPECT_EQ(thrownMessage([&] { QrSegment(kanji, b.numChars, std::move(moved), b.bitLength); }),
+                  "Invalid value");
+    }
 
     const QrSegment empty(kanji, 0, Bytes{}, 0);
     EXPECT_EQ(empty.bitLength, 0);
-    const QrSegment thirteen(kanji, 1, Bytes{0xAB, 0xC8}, 13);
-    EXPECT_EQ(thirteen.data, (Bytes{0xAB, 0xC8}));
-    EXPECT_EQ(QrSegment::getTotalBits({thirteen}, 1), 4 + 8 + 13);
+    const Bytes named{0xAB, 0xC8};
+    const QrSegment copied(kanji, 1, named, 13);
+    EXPECT_EQ(copied.data, named);
+    EXPECT_EQ(named, (Bytes{0xAB, 0xC8}));
+    Bytes given = named;
+    const QrSegment taken(kanji, 1, std::move(given), 13);
+    EXPECT_EQ(taken.data, named);
+    EXPECT_TRUE(given.empty());  // taken over, not copied
+    EXPECT_EQ(QrSegment::getTotalBits({taken}, 1), 4 + 8 + 13);
 }
 
 TEST(QrSegmentValue, CopiesAndMovesKeepTheirOwnBytes) {

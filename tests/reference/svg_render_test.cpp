@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SVG document must survive a real renderer and a real reader: rsvg-convert
 // draws it to PNG, zbarimg reads the text back.
 #include <gtest/gtest.h>

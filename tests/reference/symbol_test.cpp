@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <array>
@@ -257,6 +258,48 @@ TEST(QrCodeEncodeBinary, ChoosesTheSmallestVersionThenRaisesTheLevel) {
               "Data too long");
     EXPECT_EQ(thrownMessage([] { QrCode::encodeBinary(Bytes(1274, 0), Ecc::HIGH); }),
               "Data too long");
+}
+
+// The boost takes a level whose capacity the data fill to the last bit, and
+// not one that is a single bit short. Capacities come from the standard's
+// table above, not from the encoder.
+TEST(QrCodeEncodeSegments, BoostTakesALevelTheDataFillExactlyAndNotOneBitMore) {
+    struct Case {
+        int version;
+        const Ecc& requested;
+        const Ecc& filled;  // the level whose capacity the data fill
+        const Ecc& below;   // where one bit more ends up
+    };
+    const Case cases[] = {
+        {1, Ecc::LOW, Ecc::MEDIUM, Ecc::LOW},
+        {1, Ecc::LOW, Ecc::QUARTILE, Ecc::MEDIUM},
+        {1, Ecc::LOW, Ecc::HIGH, Ecc::QUARTILE},
+        {1, Ecc::MEDIUM, Ecc::HIGH, Ecc::QUARTILE},
+        {10, Ecc::LOW, Ecc::QUARTILE, Ecc::MEDIUM},  // a 10-bit count field
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + " from level " +
+                     std::to_string(c.requested.ordinal) + " to " + std::to_string(c.filled.ordinal));
+        const int capacity = DATA_CODEWORDS[c.version][c.filled.ordinal] * 8;
+        const int header = 4 + QrSegment::Mode::KANJI.numCharCountBits(c.version);
+        for (const int extra : {0, 1}) {
+            const int bits = capacity - header + extra;
+            const std::vector<QrSegment> segs{QrSegment(
+                QrSegment::Mode::KANJI, 1, Bytes((static_cast<std::size_t>(bits) + 7) / 8, 0xA5), bits)};
+            ASSERT_EQ(QrSegment::getTotalBits(segs, c.version), capacity + extra);
+            const QrCode qr = QrCode::encodeSegments(segs, c.requested, c.version, c.version, -1, true);
+            EXPECT_EQ(qr.version, c.version);
+            EXPECT_EQ(&qr.errorCorrectionLevel, extra == 0 ? &c.filled : &c.below) << "extra " << extra;
+            if (extra == 0) {
+                // Full: no terminator, no pad byte.
+                BitBuffer bb;
+                bb.appendBits(8, 4);
+                bb.appendBits(1, static_cast<int>(header - 4));
+                bb.appendData(segs[0]);
+                EXPECT_TRUE(sameModules(qr, QrCode(c.version, c.filled, bb.getBytes(), qr.getMask())));
+            }
+        }
+    }
 }
 
 TEST(QrCodeArguments, EachFactoryAndTheConstructorRefuseOutOfRangeValues) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The narrow seam through which the tests reach the private stages of
 // tessel::QrCode. The header declares the struct a friend; only the tests define it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two encoders must draw module-identical symbols far beyond the twelve
 // cases of run-tests: seeded random texts of every length up to the capacity,
 // in each mode and at each level of version 3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // check() counts the positions at which the two symbols differ, over the
 // symbol and a border of four modules, and marks a size mismatch.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed texts the reference encoder throws; any other message is a defect.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deterministic texts of a given length for each data mode, shared by the
 // decoder tests of both encoders.
 #pragma once

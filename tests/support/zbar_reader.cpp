@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "zbar_reader.hpp"
 
 #include <zbar.h>

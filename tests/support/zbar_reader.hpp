@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test oracle: draws a symbol grid as a grey image and reads it back with zbar.
 // Knows nothing of either encoder: a symbol is just a side and a dark predicate.
 #pragma once

@@ -1,0 +1,91 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# The Arduino library as a user gets it: produced by make-library.sh,
+# checked for the fields library.properties must have, its SerialPrint example
+# compiled by arduino-builder for the Uno (arduino:avr:uno), run on a
+# simulated ATmega328P in simavr, and the symbol it prints over the serial
+# port read back with zbar.
+#
+#   arduino-test.sh ARDUINO_BUILDER HARDWARE_DIR BUILDER_SHARE_DIR CTAGS_DIR SIMAVR READER WORK_DIR
+#
+# HARDWARE_DIR holds the Arduino AVR core (arduino/avr/platform.txt);
+# BUILDER_SHARE_DIR is arduino-builder's own folder, whose platform.txt holds
+# the ctags recipe; CTAGS_DIR is the folder of arduino-ctags.
+set -u
+if [ $# -ne 7 ]; then
+    echo "usage: $0 arduino-builder hardware-dir builder-share-dir ctags-dir simavr text_symbol_reader work-dir" >&2
+    exit 2
+fi
+builder=$1 hardware=$2 builder_share=$3 ctags_dir=$4 simavr=$5 reader=$6 work=$7
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+text="HTTPS://EXAMPLE.COM/TAMSEL"   # what examples/SerialPrint encodes
+
+rm -rf "$work"
+mkdir -p "$work/libraries" "$work/build"
+work=$(cd "$work" && pwd)   # arduino-builder wants absolute paths
+failed=0
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+
+"$here/make-library.sh" "$work/libraries" || exit 1
+library=$work/libraries/TamselQR
+
+# Every field the library format requires, none empty; the version is the header's.
+for field in name version author maintainer sentence paragraph category url architectures; do
+    grep -q "^$field=." "$library/library.properties" || fail "library.properties has no $field"
+done
+header_version=$(sed -n 's/^#define TAMSEL_VERSION_STRING "\(.*\)"$/\1/p' "$library/src/tamsel.h")
+grep -qx "version=$header_version" "$library/library.properties" ||
+    fail "library.properties is not of version $header_version"
+for f in src/tamsel.h src/tamsel.c examples/SerialPrint/SerialPrint.ino; do
+    [ -s "$library/$f" ] || fail "the library has no $f"
+done
+
+# Debian's avr-gcc 5.4 does not define DECIMAL_DIG, which the core's
+# WString.cpp needs; the second -hardware folder brings the ctags recipe.
+sketch=$library/examples/SerialPrint/SerialPrint.ino
+"$builder" -compile -hardware "$hardware" -hardware "$builder_share" -tools "$ctags_dir" \
+    -libraries "$work/libraries" -fqbn arduino:avr:uno -build-path "$work/build" \
+    -warnings all -prefs=compiler.cpp.extra_flags=-DDECIMAL_DIG=17 \
+    "$sketch" >"$work/build.log" 2>&1
+status=$?
+if [ $status -ne 0 ] || [ ! -f "$work/build/SerialPrint.ino.elf" ]; then
+    tail -n 40 "$work/build.log"
+    echo "FAIL: arduino-builder could not build SerialPrint (status $status)"
+    exit 1
+fi
+# The core warns about its own code; the library and the sketch must not.
+if grep -E '(tamsel\.[ch]|SerialPrint\.ino)(:[0-9]+)+: warning' "$work/build.log"; then
+    fail "the library or the sketch compiles with warnings (above)"
+fi
+grep -E '^(Sketch uses|Global variables use)' "$work/build.log"
+
+# simavr shows each line the firmware sends on its UART on standard error, in
+# colour, with the CR and LF as dots. The sketch prints once and then idles,
+# so stop the simulator once the end marker is out.
+"$simavr" -m atmega328p -f 16000000 "$work/build/SerialPrint.ino.elf" \
+    >"$work/simavr.log" 2>"$work/uart.raw" &
+pid=$!
+for ((i = 0; i < 600; ++i)); do
+    grep -q 'TAMSEL END' "$work/uart.raw" && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+done
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+sed -e 's/\x1b\[[0-9;]*m//g' -e 's/\.*$//' "$work/uart.raw" >"$work/uart.txt"
+if ! grep -qx 'TAMSEL END' "$work/uart.txt"; then
+    echo "FAIL: the sketch printed no complete symbol in 60 s; its output:"
+    head -c 2000 "$work/uart.txt"
+    exit 1
+fi
+grep '^Version ' "$work/uart.txt"
+sed -n '/^TAMSEL BEGIN$/,/^TAMSEL END$/p' "$work/uart.txt" | sed '1d;$d' >"$work/symbol.txt"
+cat "$work/symbol.txt"
+got=$("$reader" pairs <"$work/symbol.txt")
+[ "$got" = "$text" ] || fail "the symbol read as \"$got\", expected \"$text\""
+
+[ $failed -eq 0 ] && echo "SerialPrint on the simulated Uno: \"$got\" read back"
+exit $failed
