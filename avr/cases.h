@@ -66,8 +66,9 @@ static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
 #define HARNESS_TEXT_CAPACITY 128
 #elif QRCODE_FIXED_VERSION == 9
 /* The largest one-version build whose grid buffer, text buffer (for 552
- * digits) and peak stack fit the ATmega328P's 2 KB with room to spare; the
- * same cases as for version 3, with version 9's largest texts. */
+ * digits) and peak stack fit the ATmega328P's 2 KB with room to spare
+ * (version 10, its largest text 652 digits, leaves 18 bytes); the same cases
+ * as for version 3, with version 9's largest texts. */
 static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
     {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},
     {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints the README's table of all 40 versions (section "Versions and sizes"):
 # side, grid buffer bytes, the stack one call needs when the compact encoder
 # is built for that version alone (QRCODE_MIN_VERSION = QRCODE_MAX_VERSION =

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Largest text of each data mode at a version and level, as the reference
 // encoder counts it: the longest one-segment text whose bits, header
 // included, fit the version's data codewords. Shared by the version sweep and

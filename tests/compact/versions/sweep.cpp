@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Version sweep of one build of the compact encoder against the reference
 // encoder.
 //
