@@ -911,7 +911,7 @@ static int32_t getPenaltyScore(BitBucket *modules, uint8_t *scratch) {
             /* The group's eight modules of row y, and each one's left
              * neighbour: the last of the group before is still in scratch. */
             uint8_t b = bb_getByte(modules, index, shift);
-            uint8_t left = (uint8_t)(b >> 1 | (group != 0 ? (scratch[y] & 1u) << 7 : 0u));
+            uint8_t left = (uint8_t)((unsigned)b >> 1 | (group != 0 ? (scratch[y] & 1u) << 7 : 0u));
             uint8_t same = (uint8_t)~(b ^ left);
             if (y > 0) {
                 uint8_t square = (uint8_t)(same & sameAbove & ~(unsigned)(b ^ scratch[y - 1]) & liveSquares);
@@ -922,7 +922,7 @@ static int32_t getPenaltyScore(BitBucket *modules, uint8_t *scratch) {
             scratch[y] = b;
             sameAbove = same;
             shift = (uint8_t)(shift + (size & 7u));
-            index = (uint16_t)(index + (size >> 3) + (shift >> 3));
+            index = (uint16_t)(index + ((unsigned)size >> 3) + ((unsigned)shift >> 3));
             shift &= 7u;
         }
         result += PENALTY_N2 * (int32_t)squares + scoreLines(scratch, size, live);
