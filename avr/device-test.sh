@@ -18,9 +18,11 @@ if [ $# -ne 6 ]; then
 fi
 simavr=$1 elf=$2 host=$3 avr_size=$4 object=$5 compact_dir=$6
 
-STACK_BUDGET=${QR_AVR_STACK_BUDGET:-450}
+# Default build (version 3): at most 400 bytes of stack, 6 KB of flash and
+# 1.2M cycles (75 ms at 16 MHz) per symbol.
+STACK_BUDGET=${QR_AVR_STACK_BUDGET:-400}
 FLASH_BUDGET=${QR_AVR_FLASH_BUDGET:-6144}
-CYCLE_BUDGET=${QR_AVR_CYCLE_BUDGET:-4800000}
+CYCLE_BUDGET=${QR_AVR_CYCLE_BUDGET:-1200000}
 MIN_FREE_RAM=${QR_AVR_MIN_FREE_RAM:-64}
 CLOCK_HZ=16000000
 
