@@ -4,14 +4,27 @@
  * each one is built from. Shared by the firmware (avr-g++, C++11, 16-bit int)
  * and the host program, so both encode exactly the same bytes.
  *
- * Long texts are generated rather than stored: on the ATmega328P constant
- * data is copied into its 2 KB of RAM, and 730 bytes of sample text would
- * crowd the stack being measured.
+ * Long texts are generated rather than stored, and on the device the case
+ * list and the characters texts are made from stay in flash (on the
+ * ATmega328P constant data is otherwise copied into its 2 KB of RAM): the
+ * RAM is left to what is being measured, the encoder's stack and the
+ * caller's record, grid buffer and text.
  */
 #ifndef AVR_HARNESS_CASES_H
 #define AVR_HARNESS_CASES_H
 
 #include <stdint.h>
+
+#include "tamsel.h"
+
+#ifdef __AVR__
+#include <avr/pgmspace.h>
+#define HARNESS_FLASH PROGMEM
+#define harnessFlashByte(p) pgm_read_byte(p)
+#else
+#define HARNESS_FLASH
+#define harnessFlashByte(p) (*(const uint8_t *)(p))
+#endif
 
 enum HarnessText {
     TEXT_HELLO_UPPER, /* "HELLO" */
@@ -24,28 +37,64 @@ enum HarnessText {
 
 struct HarnessCase {
     uint8_t ecc;
-    uint8_t text;   /* a HarnessText */
-    uint8_t length; /* for generated texts */
+    uint8_t text;    /* a HarnessText */
+    uint16_t length; /* for generated texts */
+    uint8_t largest; /* 1: the largest text of its mode at its level (the host checks it) */
 };
 
+/*
+ * One case list per version the harness is built for (QRCODE_FIXED_VERSION):
+ * the encoder is built for that version alone, as a firmware would be.
+ * Largest texts are from the table in the README (scripts/version-table.sh).
+ */
+#if QRCODE_FIXED_VERSION == 3
 /* The runner's twelve cases in its order, then the largest text of each
  * mode at each level: these fill the level's data capacity (or come within
  * a few bits of it). */
-static const HarnessCase HARNESS_CASES[] = {
-    {0, TEXT_HELLO_UPPER, 5}, {0, TEXT_HELLO_MIXED, 5}, {0, TEXT_1234, 4},
-    {1, TEXT_HELLO_UPPER, 5}, {1, TEXT_HELLO_MIXED, 5}, {1, TEXT_1234, 4},
-    {2, TEXT_HELLO_UPPER, 5}, {2, TEXT_HELLO_MIXED, 5}, {2, TEXT_1234, 4},
-    {3, TEXT_HELLO_UPPER, 5}, {3, TEXT_HELLO_MIXED, 5}, {3, TEXT_1234, 4},
-    {0, TEXT_DIGITS, 127},    {0, TEXT_ALPHANUMERIC, 77}, {0, TEXT_BYTES, 53},
-    {1, TEXT_DIGITS, 101},    {1, TEXT_ALPHANUMERIC, 61}, {1, TEXT_BYTES, 42},
-    {2, TEXT_DIGITS, 77},     {2, TEXT_ALPHANUMERIC, 47}, {2, TEXT_BYTES, 32},
-    {3, TEXT_DIGITS, 58},     {3, TEXT_ALPHANUMERIC, 35}, {3, TEXT_BYTES, 24},
+static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
+    {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},
+    {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},
+    {2, TEXT_HELLO_UPPER, 5, 0}, {2, TEXT_HELLO_MIXED, 5, 0}, {2, TEXT_1234, 4, 0},
+    {3, TEXT_HELLO_UPPER, 5, 0}, {3, TEXT_HELLO_MIXED, 5, 0}, {3, TEXT_1234, 4, 0},
+    {0, TEXT_DIGITS, 127, 1},    {0, TEXT_ALPHANUMERIC, 77, 1}, {0, TEXT_BYTES, 53, 1},
+    {1, TEXT_DIGITS, 101, 1},    {1, TEXT_ALPHANUMERIC, 61, 1}, {1, TEXT_BYTES, 42, 1},
+    {2, TEXT_DIGITS, 77, 1},     {2, TEXT_ALPHANUMERIC, 47, 1}, {2, TEXT_BYTES, 32, 1},
+    {3, TEXT_DIGITS, 58, 1},     {3, TEXT_ALPHANUMERIC, 35, 1}, {3, TEXT_BYTES, 24, 1},
 };
-
-#define HARNESS_CASE_COUNT ((uint8_t)(sizeof(HARNESS_CASES) / sizeof(HARNESS_CASES[0])))
 
 /* Longest text plus its NUL. */
 #define HARNESS_TEXT_CAPACITY 128
+#elif QRCODE_FIXED_VERSION == 9
+/* The largest one-version build whose grid buffer, text buffer (for 552
+ * digits) and peak stack fit the ATmega328P's 2 KB with room to spare
+ * (version 10, its largest text 652 digits, leaves 18 bytes); the same cases
+ * as for version 3, with version 9's largest texts. */
+static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
+    {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},
+    {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},
+    {2, TEXT_HELLO_UPPER, 5, 0}, {2, TEXT_HELLO_MIXED, 5, 0}, {2, TEXT_1234, 4, 0},
+    {3, TEXT_HELLO_UPPER, 5, 0}, {3, TEXT_HELLO_MIXED, 5, 0}, {3, TEXT_1234, 4, 0},
+    {0, TEXT_DIGITS, 552, 1},    {0, TEXT_ALPHANUMERIC, 335, 1}, {0, TEXT_BYTES, 230, 1},
+    {1, TEXT_DIGITS, 432, 1},    {1, TEXT_ALPHANUMERIC, 262, 1}, {1, TEXT_BYTES, 180, 1},
+    {2, TEXT_DIGITS, 312, 1},    {2, TEXT_ALPHANUMERIC, 189, 1}, {2, TEXT_BYTES, 130, 1},
+    {3, TEXT_DIGITS, 235, 1},    {3, TEXT_ALPHANUMERIC, 143, 1}, {3, TEXT_BYTES, 98, 1},
+};
+
+#define HARNESS_TEXT_CAPACITY 553
+#else
+#error "cases.h has no case list for this QRCODE_FIXED_VERSION"
+#endif
+
+#define HARNESS_CASE_COUNT ((uint8_t)(sizeof(HARNESS_CASES) / sizeof(HARNESS_CASES[0])))
+
+/* Case number i, read out of flash on the device. */
+static inline HarnessCase harnessCase(uint8_t i) {
+    HarnessCase c;
+    const uint8_t *from = (const uint8_t *)&HARNESS_CASES[i];
+    uint8_t *to = (uint8_t *)&c;
+    for (uint8_t k = 0; k < sizeof c; ++k) to[k] = harnessFlashByte(from + k);
+    return c;
+}
 
 /*
  * Writes the case's text, NUL-terminated, into out (HARNESS_TEXT_CAPACITY
@@ -54,28 +103,33 @@ static const HarnessCase HARNESS_CASES[] = {
  * wide spread of bytes (high bit set included) occur.
  */
 static inline void harnessMakeText(const HarnessCase &c, char *out) {
-    static const char ALPHANUMERIC[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+    static const char ALPHANUMERIC[] HARNESS_FLASH = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+    static const char HELLO_UPPER[] HARNESS_FLASH = "HELLO";
+    static const char HELLO_MIXED[] HARNESS_FLASH = "Hello";
+    static const char DIGITS_1234[] HARNESS_FLASH = "1234";
     const char *fixed = 0;
     switch (c.text) {
-    case TEXT_HELLO_UPPER: fixed = "HELLO"; break;
-    case TEXT_HELLO_MIXED: fixed = "Hello"; break;
-    case TEXT_1234: fixed = "1234"; break;
+    case TEXT_HELLO_UPPER: fixed = HELLO_UPPER; break;
+    case TEXT_HELLO_MIXED: fixed = HELLO_MIXED; break;
+    case TEXT_1234: fixed = DIGITS_1234; break;
     default: break;
     }
     if (fixed) {
         uint8_t i = 0;
-        for (; fixed[i] != '\0'; ++i) out[i] = fixed[i];
+        for (; harnessFlashByte(fixed + i) != '\0'; ++i) out[i] = (char)harnessFlashByte(fixed + i);
         out[i] = '\0';
         return;
     }
     for (uint16_t i = 0; i < c.length; ++i) {
+        /* 32 bits, so that the device (16-bit int) and the host agree at any length. */
+        const uint32_t k = i;
         uint8_t v;
         if (c.text == TEXT_DIGITS)
-            v = (uint8_t)('0' + (i * 7u + 3u) % 10u);
+            v = (uint8_t)('0' + (k * 7u + 3u) % 10u);
         else if (c.text == TEXT_ALPHANUMERIC)
-            v = (uint8_t)ALPHANUMERIC[(i * 17u + 5u) % 45u];
+            v = harnessFlashByte(ALPHANUMERIC + (k * 17u + 5u) % 45u);
         else
-            v = (uint8_t)((i * 73u + 29u) % 255u + 1u);
+            v = (uint8_t)((k * 73u + 29u) % 255u + 1u);
         out[i] = (char)v;
     }
     out[c.length] = '\0';

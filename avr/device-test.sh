@@ -2,9 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Runs the harness firmware on a simulated ATmega328P, compares every record
 # and grid byte with the host build of the compact encoder, prints the
-# device's flash, stack and cycle figures and fails on any budget overrun.
+# device's flash, RAM, stack and cycle figures and fails on any budget overrun.
 #
 #   device-test.sh SIMAVR FIRMWARE_ELF HOST_PROGRAM AVR_SIZE ENCODER_OBJECT COMPACT_DIR
+#
+# The budgets are those of the default build unless the environment sets
+# them (QR_AVR_STACK_BUDGET, QR_AVR_FLASH_BUDGET, QR_AVR_CYCLE_BUDGET, bytes,
+# bytes and cycles; QR_AVR_MIN_FREE_RAM, the RAM that must stay untouched
+# below the deepest stack byte of every call).
 set -u
 
 if [ $# -ne 6 ]; then
@@ -13,9 +18,12 @@ if [ $# -ne 6 ]; then
 fi
 simavr=$1 elf=$2 host=$3 avr_size=$4 object=$5 compact_dir=$6
 
-STACK_BUDGET=450
-FLASH_BUDGET=6144
-CYCLE_BUDGET=4800000
+# Default build (version 3): at most 400 bytes of stack, 6 KB of flash and
+# 1.2M cycles (75 ms at 16 MHz) per symbol.
+STACK_BUDGET=${QR_AVR_STACK_BUDGET:-400}
+FLASH_BUDGET=${QR_AVR_FLASH_BUDGET:-6144}
+CYCLE_BUDGET=${QR_AVR_CYCLE_BUDGET:-1200000}
+MIN_FREE_RAM=${QR_AVR_MIN_FREE_RAM:-64}
 CLOCK_HZ=16000000
 
 work=$(mktemp -d)
@@ -44,8 +52,9 @@ if [ $status -ne 0 ] || ! grep -qx END "$work/device"; then
     exit 1
 fi
 
-if ! "$host" >"$work/host"; then
-    echo "FAIL: the host program failed"
+if ! "$host" >"$work/host" 2>"$work/host-errors"; then
+    echo "FAIL: the host program failed:"
+    cat "$work/host-errors"
     exit 1
 fi
 
@@ -56,8 +65,14 @@ device_cases=$(sed -n 's/^QR-AVR cases=//p' "$work/device")
 for ((i = 0; i < cases; ++i)); do
     name=$(sed -n "s/^N $i //p" "$work/host")
     for tag in C G; do
+        # A grid comes in several G lines; compare their bytes as one.
         want=$(grep "^$tag $i " "$work/host")
         got=$(grep "^$tag $i " "$work/device")
+        if [ "$tag" = G ]; then
+            want=$(sed "s/^G $i //" <<<"$want" | tr -d '\n')
+            got=$(sed "s/^G $i //" <<<"$got" | tr -d '\n')
+            [ -n "$got" ] && want="G $i $want" got="G $i $got"
+        fi
         [ "$want" = "$got" ] && continue
         if [ -z "$got" ]; then
             fail "case $i ($name): the device sent no $tag line"
@@ -84,6 +99,11 @@ echo "  flash (text + data): $flash bytes (budget $FLASH_BUDGET)"
 echo "  static RAM: .data + .bss = $((data + bss)) bytes; constant tables copied to RAM (.rodata): $rodata bytes"
 [ "$flash" -le "$FLASH_BUDGET" ] || fail "flash $flash bytes exceeds $FLASH_BUDGET"
 [ $((data + bss)) -eq 0 ] || fail "the compact encoder has $((data + bss)) bytes of writable static data"
+
+# The whole device's RAM: the harness's static data (the caller's record, grid
+# buffer and text, the encoder's tables) and the stack, measured by painting.
+read -r elf_data elf_bss < <("$avr_size" "$elf" | awk 'NR == 2 { print $2, $3 }')
+echo "Firmware RAM (avr-size $(basename "$elf")): .data $elf_data + .bss $elf_bss bytes of 2048"
 
 # Timer1 counts every CPU cycle, the overflow interrupts' own included.
 # Timing no work gives the fixed cost of the measuring frame; two delays of
@@ -113,27 +133,31 @@ echo "Timer1 check: delays of $d1 and $d2 cycles measured exactly, after the" \
     "($n1 and $n2 interrupts); both are taken off every figure below."
 
 # Per-case figures.
-printf '%-4s %-36s %10s %10s %7s\n' case text cycles "ms@16MHz" stack
-max_cycles=0 max_stack=0
+printf '%-4s %-36s %10s %10s %7s %7s\n' case text cycles "ms@16MHz" stack free
+max_cycles=0 max_stack=0 min_free=65535
 for ((i = 0; i < cases; ++i)); do
     name=$(sed -n "s/^N $i //p" "$work/host")
     line=$(grep "^T $i " "$work/device")
     timer=$(field timer "$line") interrupts=$(field interrupts "$line")
-    stack=$(field stack "$line")
-    if [ -z "$timer" ] || [ -z "$interrupts" ] || [ -z "$stack" ]; then
+    stack=$(field stack "$line") free=$(field free "$line")
+    if [ -z "$timer" ] || [ -z "$interrupts" ] || [ -z "$stack" ] || [ -z "$free" ]; then
         fail "case $i ($name): no measurement from the device"
         continue
     fi
     cycles=$((timer - frame - interrupts * per_interrupt))
     ms=$(awk -v c="$cycles" -v f="$CLOCK_HZ" 'BEGIN { printf "%.3f", c * 1000 / f }')
-    printf '%-4s %-36s %10s %10s %7s\n' "$i" "$name" "$cycles" "$ms" "$stack"
+    printf '%-4s %-36s %10s %10s %7s %7s\n' "$i" "$name" "$cycles" "$ms" "$stack" "$free"
     [ "$cycles" -gt "$max_cycles" ] && max_cycles=$cycles
     [ "$stack" -gt "$max_stack" ] && max_stack=$stack
+    [ "$free" -lt "$min_free" ] && min_free=$free
     [ "$cycles" -le "$CYCLE_BUDGET" ] || fail "case $i ($name): $cycles cycles exceeds $CYCLE_BUDGET"
     # 65535 means the call overwrote the whole painted area.
     [ "$stack" -le "$STACK_BUDGET" ] || fail "case $i ($name): stack $stack bytes exceeds $STACK_BUDGET"
+    [ "$free" -ge "$MIN_FREE_RAM" ] ||
+        fail "case $i ($name): only $free bytes of RAM stayed free, fewer than $MIN_FREE_RAM"
 done
 echo "Peak stack of one qrcode_initText call: $max_stack bytes (budget $STACK_BUDGET)"
+echo "RAM never touched, at the deepest call: $min_free of 2048 bytes (at least $MIN_FREE_RAM)"
 echo "Slowest symbol: $max_cycles cycles, $(awk -v c="$max_cycles" -v f="$CLOCK_HZ" \
     'BEGIN { printf "%.3f", c * 1000 / f }') ms at 16 MHz (budget $CYCLE_BUDGET cycles)"
 

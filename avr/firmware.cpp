@@ -6,16 +6,21 @@
  *   QR-AVR cases=<n>
  *   CAL delay=<n> timer=<n> interrupts=<n>   (three lines)
  *   C <case> rc=<r> version=<v> size=<s> ecc=<e> mode=<m> mask=<k> modules=<grid|other>
- *   G <case> <the 106 grid bytes in upper-case hex>
- *   T <case> timer=<n> interrupts=<n> stack=<n>
+ *   G <case> <up to 100 grid bytes in upper-case hex>   (as many lines as the
+ *                                                       QRCODE_MAX_BUFFER_SIZE bytes take)
+ *   T <case> timer=<n> interrupts=<n> stack=<n> free=<n>
  *   END
  *
+ * (simavr cuts its UART lines at 256 characters, hence the grid in pieces.)
  * timer is the Timer1 count across one call of a work function through
  * timeWork, and interrupts the number of overflow interrupts serviced
- * meanwhile, whose own cycles the count includes. The CAL lines time work
- * of known length (nothing, then two delays), from which the test derives
- * the fixed cost of timeWork and of one interrupt, and checks that the
- * timer counts CPU cycles exactly.
+ * meanwhile, whose own cycles the count includes. stack is the peak stack of
+ * one call; free is the RAM that no run of the case touched, between the end
+ * of .data and .bss and the deepest byte written, the timed run with its
+ * interrupts and its own frames included: what is left of the 2 KB. The CAL
+ * lines time work of known length (nothing, then two delays), from which the
+ * test derives the fixed cost of timeWork and of one interrupt, and checks
+ * that the timer counts CPU cycles exactly.
  *
  * The host twin (host.cpp) prints the C and G lines the same way.
  *
@@ -27,6 +32,7 @@
  */
 #include <avr/interrupt.h>
 #include <avr/io.h>
+#include <avr/pgmspace.h>
 #include <avr/sleep.h>
 #include <string.h>
 
@@ -36,7 +42,7 @@
 /* The caller's memory, kept out of the stack so that the stack figure is the
  * encoder's alone. */
 static QRCode record;
-static uint8_t grid[106];
+static uint8_t grid[QRCODE_MAX_BUFFER_SIZE];
 static char text[HARNESS_TEXT_CAPACITY];
 
 static volatile uint16_t timerOverflows;
@@ -59,8 +65,9 @@ static void put(char c) {
     UDR0 = (uint8_t)c;
 }
 
+/* Text kept in flash (PSTR). */
 static void putText(const char *s) {
-    while (*s) put(*s++);
+    for (char c; (c = (char)pgm_read_byte(s)) != '\0'; ++s) put(c);
 }
 
 static void putUnsigned(uint32_t v) {
@@ -81,9 +88,9 @@ static void putField(const char *name, uint32_t v) {
 }
 
 static void putHexByte(uint8_t v) {
-    static const char HEX[] = "0123456789ABCDEF";
-    put(HEX[v >> 4]);
-    put(HEX[v & 0x0Fu]);
+    static const char HEX[] PROGMEM = "0123456789ABCDEF";
+    put((char)pgm_read_byte(HEX + (v >> 4)));
+    put((char)pgm_read_byte(HEX + (v & 0x0Fu)));
 }
 
 static void timerInit() {
@@ -134,10 +141,10 @@ static void __attribute__((noinline)) encode(uint8_t ecc) {
 
 static void putCalibration(uint32_t delay, Work work) {
     Stamp t = timeWork(work, 0);
-    putText("CAL");
-    putField("delay", delay);
-    putField("timer", t.cycles);
-    putField("interrupts", t.serviced);
+    putText(PSTR("CAL"));
+    putField(PSTR("delay"), delay);
+    putField(PSTR("timer"), t.cycles);
+    putField(PSTR("interrupts"), t.serviced);
     put('\n');
 }
 
@@ -165,13 +172,22 @@ static uint16_t __attribute__((noinline)) stackDepth(uint8_t ecc, uint8_t paint)
     return (uint16_t)(top - p + 1);
 }
 
+/* Bytes from the bottom of the free RAM up that still hold the paint. */
+static uint16_t untouched(uint8_t paint) {
+    uint8_t *bottom = &__heap_start;
+    uint8_t *top = (uint8_t *)SP;
+    uint8_t *p = bottom;
+    while (p < top && *p == paint) ++p;
+    return (uint16_t)(p - bottom);
+}
+
 int main() {
     uartInit();
     timerInit();
     sei();
 
-    putText("QR-AVR");
-    putField("cases", HARNESS_CASE_COUNT);
+    putText(PSTR("QR-AVR"));
+    putField(PSTR("cases"), HARNESS_CASE_COUNT);
     put('\n');
 
     putCalibration(0, noWork);
@@ -179,51 +195,61 @@ int main() {
     putCalibration(2000000UL, delayTwoMillion);
 
     for (uint8_t i = 0; i < HARNESS_CASE_COUNT; ++i) {
-        const HarnessCase &c = HARNESS_CASES[i];
+        const HarnessCase c = harnessCase(i);
         harnessMakeText(c, text);
 
         cli();
         scramble();
         uint16_t depth = stackDepth(c.ecc, 0xA5u);
+        uint16_t free = untouched(0xA5u);
         scramble();
         uint16_t depth2 = stackDepth(c.ecc, 0x5Au);
         sei();
         if (depth2 > depth) depth = depth2;
 
+        /* The timed run, with its interrupts, goes over the second paint. */
         scramble();
         Stamp t = timeWork(encode, c.ecc);
         int8_t rc = result;
+        uint16_t free2 = untouched(0x5Au);
+        if (free2 < free) free = free2;
 
         put('C');
         put(' ');
         putUnsigned(i);
-        putText(" rc=");
+        putText(PSTR(" rc="));
         if (rc < 0) put('-');
         putUnsigned((uint8_t)(rc < 0 ? -rc : rc));
-        putField("version", record.version);
-        putField("size", record.size);
-        putField("ecc", record.ecc);
-        putField("mode", record.mode);
-        putField("mask", record.mask);
-        putText(record.modules == grid ? " modules=grid" : " modules=other");
+        putField(PSTR("version"), record.version);
+        putField(PSTR("size"), record.size);
+        putField(PSTR("ecc"), record.ecc);
+        putField(PSTR("mode"), record.mode);
+        putField(PSTR("mask"), record.mask);
+        putText(record.modules == grid ? PSTR(" modules=grid") : PSTR(" modules=other"));
         put('\n');
 
-        put('G');
-        put(' ');
-        putUnsigned(i);
-        put(' ');
-        for (uint8_t b = 0; b < sizeof grid; ++b) putHexByte(grid[b]);
+        for (uint16_t b = 0; b < sizeof grid; ++b) {
+            if (b % 100u == 0u) {
+                if (b != 0u) put('\n');
+                put('G');
+                put(' ');
+                putUnsigned(i);
+                put(' ');
+            }
+            putHexByte(grid[b]);
+        }
         put('\n');
 
         put('T');
         put(' ');
         putUnsigned(i);
-        putField("timer", t.cycles);
-        putField("interrupts", t.serviced);
-        putField("stack", depth);
+        putField(PSTR("timer"), t.cycles);
+        putField(PSTR("interrupts"), t.serviced);
+        putField(PSTR("stack"), depth);
+        putField(PSTR("free"), free);
         put('\n');
     }
-    putText("END\n");
+    putText(PSTR("END\n"));
 
     /* Sleeping with interrupts off ends the simulation. */
     cli();

@@ -2,9 +2,13 @@
 // Host twin of the device harness: encodes the same cases with the host build
 // of the compact encoder and prints the C and G lines exactly as the firmware
 // does, plus one N line per case naming it for the comparison's messages.
+// It also holds the case list to its word, failing when a text does not fit
+// the firmware's text buffer, when a case is refused, or when a case marked
+// largest is not: one character more must be refused.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cases.h"
 #include "tamsel.h"
@@ -26,16 +30,32 @@ void printName(unsigned index, const HarnessCase &c, const char *text) {
     }
 }
 
+// True when the text one character longer than the case's is refused.
+bool oneMoreIsRefused(HarnessCase c) {
+    c.length = static_cast<std::uint16_t>(c.length + 1);
+    std::vector<char> text(c.length + 1u);
+    harnessMakeText(c, text.data());
+    QRCode record;
+    std::vector<std::uint8_t> grid(QRCODE_MAX_BUFFER_SIZE);
+    return qrcode_initText(&record, grid.data(), QRCODE_FIXED_VERSION, c.ecc, text.data()) == -1;
+}
+
 }  // namespace
 
 int main() {
+    int status = 0;
     for (unsigned i = 0; i < HARNESS_CASE_COUNT; ++i) {
-        const HarnessCase &c = HARNESS_CASES[i];
+        const HarnessCase c = harnessCase(static_cast<std::uint8_t>(i));
+        if (c.length + 1u > HARNESS_TEXT_CAPACITY) {
+            std::fprintf(stderr, "case %u: %u characters do not fit HARNESS_TEXT_CAPACITY\n", i,
+                         unsigned{c.length});
+            return 1;
+        }
         char text[HARNESS_TEXT_CAPACITY];
         harnessMakeText(c, text);
 
         QRCode record;
-        std::uint8_t grid[106];
+        std::uint8_t grid[QRCODE_MAX_BUFFER_SIZE];
         std::memset(&record, 0xEE, sizeof record);
         std::memset(grid, 0x5A, sizeof grid);
         int rc = qrcode_initText(&record, grid, QRCODE_FIXED_VERSION, c.ecc, text);
@@ -45,9 +65,19 @@ int main() {
                     unsigned{record.version}, unsigned{record.size}, unsigned{record.ecc},
                     unsigned{record.mode}, unsigned{record.mask},
                     record.modules == grid ? "grid" : "other");
-        std::printf("G %u ", i);
-        for (std::uint8_t b : grid) std::printf("%02X", unsigned{b});
+        for (std::size_t b = 0; b < sizeof grid; ++b) {
+            if (b % 100 == 0) std::printf("%sG %u ", b == 0 ? "" : "\n", i);
+            std::printf("%02X", unsigned{grid[b]});
+        }
         std::printf("\n");
+        if (rc != 0) {
+            std::fprintf(stderr, "case %u: refused; every case must encode\n", i);
+            status = 1;
+        }
+        if (c.largest && !oneMoreIsRefused(c)) {
+            std::fprintf(stderr, "case %u: marked largest, but one character more also encodes\n", i);
+            status = 1;
+        }
     }
-    return 0;
+    return status;
 }

@@ -403,11 +403,12 @@ static int8_t encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
-/* A field element's multiples by 1, 2, 4, ..., 128 (by the powers of alpha
- * up to 7): with them, its product with any element is the XOR of those that
- * the element's bits select, without a shift-and-reduce step per bit. */
+/* A field element's products with every 4-bit value n and with 16 n, built
+ * once per factor on the stack: the product with any element y is then one
+ * XOR of two entries, low[y & 15] ^ high[y >> 4], with no step per bit. */
 typedef struct FieldMultiples {
-    uint8_t m0, m1, m2, m3, m4, m5, m6, m7;
+    uint8_t low[16];
+    uint8_t high[16];
 } FieldMultiples;
 
 static uint8_t rs_double(uint8_t x) {
@@ -415,27 +416,23 @@ static uint8_t rs_double(uint8_t x) {
 }
 
 static void rs_multiples(FieldMultiples *f, uint8_t x) {
-    f->m0 = x;
-    f->m1 = rs_double(f->m0);
-    f->m2 = rs_double(f->m1);
-    f->m3 = rs_double(f->m2);
-    f->m4 = rs_double(f->m3);
-    f->m5 = rs_double(f->m4);
-    f->m6 = rs_double(f->m5);
-    f->m7 = rs_double(f->m6);
+    uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
+    uint8_t n;
+    f->low[0] = 0;
+    f->high[0] = 0;
+    for (n = 1; n < 16; n++) {
+        if ((n & 1u) != 0) {
+            f->low[n] = (uint8_t)(f->low[n - 1u] ^ x);
+            f->high[n] = (uint8_t)(f->high[n - 1u] ^ x16);
+        } else {
+            f->low[n] = rs_double(f->low[n >> 1]);
+            f->high[n] = rs_double(f->high[n >> 1]);
+        }
+    }
 }
 
 static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
-    uint8_t z = 0;
-    if ((y & 0x01u) != 0) z = (uint8_t)(z ^ f->m0);
-    if ((y & 0x02u) != 0) z = (uint8_t)(z ^ f->m1);
-    if ((y & 0x04u) != 0) z = (uint8_t)(z ^ f->m2);
-    if ((y & 0x08u) != 0) z = (uint8_t)(z ^ f->m3);
-    if ((y & 0x10u) != 0) z = (uint8_t)(z ^ f->m4);
-    if ((y & 0x20u) != 0) z = (uint8_t)(z ^ f->m5);
-    if ((y & 0x40u) != 0) z = (uint8_t)(z ^ f->m6);
-    if ((y & 0x80u) != 0) z = (uint8_t)(z ^ f->m7);
-    return z;
+    return (uint8_t)(f->low[y & 15u] ^ f->high[y >> 4]);
 }
 
 /* Generator of the given degree, highest power first, leading 1 not stored.
@@ -693,8 +690,8 @@ static void drawCodewords(BitBucket *modules, BitBucket *isFunction, BitBucket *
                     if ((i & 7u) == 0) {
                         byte = data[i >> 3];
                     }
-                    grid[index] = (uint8_t)((byte & 0x80u) != 0 ? grid[index] | mask
-                                                                : grid[index] & ~(unsigned)mask);
+                    grid[index] = (uint8_t)((grid[index] & ~(unsigned)mask) |
+                                            (mask & (0u - ((unsigned)byte >> 7))));
                     byte = (uint8_t)(byte << 1);
                     i++;
                 }
@@ -734,20 +731,30 @@ static uint8_t maskRowBits(uint8_t mask, uint8_t y, uint8_t yMod3) {
 /*
  * Takes mask `from` off and puts mask `to` on, in one pass: every module not
  * marked in the function grid is flipped where exactly one of the two masks
- * inverts it. The grid is walked a byte (eight modules) at a time; a row's
- * pattern is a 24-bit register (x mod 6, four times over) rotated a byte per
- * byte, and a bit at a time across the byte where one row ends and the next
- * begins.
+ * inverts it. Both repeat every 12 rows, so the flips of rows 0 to 11 are
+ * worked out first. The grid is walked a byte (eight modules) at a time; a
+ * row's flips are a 24-bit register (x mod 6, four times over) rotated a
+ * byte per byte, and where a row ends inside a byte the next row's register
+ * starts where that byte leaves it.
  */
 static void changeMask(BitBucket *modules, const BitBucket *isFunction, uint8_t from, uint8_t to) {
     uint8_t size = (uint8_t)modules->bitsOrSide;
     uint8_t *grid = modules->data;
     const uint8_t *function = isFunction->data;
     uint16_t count = modules->capacity;
-    uint8_t y = 0, yMod3 = 0;
-    uint8_t left = 0;   /* modules of row y not yet covered */
-    uint8_t r0 = 0, r1 = 0, r2 = 0; /* the row's pattern, next module in bit 7 of r0 */
+    uint8_t rowFlips[12];
+    uint8_t y = 0, phase = 0; /* phase: y mod 12 */
+    uint8_t left = 0;         /* modules of row y not yet covered */
+    uint8_t r0 = 0, r1 = 0, r2 = 0; /* the row's flips, next module in bit 7 of r0 */
+    uint8_t yMod3 = 0;
     uint16_t k;
+    for (y = 0; y < 12; y++) {
+        rowFlips[y] = (uint8_t)(maskRowBits(from, y, yMod3) ^ maskRowBits(to, y, yMod3));
+        if (++yMod3 == 3) {
+            yMod3 = 0;
+        }
+    }
+    y = 0;
     for (k = 0; k < count; k++) {
         uint8_t pattern;
         if (left >= 8) {
@@ -757,35 +764,28 @@ static void changeMask(BitBucket *modules, const BitBucket *isFunction, uint8_t 
             r2 = pattern;
             left = (uint8_t)(left - 8u);
         } else {
-            /* The tail of this row and the head of the next, a module at a time. */
-            uint8_t n;
-            pattern = 0;
-            for (n = 0; n < 8; n++) {
-                uint8_t top;
-                if (left == 0) {
-                    uint8_t bits;
-                    if (k != 0 || n != 0) {
-                        if (++y == size) {
-                            pattern = (uint8_t)(pattern << (8u - n)); /* bits after the last module */
-                            break;
-                        }
-                        if (++yMod3 == 3) {
-                            yMod3 = 0;
-                        }
-                    }
-                    bits = (uint8_t)(maskRowBits(from, y, yMod3) ^ maskRowBits(to, y, yMod3));
-                    r0 = (uint8_t)(bits << 2 | bits >> 4);
-                    r1 = (uint8_t)(bits << 4 | bits >> 2);
-                    r2 = (uint8_t)(bits << 6 | bits);
-                    left = size;
+            /* The tail of this row is at the top of r0; the next row starts
+             * in the byte's low bits and goes on from x = 8 - left, where
+             * its 6-bit pattern is rotated to. */
+            uint8_t head = (uint8_t)(8u - left), bits, turn;
+            pattern = (uint8_t)(r0 & (0xFFu << head));
+            if (k != 0) {
+                if (++y == size) {
+                    grid[k] = (uint8_t)(grid[k] ^ (pattern & ~(unsigned)function[k]));
+                    break; /* the bits after the last module stay */
                 }
-                top = (uint8_t)(r0 >> 7);
-                pattern = (uint8_t)((unsigned)pattern << 1 | top);
-                r0 = (uint8_t)((unsigned)r0 << 1 | (unsigned)r1 >> 7);
-                r1 = (uint8_t)((unsigned)r1 << 1 | (unsigned)r2 >> 7);
-                r2 = (uint8_t)((unsigned)r2 << 1 | top);
-                left--;
+                if (++phase == 12) {
+                    phase = 0;
+                }
             }
+            bits = rowFlips[phase];
+            pattern = (uint8_t)(pattern | (unsigned)(bits << 2 | bits >> 4) >> left);
+            turn = (uint8_t)(head < 6 ? head : head - 6u);
+            bits = (uint8_t)(((unsigned)bits << turn | (unsigned)bits >> (6u - turn)) & 0x3Fu);
+            r0 = (uint8_t)(bits << 2 | bits >> 4);
+            r1 = (uint8_t)(bits << 4 | bits >> 2);
+            r2 = (uint8_t)(bits << 6 | bits);
+            left = (uint8_t)(size - head);
         }
         grid[k] = (uint8_t)(grid[k] ^ (pattern & ~(unsigned)function[k]));
     }
@@ -828,17 +828,22 @@ static int32_t scoreLines(const uint8_t *steps, uint8_t count, uint8_t live) {
     uint16_t runPoints = 0; /* at most 3 a module */
     uint16_t finders = 0;   /* at most one a module */
     uint8_t inRun = 0;      /* lines in a run of five or more at the step before */
+    uint8_t same1 = 0, same2 = 0, same3 = 0; /* lines equal to the module before, 1 to 3 steps back */
     uint8_t t;
-    for (t = 4; t < count; t++) {
+    for (t = 1; t < count; t++) {
         const uint8_t *b = steps + t; /* b[0] this step, b[-k] k steps back */
-        uint8_t all = (uint8_t)(b[0] & b[-1] & b[-2] & b[-3] & b[-4]);
-        uint8_t any = (uint8_t)(b[0] | b[-1] | b[-2] | b[-3] | b[-4]);
-        uint8_t run = (uint8_t)((all | ~(unsigned)any) & live);
+        uint8_t same = (uint8_t)~(b[0] ^ b[-1]);
+        /* Five equal modules need four equalities; before step 4 the
+         * history still holds the zeros it started with. */
+        uint8_t run = (uint8_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
             runPoints = (uint16_t)(runPoints + popcount8(run) +
                                    2u * popcount8((uint8_t)(run & ~(unsigned)inRun)));
         }
         inRun = run;
+        same3 = same2;
+        same2 = same1;
+        same1 = same;
         if (t >= 10) {
             /* 0000 1011101 and 1011101 0000 share dark, light, dark at 6, 5 and
              * 4 steps back and light at 1 and 9 steps back. */
@@ -906,7 +911,7 @@ static int32_t getPenaltyScore(BitBucket *modules, uint8_t *scratch) {
             /* The group's eight modules of row y, and each one's left
              * neighbour: the last of the group before is still in scratch. */
             uint8_t b = bb_getByte(modules, index, shift);
-            uint8_t left = (uint8_t)(b >> 1 | (group != 0 ? (scratch[y] & 1u) << 7 : 0u));
+            uint8_t left = (uint8_t)((unsigned)b >> 1 | (group != 0 ? (scratch[y] & 1u) << 7 : 0u));
             uint8_t same = (uint8_t)~(b ^ left);
             if (y > 0) {
                 uint8_t square = (uint8_t)(same & sameAbove & ~(unsigned)(b ^ scratch[y - 1]) & liveSquares);
@@ -917,7 +922,7 @@ static int32_t getPenaltyScore(BitBucket *modules, uint8_t *scratch) {
             scratch[y] = b;
             sameAbove = same;
             shift = (uint8_t)(shift + (size & 7u));
-            index = (uint16_t)(index + (size >> 3) + (shift >> 3));
+            index = (uint16_t)(index + ((unsigned)size >> 3) + ((unsigned)shift >> 3));
             shift &= 7u;
         }
         result += PENALTY_N2 * (int32_t)squares + scoreLines(scratch, size, live);

@@ -621,6 +621,104 @@ TEST(CompactPenalty, BalanceBounds) {
     }
 }
 
+namespace {
+
+// The four penalty rules the plain way, module by module through the grid's
+// addressing: what the byte-wise scoring must equal on any grid.
+int32_t plainPenalty(const Grid &g) {
+    const int n = g.side();
+    int32_t score = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int a = 0; a < n; a++) {
+            auto at = [&](int b) { return pass == 0 ? g.get(b, a) : g.get(a, b); };
+            int run = 1;
+            unsigned window = at(0);
+            for (int b = 1; b < n; b++) {
+                run = at(b) == at(b - 1) ? run + 1 : 1;
+                if (run == 5) score += 3;
+                if (run > 5) score += 1;
+                window = ((window << 1) & 0x7FF) | unsigned(at(b));
+                if (b >= 10 && (window == 0x05D || window == 0x5D0)) score += 40;
+            }
+        }
+    }
+    int dark = 0;
+    for (int y = 0; y < n; y++) {
+        for (int x = 0; x < n; x++) {
+            dark += g.get(x, y);
+            if (x > 0 && y > 0 && g.get(x, y) == g.get(x - 1, y) && g.get(x, y) == g.get(x, y - 1) &&
+                g.get(x, y) == g.get(x - 1, y - 1))
+                score += 3;
+        }
+    }
+    const int total = n * n;
+    for (int k = 0; dark * 20 < (9 - k) * total || dark * 20 > (11 + k) * total; k++) score += 10;
+    return score;
+}
+
+bool plainMaskInverts(int mask, int x, int y) {
+    switch (mask) {
+        case 0: return (x + y) % 2 == 0;
+        case 1: return y % 2 == 0;
+        case 2: return x % 3 == 0;
+        case 3: return (x + y) % 3 == 0;
+        case 4: return (x / 3 + y / 2) % 2 == 0;
+        case 5: return (x * y) % 2 + (x * y) % 3 == 0;
+        case 6: return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
+        default: return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
+    }
+}
+
+}  // namespace
+
+// Random grids of every side the encoder draws (21 to 177, so rows start at
+// every bit position of a byte), random function marks, and some with long
+// runs and finder-like rows planted: every mask change equals the module-by-
+// module XOR, and every penalty equals the plain evaluation.
+TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
+    std::mt19937 rng(7);
+    for (int version = 1; version <= 40; version++) {
+        const uint8_t side = uint8_t(version * 4 + 17);
+        for (int trial = 0; trial < 3; trial++) {
+            SCOPED_TRACE("side " + std::to_string(side) + ", trial " + std::to_string(trial));
+            Grid modules(side), function(side);
+            for (int y = 0; y < side; y++) {
+                for (int x = 0; x < side; x++) {
+                    // Trial 1 leans dark with long runs; trial 2 plants finder-like rows.
+                    bool dark = trial == 1 ? rng() % 8 != 0 : rng() % 2 == 0;
+                    if (trial == 2 && y % 5 == 0) dark = ((0x5D0 >> (10 - x % 11)) & 1) != 0;
+                    modules.set(x, y, dark);
+                    function.set(x, y, rng() % 4 == 0);
+                }
+            }
+            Grid plain(side);
+            for (int y = 0; y < side; y++)
+                for (int x = 0; x < side; x++) plain.set(x, y, modules.get(x, y));
+            ASSERT_EQ(penalty(modules), plainPenalty(plain)) << "unmasked";
+            for (int mask = 0; mask < 8; mask++) {
+                if (mask == 0) {
+                    applyMask(&modules.bb, &function.bb, 0);
+                } else {
+                    changeMask(&modules.bb, &function.bb, uint8_t(mask - 1), uint8_t(mask));
+                }
+                for (int y = 0; y < side; y++)
+                    for (int x = 0; x < side; x++)
+                        ASSERT_EQ(modules.get(x, y), plain.get(x, y) != (!function.get(x, y) &&
+                                                                         plainMaskInverts(mask, x, y)))
+                            << "mask " << mask << " at " << x << "," << y;
+                Grid masked(side);
+                for (int y = 0; y < side; y++)
+                    for (int x = 0; x < side; x++) masked.set(x, y, modules.get(x, y));
+                ASSERT_EQ(penalty(modules), plainPenalty(masked)) << "mask " << mask;
+            }
+            changeMask(&modules.bb, &function.bb, 7, 8);
+            for (int y = 0; y < side; y++)
+                for (int x = 0; x < side; x++) ASSERT_EQ(modules.get(x, y), plain.get(x, y));
+            EXPECT_TRUE(modules.guardIntact());
+        }
+    }
+}
+
 // The mask the pipeline keeps is the lowest-numbered mask of least penalty,
 // each scored with its own format information.
 TEST(CompactMasking, PipelineKeepsTheLowestBestMask) {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The whole output of run-tests: exactly two lines and exit status 0.
+// QR_RUN_TESTS names another build of the program to hold to the same output
+// (run-tests built for other fixed versions); unset, this build's run-tests.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "program_run.hpp"
@@ -25,8 +28,9 @@ TEST(RunTestsTiming, LineFormat) {
 }
 
 TEST(RunTestsOutput, IsTheSummaryAndTheTimingLineAndNothingElse) {
-    const runner_test::ProgramRun run =
-        runner_test::runProgram(RUN_TESTS_PATH " extra arguments are ignored");
+    const char* program = std::getenv("QR_RUN_TESTS");
+    const runner_test::ProgramRun run = runner_test::runProgram(
+        std::string(program && *program ? program : RUN_TESTS_PATH) + " extra arguments are ignored");
     EXPECT_TRUE(runner_test::exitedWithZero(run)) << run.status;
 
     const std::string first = "Tests complete: 12 passed (out of 12)\n";
