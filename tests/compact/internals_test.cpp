@@ -509,26 +509,31 @@ TEST(CompactMasking, MasksTouchOnlyDataModulesAndUndoThemselves) {
     }
 }
 
+namespace {
+
+// The eight conditions of the standard, its row i being y and its column j x.
+bool plainMaskInverts(int mask, int x, int y) {
+    switch (mask) {
+        case 0: return (x + y) % 2 == 0;
+        case 1: return y % 2 == 0;
+        case 2: return x % 3 == 0;
+        case 3: return (x + y) % 3 == 0;
+        case 4: return (x / 3 + y / 2) % 2 == 0;
+        case 5: return (x * y) % 2 + (x * y) % 3 == 0;
+        case 6: return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
+        default: return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
+    }
+}
+
+}  // namespace
+
 TEST(CompactMasking, MaskPatterns) {
-    // The eight conditions of the standard, with i the row (y) and j the column (x).
-    auto inverted = [](int mask, int i, int j) {
-        switch (mask) {
-            case 0: return (i + j) % 2 == 0;
-            case 1: return i % 2 == 0;
-            case 2: return j % 3 == 0;
-            case 3: return (i + j) % 3 == 0;
-            case 4: return (i / 2 + j / 3) % 2 == 0;
-            case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-            case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-            default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-        }
-    };
     for (uint8_t mask = 0; mask < 8; mask++) {
         Grid modules(29), function(29);
         applyMask(&modules.bb, &function.bb, mask);
         for (int y = 0; y < 29; y++)
             for (int x = 0; x < 29; x++)
-                ASSERT_EQ(modules.get(x, y), inverted(mask, y, x)) << int(mask) << " at " << x << "," << y;
+                ASSERT_EQ(modules.get(x, y), plainMaskInverts(mask, x, y)) << int(mask) << " at " << x << "," << y;
     }
     Symbol s;
     applyMask(&s.modules.bb, &s.function.bb, 0);
@@ -656,18 +661,6 @@ int32_t plainPenalty(const Grid &g) {
     return score;
 }
 
-bool plainMaskInverts(int mask, int x, int y) {
-    switch (mask) {
-        case 0: return (x + y) % 2 == 0;
-        case 1: return y % 2 == 0;
-        case 2: return x % 3 == 0;
-        case 3: return (x + y) % 3 == 0;
-        case 4: return (x / 3 + y / 2) % 2 == 0;
-        case 5: return (x * y) % 2 + (x * y) % 3 == 0;
-        case 6: return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
-        default: return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
-    }
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "QrCode.hpp"
 #include "check.hpp"
+#include "sample_texts.hpp"
 #include "tamsel.h"
 
 namespace {
@@ -35,20 +36,7 @@ const QrCode::Ecc* const LEVELS[4] = {&QrCode::Ecc::LOW, &QrCode::Ecc::MEDIUM,
 
 constexpr int TEXTS_PER_CASE = 2000;
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && u != '\\' && u != '"') {
-            out += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            out += hex;
-        }
-    }
-    return out;
-}
+using qrtest::escaped;
 
 class Agreement : public ::testing::TestWithParam<std::tuple<int, int>> {};
 

@@ -3,6 +3,7 @@
 // decoder tests of both encoders.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace qrtest {
@@ -22,6 +23,23 @@ inline std::string alphanumerics(int n) {
     for (int i = 0; i < n; ++i)
         s += set[(i * 11 + 10) % 45];
     return s;
+}
+
+// A text as it can stand in a failure message: printable ASCII as it is,
+// every other byte (and the quote and backslash) as \xHH.
+inline std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F && u != '\\' && u != '"') {
+            out += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 }  // namespace qrtest

@@ -34,6 +34,7 @@
 #include "QrSegment.hpp"
 #include "capacity.hpp"
 #include "check.hpp"
+#include "sample_texts.hpp"
 #include "tamsel.h"
 #ifdef QR_SWEEP_WITH_ZBAR
 #include "zbar_reader.hpp"
@@ -56,20 +57,7 @@ int minVersion = 0, maxVersion = 0;
 int failures = 0;
 long symbolsCompared = 0, symbolsRead = 0, refusalsChecked = 0, autoChoices = 0;
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && u != '\\' && u != '"') {
-            out += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            out += hex;
-        }
-    }
-    return out;
-}
+using qrtest::escaped;
 
 // What a case is, for failure messages: version asked, level, mode and text.
 struct Case {
