@@ -551,7 +551,8 @@ static void drawRings(BitBucket *modules, BitBucket *isFunction, uint8_t x, uint
             uint8_t xx = (uint8_t)(x + dx);
             uint8_t yy = (uint8_t)(y + dy);
             if (xx < size && yy < size) {
-                setFunctionModule(modules, isFunction, xx, yy, (((unsigned)lightRings >> dist) & 1u) == 0);
+                bool dark = (((unsigned)lightRings >> dist) & 1u) == 0;
+                setFunctionModule(modules, isFunction, xx, yy, dark);
             }
         }
     }
