@@ -47,15 +47,19 @@ struct HarnessCase {
  * the encoder is built for that version alone, as a firmware would be.
  * Largest texts are from the table in the README (scripts/version-table.sh).
  */
+/* The runner's twelve cases in its order: every level, HELLO, Hello, 1234. */
+#define HARNESS_RUNNER_CASES                                                               \
+    {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},        \
+    {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},        \
+    {2, TEXT_HELLO_UPPER, 5, 0}, {2, TEXT_HELLO_MIXED, 5, 0}, {2, TEXT_1234, 4, 0},        \
+    {3, TEXT_HELLO_UPPER, 5, 0}, {3, TEXT_HELLO_MIXED, 5, 0}, {3, TEXT_1234, 4, 0}
+
 #if QRCODE_FIXED_VERSION == 3
 /* The runner's twelve cases in its order, then the largest text of each
  * mode at each level: these fill the level's data capacity (or come within
  * a few bits of it). */
 static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
-    {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},
-    {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},
-    {2, TEXT_HELLO_UPPER, 5, 0}, {2, TEXT_HELLO_MIXED, 5, 0}, {2, TEXT_1234, 4, 0},
-    {3, TEXT_HELLO_UPPER, 5, 0}, {3, TEXT_HELLO_MIXED, 5, 0}, {3, TEXT_1234, 4, 0},
+    HARNESS_RUNNER_CASES,
     {0, TEXT_DIGITS, 127, 1},    {0, TEXT_ALPHANUMERIC, 77, 1}, {0, TEXT_BYTES, 53, 1},
     {1, TEXT_DIGITS, 101, 1},    {1, TEXT_ALPHANUMERIC, 61, 1}, {1, TEXT_BYTES, 42, 1},
     {2, TEXT_DIGITS, 77, 1},     {2, TEXT_ALPHANUMERIC, 47, 1}, {2, TEXT_BYTES, 32, 1},
@@ -70,10 +74,7 @@ static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
  * (version 10, its largest text 652 digits, leaves 18 bytes); the same cases
  * as for version 3, with version 9's largest texts. */
 static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
-    {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},
-    {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},
-    {2, TEXT_HELLO_UPPER, 5, 0}, {2, TEXT_HELLO_MIXED, 5, 0}, {2, TEXT_1234, 4, 0},
-    {3, TEXT_HELLO_UPPER, 5, 0}, {3, TEXT_HELLO_MIXED, 5, 0}, {3, TEXT_1234, 4, 0},
+    HARNESS_RUNNER_CASES,
     {0, TEXT_DIGITS, 552, 1},    {0, TEXT_ALPHANUMERIC, 335, 1}, {0, TEXT_BYTES, 230, 1},
     {1, TEXT_DIGITS, 432, 1},    {1, TEXT_ALPHANUMERIC, 262, 1}, {1, TEXT_BYTES, 180, 1},
     {2, TEXT_DIGITS, 312, 1},    {2, TEXT_ALPHANUMERIC, 189, 1}, {2, TEXT_BYTES, 130, 1},
