@@ -3,6 +3,7 @@
 // this test so that its internal-linkage functions can be called directly.
 #include "tamsel.c"
 #include "format_word.hpp"
+#include "mask_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -512,18 +513,7 @@ TEST(CompactMasking, MasksTouchOnlyDataModulesAndUndoThemselves) {
 namespace {
 
 // The eight conditions of the standard, its row i being y and its column j x.
-bool plainMaskInverts(int mask, int x, int y) {
-    switch (mask) {
-        case 0: return (x + y) % 2 == 0;
-        case 1: return y % 2 == 0;
-        case 2: return x % 3 == 0;
-        case 3: return (x + y) % 3 == 0;
-        case 4: return (x / 3 + y / 2) % 2 == 0;
-        case 5: return (x * y) % 2 + (x * y) % 3 == 0;
-        case 6: return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
-        default: return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
-    }
-}
+using qrtest::maskInverts;
 
 }  // namespace
 
@@ -533,7 +523,7 @@ TEST(CompactMasking, MaskPatterns) {
         applyMask(&modules.bb, &function.bb, mask);
         for (int y = 0; y < 29; y++)
             for (int x = 0; x < 29; x++)
-                ASSERT_EQ(modules.get(x, y), plainMaskInverts(mask, x, y)) << int(mask) << " at " << x << "," << y;
+                ASSERT_EQ(modules.get(x, y), maskInverts(mask, x, y)) << int(mask) << " at " << x << "," << y;
     }
     Symbol s;
     applyMask(&s.modules.bb, &s.function.bb, 0);
@@ -631,34 +621,7 @@ namespace {
 // The four penalty rules the plain way, module by module through the grid's
 // addressing: what the byte-wise scoring must equal on any grid.
 int32_t plainPenalty(const Grid &g) {
-    const int n = g.side();
-    int32_t score = 0;
-    for (int pass = 0; pass < 2; pass++) {
-        for (int a = 0; a < n; a++) {
-            auto at = [&](int b) { return pass == 0 ? g.get(b, a) : g.get(a, b); };
-            int run = 1;
-            unsigned window = at(0);
-            for (int b = 1; b < n; b++) {
-                run = at(b) == at(b - 1) ? run + 1 : 1;
-                if (run == 5) score += 3;
-                if (run > 5) score += 1;
-                window = ((window << 1) & 0x7FF) | unsigned(at(b));
-                if (b >= 10 && (window == 0x05D || window == 0x5D0)) score += 40;
-            }
-        }
-    }
-    int dark = 0;
-    for (int y = 0; y < n; y++) {
-        for (int x = 0; x < n; x++) {
-            dark += g.get(x, y);
-            if (x > 0 && y > 0 && g.get(x, y) == g.get(x - 1, y) && g.get(x, y) == g.get(x, y - 1) &&
-                g.get(x, y) == g.get(x - 1, y - 1))
-                score += 3;
-        }
-    }
-    const int total = n * n;
-    for (int k = 0; dark * 20 < (9 - k) * total || dark * 20 > (11 + k) * total; k++) score += 10;
-    return score;
+    return qrtest::plainPenalty(g.side(), [&g](int x, int y) { return g.get(x, y); });
 }
 
 
@@ -697,7 +660,7 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
                 for (int y = 0; y < side; y++)
                     for (int x = 0; x < side; x++)
                         ASSERT_EQ(modules.get(x, y), plain.get(x, y) != (!function.get(x, y) &&
-                                                                         plainMaskInverts(mask, x, y)))
+                                                                         maskInverts(mask, x, y)))
                             << "mask " << mask << " at " << x << "," << y;
                 Grid masked(side);
                 for (int y = 0; y < side; y++)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QrCode.hpp"
+#include "mask_rules.hpp"
 #include "test_access.hpp"
 
 using tessel::QrCode;
@@ -21,62 +22,11 @@ namespace {
 
 // One module at a time, rule by rule.
 int slowPenalty(const Grid& g) {
-    const int n = static_cast<int>(g.size());
-    const auto at = [&g](int x, int y) { return static_cast<bool>(g[y][x]); };
-    int result = 0;
-    for (int line = 0; line < n; line++) {
-        for (const bool rows : {true, false}) {
-            const auto m = [&](int i) { return rows ? at(i, line) : at(line, i); };
-            bool colour = m(0);
-            int run = 1;
-            int window = 0;
-            for (int i = 0; i < n; i++) {
-                if (i > 0) {
-                    if (m(i) != colour) {
-                        colour = m(i);
-                        run = 1;
-                    } else if (++run == 5) {
-                        result += 3;
-                    } else if (run > 5) {
-                        result += 1;
-                    }
-                }
-                window = ((window << 1) & 0x7FF) | (m(i) ? 1 : 0);
-                if (i >= 10 && (window == 0x05D || window == 0x5D0))
-                    result += 40;
-            }
-        }
-    }
-    for (int y = 0; y + 1 < n; y++) {
-        for (int x = 0; x + 1 < n; x++) {
-            const bool c = at(x, y);
-            if (c == at(x + 1, y) && c == at(x, y + 1) && c == at(x + 1, y + 1))
-                result += 3;
-        }
-    }
-    int dark = 0;
-    for (int y = 0; y < n; y++) {
-        for (int x = 0; x < n; x++)
-            dark += at(x, y) ? 1 : 0;
-    }
-    const int total = n * n;
-    for (int k = 0; dark * 20 < (9 - k) * total || dark * 20 > (11 + k) * total; k++)
-        result += 10;
-    return result;
+    return qrtest::plainPenalty(static_cast<int>(g.size()),
+                                [&g](int x, int y) { return static_cast<bool>(g[y][x]); });
 }
 
-bool slowInverts(int mask, int x, int y) {
-    switch (mask) {
-        case 0: return (x + y) % 2 == 0;
-        case 1: return y % 2 == 0;
-        case 2: return x % 3 == 0;
-        case 3: return (x + y) % 3 == 0;
-        case 4: return (x / 3 + y / 2) % 2 == 0;
-        case 5: return x * y % 2 + x * y % 3 == 0;
-        case 6: return (x * y % 2 + x * y % 3) % 2 == 0;
-        default: return ((x + y) % 2 + x * y % 3) % 2 == 0;
-    }
-}
+using qrtest::maskInverts;
 
 // Dark with the given chance; some grids get long stripes and planted
 // finder shapes, which random grids of a fair coin rarely hold.
@@ -156,7 +106,7 @@ TEST(MaskingOracle, ApplyMaskFlipsExactlyThePatternOutsideFunctionModules) {
             const Grid& after = QrCodeTestAccess::modules(qr);
             for (int y = 0; y < n; y++) {
                 for (int x = 0; x < n; x++) {
-                    const bool flip = slowInverts(m, x, y) && !function[y][x];
+                    const bool flip = maskInverts(m, x, y) && !function[y][x];
                     ASSERT_EQ(after[y][x], before[y][x] != flip)
                         << "version " << version << ", mask " << m << " at " << x << "," << y;
                 }
