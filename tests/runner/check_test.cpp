@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "QrCode.hpp"
+#include "module_counts.hpp"
 #include "check.hpp"
 #include "tamsel.h"
 
 namespace {
+
+using runnertest::darkModules;
 
 using tessel::QrCode;
 
@@ -35,15 +38,6 @@ struct HandRecord {
         grid[p >> 3] = static_cast<std::uint8_t>(dark ? (grid[p >> 3] | bit) : (grid[p >> 3] & ~bit));
     }
 };
-
-int darkModules(const QrCode& qr) {
-    int dark = 0;
-    for (int y = 0; y < qr.size; y++) {
-        for (int x = 0; x < qr.size; x++)
-            dark += qr.getModule(x, y);
-    }
-    return dark;
-}
 
 TEST(Check, AgreeingEncodersScoreZero) {
     const QrCode reference = QrCode::encodeText("HELLO", 3, QrCode::Ecc::QUARTILE);

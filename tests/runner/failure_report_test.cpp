@@ -10,30 +10,16 @@
 #include <string>
 
 #include "QrCode.hpp"
+#include "module_counts.hpp"
 #include "planted_faults.hpp"
 #include "program_run.hpp"
 
 namespace {
 
+using runnertest::darkModules;
+using runnertest::differingModules;
+
 using tessel::QrCode;
-
-int darkModules(const QrCode& qr) {
-    int dark = 0;
-    for (int y = 0; y < qr.size; y++) {
-        for (int x = 0; x < qr.size; x++)
-            dark += qr.getModule(x, y);
-    }
-    return dark;
-}
-
-int differingModules(const QrCode& a, const QrCode& b) {
-    int differing = 0;
-    for (int y = 0; y < a.size; y++) {
-        for (int x = 0; x < a.size; x++)
-            differing += a.getModule(x, y) != b.getModule(x, y);
-    }
-    return differing;
-}
 
 std::string failureLine(int level, const char* text, int score) {
     return "Failed test case: version=3, ecc=" + std::to_string(level) + ", data=\"" + text +

@@ -3,8 +3,10 @@
 // decoder tests of both encoders.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qrtest {
 
@@ -25,21 +27,24 @@ inline std::string alphanumerics(int n) {
     return s;
 }
 
-// A text as it can stand in a failure message: printable ASCII as it is,
+// Bytes as they can stand in a failure message: printable ASCII as it is,
 // every other byte (and the quote and backslash) as \xHH.
-inline std::string escaped(const std::string& text) {
+inline std::string escapeBytes(const std::vector<std::uint8_t>& bytes) {
     std::string out;
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && u != '\\' && u != '"') {
-            out += c;
+    for (const std::uint8_t b : bytes) {
+        if (b >= 0x20 && b < 0x7F && b != '\\' && b != '"') {
+            out += static_cast<char>(b);
         } else {
             char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
             out += hex;
         }
     }
     return out;
+}
+
+inline std::string escaped(const std::string& text) {
+    return escapeBytes(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 }  // namespace qrtest

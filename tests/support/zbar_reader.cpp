@@ -3,7 +3,6 @@
 
 #include <zbar.h>
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -128,20 +127,6 @@ DecodeResult decodeSymbol(int side, const ModulePredicate& isDark, int scale, in
 
 DecodeResult decodeSymbol(int side, const std::vector<bool>& darkRowMajor, int scale, int border) {
     return decodeImage(renderSymbol(side, darkRowMajor, scale, border));
-}
-
-std::string escapeBytes(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        if (b >= 0x20 && b < 0x7F && b != '\\') {
-            out += static_cast<char>(b);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        }
-    }
-    return out;
 }
 
 }  // namespace qrtest

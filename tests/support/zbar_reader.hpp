@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sample_texts.hpp"  // escapeBytes, for failure messages
+
 namespace qrtest {
 
 // True where the module at column x, row y (0 <= x, y < side) is dark.
@@ -37,8 +39,5 @@ DecodeResult decodeSymbol(int side, const ModulePredicate& isDark, int scale = 3
                           int border = 4);
 DecodeResult decodeSymbol(int side, const std::vector<bool>& darkRowMajor, int scale = 3,
                           int border = 4);
-
-// Printable form of bytes for failure messages: ASCII as is, the rest as \xNN.
-std::string escapeBytes(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace qrtest
