@@ -41,10 +41,35 @@
 #define MAX_ECC_PER_BLOCK \
     (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ? ECC_PER_BLOCK_OF(QRCODE_MAX_VERSION) : 30)
 
-/* The codeword buffer, dead once the codewords are placed, holds the
- * penalty's line streams: the side rounded up to a multiple of 8 bytes. */
-typedef char penalty_streams_fit_the_codeword_buffer
-    [DATA_BUFFER_BYTES >= (QRCODE_SIZE(QRCODE_MAX_VERSION) + 7) / 8 * 8 ? 1 : -1];
+/*
+ * The penalty scores LANE_BITS lines of modules at once: bytes on cores
+ * whose pointers are 16 bits, where wide shifts cost a step per bit and
+ * flash is tightest, 32-bit words elsewhere. QRCODE_LANE_BITS (8, 16, 32 or
+ * 64) overrides that; every width scores alike.
+ */
+#ifndef QRCODE_LANE_BITS
+#if defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFu
+#define QRCODE_LANE_BITS 32
+#else
+#define QRCODE_LANE_BITS 8
+#endif
+#endif
+#define LANE_BITS QRCODE_LANE_BITS
+#if LANE_BITS == 8
+typedef uint8_t lane_t;
+#elif LANE_BITS == 16
+typedef uint16_t lane_t;
+#elif LANE_BITS == 32
+typedef uint32_t lane_t;
+#elif LANE_BITS == 64
+typedef uint64_t lane_t;
+#else
+#error "QRCODE_LANE_BITS must be 8, 16, 32 or 64"
+#endif
+#define LANE_ONES ((lane_t)~(lane_t)0)
+#define LANE_NOT(x) ((lane_t)~(lane_t)(x))
+/* One stream of penalty steps: the side rounded up to whole square blocks. */
+#define STREAM_LANES(side) (((side) + LANE_BITS - 1) / LANE_BITS * LANE_BITS)
 
 #define MODE_NUMERIC QRCODE_MODE_NUMERIC
 #define MODE_ALPHANUMERIC QRCODE_MODE_ALPHANUMERIC
@@ -797,17 +822,27 @@ static void applyMask(BitBucket *modules, BitBucket *isFunction, uint8_t mask) {
     changeMask(modules, isFunction, 8, mask);
 }
 
-static uint8_t popcount8(uint8_t v) {
+#if LANE_BITS == 8
+static uint8_t popcountLane(uint8_t v) {
     v = (uint8_t)(v - (((unsigned)v >> 1) & 0x55u));
     v = (uint8_t)((v & 0x33u) + (((unsigned)v >> 2) & 0x33u));
     return (uint8_t)((v + ((unsigned)v >> 4)) & 0x0Fu);
 }
+#else
+static uint8_t popcountLane(lane_t v) {
+    v = (lane_t)(v - ((v >> 1) & LANE_ONES / 3u));
+    v = (lane_t)((v & LANE_ONES / 5u) + ((v >> 2) & LANE_ONES / 5u));
+    v = (lane_t)((v + (v >> 4)) & LANE_ONES / 17u);
+    return (uint8_t)((lane_t)(v * (LANE_ONES / 255u)) >> (LANE_BITS - 8));
+}
+#endif
 
-/* Eight modules of a grid from bit `shift` (0 to 7) of byte `index` on, the
- * first in bit 7; bytes past the grid read as 0. Both bytes are shifted by a
- * multiplication with 1 << shift, which an 8-bit core with a multiplier does
- * at once. */
-static uint8_t bb_getByte(const BitBucket *bitGrid, uint16_t index, uint8_t shift) {
+/* LANE_BITS modules of a grid from bit `shift` (0 to 7) of byte `index` on,
+ * the first in the lane's top bit; bytes past the grid read as 0. */
+#if LANE_BITS == 8
+/* Both bytes are shifted by a multiplication with 1 << shift, which an 8-bit
+ * core with a multiplier does at once. */
+static lane_t bb_getLane(const BitBucket *bitGrid, uint16_t index, uint8_t shift) {
     uint8_t factor = (shift & 4u) != 0 ? 0x10u : 0x01u;
     uint8_t next = (uint16_t)(index + 1u) < bitGrid->capacity ? bitGrid->data[index + 1u] : 0u;
     if ((shift & 2u) != 0) {
@@ -818,28 +853,52 @@ static uint8_t bb_getByte(const BitBucket *bitGrid, uint16_t index, uint8_t shif
     }
     return (uint8_t)((unsigned)bitGrid->data[index] * factor | (unsigned)next * factor >> 8);
 }
+#else
+static lane_t bb_getLane(const BitBucket *bitGrid, uint16_t index, uint8_t shift) {
+    const uint8_t *data = bitGrid->data + index;
+    uint8_t bytes = LANE_BITS / 8 + 1; /* the lane's bytes and the next */
+    lane_t lane = 0;
+    uint8_t k, next;
+    if ((uint16_t)(index + bytes) > bitGrid->capacity) {
+        bytes = (uint8_t)(bitGrid->capacity - index);
+    }
+    if (bytes == LANE_BITS / 8 + 1) {
+        for (k = 0; k < LANE_BITS / 8; k++) {
+            lane = (lane_t)((lane_t)(lane << 8) | data[k]);
+        }
+        next = data[k];
+    } else {
+        for (k = 0; k < LANE_BITS / 8; k++) {
+            lane = (lane_t)((lane_t)(lane << 8) | (lane_t)(k < bytes ? data[k] : 0u));
+        }
+        next = 0;
+    }
+    return (lane_t)(lane << shift | (lane_t)((unsigned)next >> (8u - shift)));
+}
+#endif
 
 /*
- * Runs and finder-like windows along eight lines of modules at once: steps[t]
- * holds module t of every line, the first line in bit 7; live marks the
- * lines that exist. A window of five equal modules scores 1, and each run
- * that has one scores 2 more, which is 3 + (L - 5) for a run of length L.
+ * Runs and finder-like windows along LANE_BITS lines of modules at once:
+ * steps[t] holds module t of every line, the first line in the top bit; live
+ * marks the lines that exist. A window of five equal modules scores 1, and
+ * each run that has one scores 2 more, which is 3 + (L - 5) for a run of
+ * length L.
  */
-static int32_t scoreLines(const uint8_t *steps, uint8_t count, uint8_t live) {
+static int32_t scoreLines(const lane_t *steps, uint8_t count, lane_t live) {
     uint16_t runPoints = 0; /* at most 3 a module */
     uint16_t finders = 0;   /* at most one a module */
-    uint8_t inRun = 0;      /* lines in a run of five or more at the step before */
-    uint8_t same1 = 0, same2 = 0, same3 = 0; /* lines equal to the module before, 1 to 3 steps back */
+    lane_t inRun = 0;       /* lines in a run of five or more at the step before */
+    lane_t same1 = 0, same2 = 0, same3 = 0; /* lines equal to the module before, 1 to 3 steps back */
     uint8_t t;
     for (t = 1; t < count; t++) {
-        const uint8_t *b = steps + t; /* b[0] this step, b[-k] k steps back */
-        uint8_t same = (uint8_t)~(b[0] ^ b[-1]);
+        const lane_t *b = steps + t; /* b[0] this step, b[-k] k steps back */
+        lane_t same = LANE_NOT(b[0] ^ b[-1]);
         /* Five equal modules need four equalities; before step 4 the
          * history still holds the zeros it started with. */
-        uint8_t run = (uint8_t)(same & same1 & same2 & same3 & live);
+        lane_t run = (lane_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
-            runPoints = (uint16_t)(runPoints + popcount8(run) +
-                                   2u * popcount8((uint8_t)(run & ~(unsigned)inRun)));
+            runPoints = (uint16_t)(runPoints + popcountLane(run) +
+                                   2u * popcountLane((lane_t)(run & LANE_NOT(inRun))));
         }
         inRun = run;
         same3 = same2;
@@ -848,28 +907,31 @@ static int32_t scoreLines(const uint8_t *steps, uint8_t count, uint8_t live) {
         if (t >= 10) {
             /* 0000 1011101 and 1011101 0000 share dark, light, dark at 6, 5 and
              * 4 steps back and light at 1 and 9 steps back. */
-            uint8_t shared = (uint8_t)(b[-6] & ~(unsigned)b[-5] & b[-4] & ~(unsigned)(b[-1] | b[-9]) & live);
+            lane_t shared = (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
             if (shared != 0) {
-                uint8_t lightFirst = (uint8_t)(shared & b[0] & b[-2] & b[-3] &
-                                               ~(unsigned)(b[-7] | b[-8] | b[-10]));
-                uint8_t lightLast = (uint8_t)(shared & b[-7] & b[-8] & b[-10] &
-                                              ~(unsigned)(b[0] | b[-2] | b[-3]));
-                finders = (uint16_t)(finders + popcount8(lightFirst) + popcount8(lightLast));
+                /* The two differ at b[0], so no line has both. */
+                lane_t lightFirst = (lane_t)(shared & b[0] & b[-2] & b[-3] &
+                                             LANE_NOT(b[-7] | b[-8] | b[-10]));
+                lane_t lightLast = (lane_t)(shared & b[-7] & b[-8] & b[-10] &
+                                            LANE_NOT(b[0] | b[-2] | b[-3]));
+                finders = (uint16_t)(finders + popcountLane((lane_t)(lightFirst | lightLast)));
             }
         }
     }
     return (int32_t)runPoints + PENALTY_N3 * (int32_t)finders;
 }
 
-/* The lines of a group of eight that lie inside a side: all, or the first few. */
-static uint8_t liveLines(uint8_t first, uint8_t size) {
+/* The lines of a group that lie inside a side: all, or the first few. */
+static lane_t liveLines(uint8_t first, uint8_t size) {
     uint8_t remaining = (uint8_t)(size - first);
-    return (uint8_t)(remaining >= 8 ? 0xFFu : 0xFFu << (8u - remaining));
+    return (lane_t)(remaining >= LANE_BITS ? LANE_ONES : LANE_ONES << (LANE_BITS - remaining));
 }
 
-/* Transposes an 8 x 8 block of bits in place (bit 7 of byte 0 is the corner)
- * by swapping 4 x 4, then 2 x 2, then 1 x 1 sub-blocks. */
-static void transpose8(uint8_t *a) {
+/* Transposes a square block of LANE_BITS lanes in place (the top bit of
+ * lane 0 is the corner) by swapping ever smaller sub-blocks: halves, then
+ * quarters, down to single bits. */
+#if LANE_BITS == 8
+static void transposeLanes(uint8_t *a) {
     uint8_t i, t;
     for (i = 0; i < 4; i++) {
         t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 4] >> 4) & 0x0Fu);
@@ -887,37 +949,56 @@ static void transpose8(uint8_t *a) {
         a[i + 1] = (uint8_t)(a[i + 1] ^ (unsigned)t << 1);
     }
 }
+#else
+static void transposeLanes(lane_t *a) {
+    uint8_t width = LANE_BITS / 2;
+    lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
+    while (width != 0) {
+        uint8_t base, i;
+        for (base = 0; base < LANE_BITS; base = (uint8_t)(base + 2u * width)) {
+            for (i = base; i < base + width; i++) {
+                lane_t t = (lane_t)((a[i] ^ a[i + width] >> width) & low);
+                a[i] = (lane_t)(a[i] ^ t);
+                a[i + width] = (lane_t)(a[i + width] ^ t << width);
+            }
+        }
+        width = (uint8_t)(width >> 1);
+        low = (lane_t)(low ^ low << width);
+    }
+}
+#endif
 
 /*
- * The penalty of the whole grid. Columns are read eight at a time, a byte of
- * each row per step, which also gives the 2 x 2 squares; rows eight at a
- * time through 8 x 8 transposes. scratch holds one stream of steps, the side
- * rounded up to a multiple of 8 bytes.
+ * The penalty of the whole grid. Columns are read a lane at a time, a lane
+ * of each row per step, which also gives the 2 x 2 squares; rows a lane at a
+ * time through square transposes. scratch holds one stream of steps,
+ * STREAM_LANES(side) lanes.
  */
-static int32_t getPenaltyScore(BitBucket *modules, uint8_t *scratch) {
+static int32_t getPenaltyScore(BitBucket *modules, lane_t *scratch) {
     int32_t result = 0;
     uint8_t size = (uint8_t)modules->bitsOrSide;
     uint16_t black = 0;
     uint16_t total, k;
     uint8_t group, y;
 
-    for (group = 0; group < size; group = (uint8_t)(group + 8u)) {
-        uint8_t live = liveLines(group, size);
-        uint8_t liveSquares = group == 0 ? (uint8_t)(live & 0x7Fu) : live;
-        uint8_t sameAbove = 0;
+    for (group = 0; group < size; group = (uint8_t)(group + LANE_BITS)) {
+        lane_t live = liveLines(group, size);
+        lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
+        lane_t sameAbove = 0;
         uint16_t index = (uint16_t)(group >> 3); /* where row y's part of the group starts */
         uint8_t shift = 0;
         uint16_t squares = 0;
         for (y = 0; y < size; y++) {
-            /* The group's eight modules of row y, and each one's left
-             * neighbour: the last of the group before is still in scratch. */
-            uint8_t b = bb_getByte(modules, index, shift);
-            uint8_t left = (uint8_t)((unsigned)b >> 1 | (group != 0 ? (scratch[y] & 1u) << 7 : 0u));
-            uint8_t same = (uint8_t)~(b ^ left);
+            /* The group's modules of row y, and each one's left neighbour:
+             * the last of the group before is still in scratch. */
+            lane_t b = bb_getLane(modules, index, shift);
+            lane_t carry = group != 0 ? (lane_t)(scratch[y] & 1u) : (lane_t)0;
+            lane_t left = (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1)));
+            lane_t same = LANE_NOT(b ^ left);
             if (y > 0) {
-                uint8_t square = (uint8_t)(same & sameAbove & ~(unsigned)(b ^ scratch[y - 1]) & liveSquares);
+                lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ scratch[y - 1]) & liveSquares);
                 if (square != 0) {
-                    squares = (uint16_t)(squares + popcount8(square));
+                    squares = (uint16_t)(squares + popcountLane(square));
                 }
             }
             scratch[y] = b;
@@ -929,27 +1010,40 @@ static int32_t getPenaltyScore(BitBucket *modules, uint8_t *scratch) {
         result += PENALTY_N2 * (int32_t)squares + scoreLines(scratch, size, live);
     }
 
-    /* Row i of the group goes to byte i of every block of eight steps, so
-     * that each block, transposed, holds eight columns of the group's rows. */
-    for (group = 0; group < size; group = (uint8_t)(group + 8u)) {
+    /* Row i of the group goes to lane i of every block of LANE_BITS steps,
+     * so that each block, transposed, holds its columns of the group's rows. */
+    for (group = 0; group < size; group = (uint8_t)(group + LANE_BITS)) {
         uint8_t i, column;
-        for (i = 0; i < 8; i++) {
-            uint8_t row = (uint8_t)(group + i);
-            uint16_t offset = (uint16_t)((uint16_t)row * size);
-            uint16_t index = (uint16_t)(offset >> 3);
-            for (column = 0; column < size; column = (uint8_t)(column + 8u), index++) {
-                scratch[column + i] =
-                    row < size ? bb_getByte(modules, index, (uint8_t)(offset & 7u)) : (uint8_t)0;
+        if (QRCODE_SIZE(QRCODE_MIN_VERSION) <= LANE_BITS && size <= LANE_BITS) {
+            /* A side of one lane: the rows are in scratch from the columns' pass. */
+            for (i = size; i < LANE_BITS; i++) {
+                scratch[i] = 0;
+            }
+        } else {
+            for (i = 0; i < LANE_BITS; i++) {
+                uint8_t row = (uint8_t)(group + i);
+                uint16_t offset = (uint16_t)((uint16_t)row * size);
+                uint16_t index = (uint16_t)(offset >> 3);
+                for (column = 0; column < size; column = (uint8_t)(column + LANE_BITS),
+                    index = (uint16_t)(index + LANE_BITS / 8)) {
+                    scratch[column + i] =
+                        row < size ? bb_getLane(modules, index, (uint8_t)(offset & 7u)) : (lane_t)0;
+                }
             }
         }
-        for (column = 0; column < size; column = (uint8_t)(column + 8u)) {
-            transpose8(scratch + column);
+        for (column = 0; column < size; column = (uint8_t)(column + LANE_BITS)) {
+            transposeLanes(scratch + column);
         }
         result += scoreLines(scratch, size, liveLines(group, size));
     }
 
-    for (k = 0; k < modules->capacity; k++) {
-        black = (uint16_t)(black + popcount8(modules->data[k]));
+    /* The bits after the last module are zero. */
+    for (k = 0; k < modules->capacity; k = (uint16_t)(k + LANE_BITS / 8)) {
+#if LANE_BITS == 8
+        black = (uint16_t)(black + popcountLane(modules->data[k]));
+#else
+        black = (uint16_t)(black + popcountLane(bb_getLane(modules, k, 0)));
+#endif
     }
 
     /* Balance: 10 points per 5 % step outside 45 % to 55 % dark. Compared in
@@ -1011,7 +1105,12 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
                         const uint8_t *data, uint16_t length) {
     uint8_t formatCode;
     uint32_t capacityBits;
-    uint8_t codewordBytes[DATA_BUFFER_BYTES];
+    /* The codeword buffer, dead once the codewords are placed, holds the
+     * penalty's streams. */
+    union {
+        uint8_t codewords[DATA_BUFFER_BYTES];
+        lane_t streams[STREAM_LANES(QRCODE_SIZE(QRCODE_MAX_VERSION))];
+    } work;
     uint8_t isFunctionGridBytes[FUNCTION_GRID_BYTES];
     BitBucket codewords, modulesGrid, isFunctionGrid;
     uint8_t padByte, mask, i;
@@ -1044,7 +1143,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
 #endif
     capacityBits = (uint32_t)getNumDataCodewords(version, formatCode) * 8u;
 
-    bb_initBuffer(&codewords, codewordBytes, bb_getBufferSizeBytes(getNumRawDataModules(version)));
+    bb_initBuffer(&codewords, work.codewords, bb_getBufferSizeBytes(getNumRawDataModules(version)));
     mode = encodeDataCodewords(&codewords, data, length, version, capacityBits);
     if (mode < 0) {
         return refuse(qrcode);
@@ -1077,8 +1176,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     drawCodewords(&modulesGrid, &isFunctionGrid, &codewords);
 
     /* Each trial is scored with its own format information drawn; a mask is
-     * taken off as the next goes on, and ties keep the lower mask number.
-     * The codeword buffer, placed by now, holds the penalty's streams. */
+     * taken off as the next goes on, and ties keep the lower mask number. */
     mask = 0;
     minPenalty = LARGEST_PENALTY;
     for (i = 0; i < 8; i++) {
@@ -1089,7 +1187,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
         } else {
             changeMask(&modulesGrid, &isFunctionGrid, (uint8_t)(i - 1u), i);
         }
-        penalty = getPenaltyScore(&modulesGrid, codewordBytes);
+        penalty = getPenaltyScore(&modulesGrid, work.streams);
         if (penalty < minPenalty) {
             mask = i;
             minPenalty = penalty;

@@ -27,6 +27,11 @@
  * each 1 to 40. Costs 12 bytes of constant tables per version in the range;
  * the stack of one call grows with QRCODE_MAX_VERSION, to about two grid
  * buffers of that version (the README has the table).
+ *
+ * QRCODE_LANE_BITS (tamsel.c alone): how many lines of modules the mask
+ * scoring takes at once, 8, 16, 32 or 64. Symbols are the same at every
+ * width. 8 by default where pointers are 16 bits (AVR: least flash, and
+ * fastest there), 32 elsewhere.
  */
 #ifndef QRCODE_MIN_VERSION
 #define QRCODE_MIN_VERSION 3

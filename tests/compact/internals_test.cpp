@@ -541,7 +541,7 @@ Grid checkerboard() {
 }
 
 int32_t penalty(Grid &g) {
-    uint8_t scratch[184];
+    lane_t scratch[STREAM_LANES(177)];
     return getPenaltyScore(&g.bb, scratch);
 }
 
