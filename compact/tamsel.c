@@ -862,7 +862,7 @@ static lane_t bb_getLane(const BitBucket *bitGrid, uint16_t index, uint8_t shift
     if ((uint16_t)(index + bytes) > bitGrid->capacity) {
         bytes = (uint8_t)(bitGrid->capacity - index);
     }
-    if (bytes == LANE_BITS / 8 + 1) {
+    if (bytes == LANE_BITS / 8 + 1) { /* inside the grid, as almost always: no check a byte */
         for (k = 0; k < LANE_BITS / 8; k++) {
             lane = (lane_t)((lane_t)(lane << 8) | data[k]);
         }
@@ -881,11 +881,11 @@ static lane_t bb_getLane(const BitBucket *bitGrid, uint16_t index, uint8_t shift
  * Runs and finder-like windows along LANE_BITS lines of modules at once:
  * steps[t] holds module t of every line, the first line in the top bit; live
  * marks the lines that exist. A window of five equal modules scores 1, and
- * each run that has one scores 2 more, which is 3 + (L - 5) for a run of
- * length L.
+ * each run that has one scores PENALTY_N1 - 1 more, which is PENALTY_N1 +
+ * (L - 5) for a run of length L.
  */
 static int32_t scoreLines(const lane_t *steps, uint8_t count, lane_t live) {
-    uint16_t runPoints = 0; /* at most 3 a module */
+    uint16_t runPoints = 0; /* at most PENALTY_N1 a module */
     uint16_t finders = 0;   /* at most one a module */
     lane_t inRun = 0;       /* lines in a run of five or more at the step before */
     lane_t same1 = 0, same2 = 0, same3 = 0; /* lines equal to the module before, 1 to 3 steps back */
@@ -898,7 +898,7 @@ static int32_t scoreLines(const lane_t *steps, uint8_t count, lane_t live) {
         lane_t run = (lane_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
             runPoints = (uint16_t)(runPoints + popcountLane(run) +
-                                   2u * popcountLane((lane_t)(run & LANE_NOT(inRun))));
+                                   (PENALTY_N1 - 1u) * popcountLane((lane_t)(run & LANE_NOT(inRun))));
         }
         inRun = run;
         same3 = same2;
