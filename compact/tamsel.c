@@ -5,9 +5,12 @@
  *
  * Everything works on memory the caller supplies or on this call's own
  * stack: no heap, no writable static data, so every function is reentrant.
- * Widths are explicit and every intermediate stays in range where int is
- * 16 bits, so the same source runs on 8-bit microcontrollers. It compiles
- * as C99 and as C++11.
+ * The caller's grid buffer is the only memory that grows with the version;
+ * it holds the codewords, then the placed symbol, then the trial masks
+ * (DESIGN.md beside this file says how, stage by stage, and what bounds the
+ * stack). Widths are explicit and every intermediate stays in range where
+ * int is 16 bits, so the same source runs on 8-bit microcontrollers. It
+ * compiles as C99 and as C++11.
  */
 #include "tamsel.h"
 
@@ -19,18 +22,10 @@
 #define NUM_VERSIONS (QRCODE_MAX_VERSION - QRCODE_MIN_VERSION + 1)
 #define IN_RANGE(v) ((v) >= QRCODE_MIN_VERSION && (v) <= QRCODE_MAX_VERSION)
 
-/* Modules left for data and error correction in version v, remainder bits
- * included: the whole grid less finders, separators, timing, alignment,
- * format and version information. A constant expression, so it sizes arrays. */
-#define NUM_ALIGNMENT(v) ((v) / 7 + 2)
-#define RAW_DATA_MODULES(v)                                                             \
-    ((16L * (v) + 128) * (v) + 64 -                                                      \
-     ((v) >= 2 ? (25L * NUM_ALIGNMENT(v) - 10) * NUM_ALIGNMENT(v) - 55 : 0) -            \
-     ((v) >= 7 ? 36 : 0))
+/* Bytes of one line (row or column) of modules of the largest side: the unit
+ * in which the stack arrays are sized. */
+#define LINE_BYTES ((QRCODE_SIZE(QRCODE_MAX_VERSION) + 7) / 8)
 
-/* Stack arrays of one call, sized for the largest version of the range. */
-#define DATA_BUFFER_BYTES ((RAW_DATA_MODULES(QRCODE_MAX_VERSION) + 7) / 8)
-#define FUNCTION_GRID_BYTES QRCODE_MAX_BUFFER_SIZE
 /* Largest per-block error-correction count over the levels of version v, and
  * over the range: exact for a one-version build, else the bound of all 30. */
 #define ECC_PER_BLOCK_OF(v)                                                              \
@@ -68,8 +63,6 @@ typedef uint64_t lane_t;
 #endif
 #define LANE_ONES ((lane_t)~(lane_t)0)
 #define LANE_NOT(x) ((lane_t)~(lane_t)(x))
-/* One stream of penalty steps: the side rounded up to whole square blocks. */
-#define STREAM_LANES(side) (((side) + LANE_BITS - 1) / LANE_BITS * LANE_BITS)
 
 #define MODE_NUMERIC QRCODE_MODE_NUMERIC
 #define MODE_ALPHANUMERIC QRCODE_MODE_ALPHANUMERIC
@@ -94,141 +87,149 @@ typedef struct VersionTable {
 
 static const VersionTable VERSION_TABLE[NUM_VERSIONS] = {
 #if IN_RANGE(1)
-    {{  10,    7,   17,   13}, { 1,  1,  1,  1}},
+    /*  1 */ {{  10,    7,   17,   13}, { 1,  1,  1,  1}},
 #endif
 #if IN_RANGE(2)
-    {{  16,   10,   28,   22}, { 1,  1,  1,  1}},
+    /*  2 */ {{  16,   10,   28,   22}, { 1,  1,  1,  1}},
 #endif
 #if IN_RANGE(3)
-    {{  26,   15,   44,   36}, { 1,  1,  2,  2}},
+    /*  3 */ {{  26,   15,   44,   36}, { 1,  1,  2,  2}},
 #endif
 #if IN_RANGE(4)
-    {{  36,   20,   64,   52}, { 2,  1,  4,  2}},
+    /*  4 */ {{  36,   20,   64,   52}, { 2,  1,  4,  2}},
 #endif
 #if IN_RANGE(5)
-    {{  48,   26,   88,   72}, { 2,  1,  4,  4}},
+    /*  5 */ {{  48,   26,   88,   72}, { 2,  1,  4,  4}},
 #endif
 #if IN_RANGE(6)
-    {{  64,   36,  112,   96}, { 4,  2,  4,  4}},
+    /*  6 */ {{  64,   36,  112,   96}, { 4,  2,  4,  4}},
 #endif
 #if IN_RANGE(7)
-    {{  72,   40,  130,  108}, { 4,  2,  5,  6}},
+    /*  7 */ {{  72,   40,  130,  108}, { 4,  2,  5,  6}},
 #endif
 #if IN_RANGE(8)
-    {{  88,   48,  156,  132}, { 4,  2,  6,  6}},
+    /*  8 */ {{  88,   48,  156,  132}, { 4,  2,  6,  6}},
 #endif
 #if IN_RANGE(9)
-    {{ 110,   60,  192,  160}, { 5,  2,  8,  8}},
+    /*  9 */ {{ 110,   60,  192,  160}, { 5,  2,  8,  8}},
 #endif
 #if IN_RANGE(10)
-    {{ 130,   72,  224,  192}, { 5,  4,  8,  8}},
+    /* 10 */ {{ 130,   72,  224,  192}, { 5,  4,  8,  8}},
 #endif
 #if IN_RANGE(11)
-    {{ 150,   80,  264,  224}, { 5,  4, 11,  8}},
+    /* 11 */ {{ 150,   80,  264,  224}, { 5,  4, 11,  8}},
 #endif
 #if IN_RANGE(12)
-    {{ 176,   96,  308,  260}, { 8,  4, 11, 10}},
+    /* 12 */ {{ 176,   96,  308,  260}, { 8,  4, 11, 10}},
 #endif
 #if IN_RANGE(13)
-    {{ 198,  104,  352,  288}, { 9,  4, 16, 12}},
+    /* 13 */ {{ 198,  104,  352,  288}, { 9,  4, 16, 12}},
 #endif
 #if IN_RANGE(14)
-    {{ 216,  120,  384,  320}, { 9,  4, 16, 16}},
+    /* 14 */ {{ 216,  120,  384,  320}, { 9,  4, 16, 16}},
 #endif
 #if IN_RANGE(15)
-    {{ 240,  132,  432,  360}, {10,  6, 18, 12}},
+    /* 15 */ {{ 240,  132,  432,  360}, {10,  6, 18, 12}},
 #endif
 #if IN_RANGE(16)
-    {{ 280,  144,  480,  408}, {10,  6, 16, 17}},
+    /* 16 */ {{ 280,  144,  480,  408}, {10,  6, 16, 17}},
 #endif
 #if IN_RANGE(17)
-    {{ 308,  168,  532,  448}, {11,  6, 19, 16}},
+    /* 17 */ {{ 308,  168,  532,  448}, {11,  6, 19, 16}},
 #endif
 #if IN_RANGE(18)
-    {{ 338,  180,  588,  504}, {13,  6, 21, 18}},
+    /* 18 */ {{ 338,  180,  588,  504}, {13,  6, 21, 18}},
 #endif
 #if IN_RANGE(19)
-    {{ 364,  196,  650,  546}, {14,  7, 25, 21}},
+    /* 19 */ {{ 364,  196,  650,  546}, {14,  7, 25, 21}},
 #endif
 #if IN_RANGE(20)
-    {{ 416,  224,  700,  600}, {16,  8, 25, 20}},
+    /* 20 */ {{ 416,  224,  700,  600}, {16,  8, 25, 20}},
 #endif
 #if IN_RANGE(21)
-    {{ 442,  224,  750,  644}, {17,  8, 25, 23}},
+    /* 21 */ {{ 442,  224,  750,  644}, {17,  8, 25, 23}},
 #endif
 #if IN_RANGE(22)
-    {{ 476,  252,  816,  690}, {17,  9, 34, 23}},
+    /* 22 */ {{ 476,  252,  816,  690}, {17,  9, 34, 23}},
 #endif
 #if IN_RANGE(23)
-    {{ 504,  270,  900,  750}, {18,  9, 30, 25}},
+    /* 23 */ {{ 504,  270,  900,  750}, {18,  9, 30, 25}},
 #endif
 #if IN_RANGE(24)
-    {{ 560,  300,  960,  810}, {20, 10, 32, 27}},
+    /* 24 */ {{ 560,  300,  960,  810}, {20, 10, 32, 27}},
 #endif
 #if IN_RANGE(25)
-    {{ 588,  312, 1050,  870}, {21, 12, 35, 29}},
+    /* 25 */ {{ 588,  312, 1050,  870}, {21, 12, 35, 29}},
 #endif
 #if IN_RANGE(26)
-    {{ 644,  336, 1110,  952}, {23, 12, 37, 34}},
+    /* 26 */ {{ 644,  336, 1110,  952}, {23, 12, 37, 34}},
 #endif
 #if IN_RANGE(27)
-    {{ 700,  360, 1200, 1020}, {25, 12, 40, 34}},
+    /* 27 */ {{ 700,  360, 1200, 1020}, {25, 12, 40, 34}},
 #endif
 #if IN_RANGE(28)
-    {{ 728,  390, 1260, 1050}, {26, 13, 42, 35}},
+    /* 28 */ {{ 728,  390, 1260, 1050}, {26, 13, 42, 35}},
 #endif
 #if IN_RANGE(29)
-    {{ 784,  420, 1350, 1140}, {28, 14, 45, 38}},
+    /* 29 */ {{ 784,  420, 1350, 1140}, {28, 14, 45, 38}},
 #endif
 #if IN_RANGE(30)
-    {{ 812,  450, 1440, 1200}, {29, 15, 48, 40}},
+    /* 30 */ {{ 812,  450, 1440, 1200}, {29, 15, 48, 40}},
 #endif
 #if IN_RANGE(31)
-    {{ 868,  480, 1530, 1290}, {31, 16, 51, 43}},
+    /* 31 */ {{ 868,  480, 1530, 1290}, {31, 16, 51, 43}},
 #endif
 #if IN_RANGE(32)
-    {{ 924,  510, 1620, 1350}, {33, 17, 54, 45}},
+    /* 32 */ {{ 924,  510, 1620, 1350}, {33, 17, 54, 45}},
 #endif
 #if IN_RANGE(33)
-    {{ 980,  540, 1710, 1440}, {35, 18, 57, 48}},
+    /* 33 */ {{ 980,  540, 1710, 1440}, {35, 18, 57, 48}},
 #endif
 #if IN_RANGE(34)
-    {{1036,  570, 1800, 1530}, {37, 19, 60, 51}},
+    /* 34 */ {{1036,  570, 1800, 1530}, {37, 19, 60, 51}},
 #endif
 #if IN_RANGE(35)
-    {{1064,  570, 1890, 1590}, {38, 19, 63, 53}},
+    /* 35 */ {{1064,  570, 1890, 1590}, {38, 19, 63, 53}},
 #endif
 #if IN_RANGE(36)
-    {{1120,  600, 1980, 1680}, {40, 20, 66, 56}},
+    /* 36 */ {{1120,  600, 1980, 1680}, {40, 20, 66, 56}},
 #endif
 #if IN_RANGE(37)
-    {{1204,  630, 2100, 1770}, {43, 21, 70, 59}},
+    /* 37 */ {{1204,  630, 2100, 1770}, {43, 21, 70, 59}},
 #endif
 #if IN_RANGE(38)
-    {{1260,  660, 2220, 1860}, {45, 22, 74, 62}},
+    /* 38 */ {{1260,  660, 2220, 1860}, {45, 22, 74, 62}},
 #endif
 #if IN_RANGE(39)
-    {{1316,  720, 2310, 1950}, {47, 24, 77, 65}},
+    /* 39 */ {{1316,  720, 2310, 1950}, {47, 24, 77, 65}},
 #endif
 #if IN_RANGE(40)
-    {{1372,  750, 2430, 2040}, {49, 25, 81, 68}},
+    /* 40 */ {{1372,  750, 2430, 2040}, {49, 25, 81, 68}},
 #endif
 };
+
 
 static const VersionTable *getVersionTable(uint8_t version) {
     return &VERSION_TABLE[version - QRCODE_MIN_VERSION];
 }
 
-/* RAW_DATA_MODULES at run time, in 16 bits (29648 at most). */
+/* Alignment centres along each axis: none in version 1, then v / 7 + 2. */
+static uint8_t getAlignmentCount(uint8_t version) {
+    return (uint8_t)(version == 1 ? 0u : version / 7u + 2u);
+}
+
+/* Modules left for data and error correction, remainder bits included: the
+ * whole grid less finders, separators, timing, alignment, format and version
+ * information. 29648 at most, so 16 bits hold it. */
 static uint16_t getNumRawDataModules(uint8_t version) {
     uint16_t v = version;
+    uint16_t numAlign = getAlignmentCount(version);
     uint16_t result = (uint16_t)((16u * v + 128u) * v + 64u);
-    if (v >= 2) {
-        uint16_t numAlign = (uint16_t)(v / 7u + 2u);
+    if (numAlign != 0) {
         result = (uint16_t)(result - ((25u * numAlign - 10u) * numAlign - 55u));
-        if (v >= 7) {
-            result = (uint16_t)(result - 36u);
-        }
+    }
+    if (v >= 7) {
+        result = (uint16_t)(result - 36u);
     }
     return result;
 }
@@ -239,41 +240,115 @@ static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
                       getVersionTable(version)->numErrorCorrectionCodewords[formatCode]);
 }
 
-/* ---- Bit bucket: a bit buffer or a square bit grid over borrowed bytes ------- */
+/* ---- Geometry: where the function modules of a version lie ------------------------ */
 
-typedef struct BitBucket {
-    uint32_t bitsOrSide; /* bits written (buffer) or side in modules (grid) */
-    uint16_t capacity;   /* bytes of the area */
-    uint8_t *data;
-} BitBucket;
+typedef struct Geometry {
+    uint8_t version;
+    uint8_t side;
+    uint8_t alignCount;  /* alignment centres along each axis */
+    uint8_t alignPos[7]; /* their coordinates, 6 first */
+} Geometry;
 
-static uint16_t bb_getBufferSizeBytes(uint32_t bits) {
-    return (uint16_t)((bits + 7u) >> 3);
+/* Alignment centres: 6, then every step down from side - 7. */
+static void getGeometry(Geometry *g, uint8_t version) {
+    uint8_t count = getAlignmentCount(version);
+    uint8_t i;
+    g->version = version;
+    g->side = (uint8_t)QRCODE_SIZE(version);
+    g->alignCount = count;
+    if (count != 0) {
+        uint8_t step = version == 32 ? 26
+                                     : (uint8_t)((version * 4u + count * 2u + 1u) /
+                                                 (2u * count - 2u) * 2u);
+        g->alignPos[0] = 6;
+        for (i = 1; i < count; i++) {
+            g->alignPos[i] = (uint8_t)(g->side - 7u - (unsigned)(count - 1u - i) * step);
+        }
+    }
 }
 
-static uint16_t bb_getGridSizeBytes(uint8_t side) {
+/* Whether alignment pattern (i, j), i counting along x and j along y, is
+ * drawn: the three corners that a finder takes have none. */
+static bool hasAlignment(const Geometry *g, uint8_t i, uint8_t j) {
+    uint8_t last = (uint8_t)(g->alignCount - 1u);
+    return !((i == 0 && j == 0) || (i == 0 && j == last) || (i == last && j == 0));
+}
+
+/* Sets bits from to to (inclusive) of a line, bit x in byte x >> 3 under
+ * 0x80 >> (x & 7); a span is 9 bits at most. */
+static void markSpan(uint8_t *line, uint8_t from, uint8_t to) {
+    uint8_t *byte = line + (from >> 3);
+    uint8_t head = (uint8_t)(0xFFu >> (from & 7u));
+    uint8_t tail = (uint8_t)(0xFF00u >> ((to & 7u) + 1u));
+    uint8_t bytes = (uint8_t)((to >> 3) - (from >> 3));
+    if (bytes == 0) {
+        *byte = (uint8_t)(*byte | (head & tail));
+        return;
+    }
+    *byte = (uint8_t)(*byte | head);
+    while (--bytes != 0) {
+        *++byte = 0xFF;
+    }
+    byte[1] = (uint8_t)(byte[1] | tail);
+}
+
+/*
+ * The function modules of row n, one bit a module, bits past the side set
+ * too. Every function pattern is symmetric about the diagonal (the finders,
+ * the timing, the alignment grid with its three gaps, both copies of the
+ * format and version information, the dark module), so this is also column
+ * n, read top to bottom. This replaces a function-module map: the map would
+ * cost a second grid.
+ */
+static void getFunctionLine(const Geometry *g, uint8_t n, uint8_t *line) {
+    uint8_t side = g->side;
+    uint8_t bytes = (uint8_t)((side + 7u) >> 3);
+    uint8_t i, j;
+    if (n == 6) {
+        memset(line, 0xFF, bytes); /* the timing row */
+        return;
+    }
+    memset(line, 0, bytes);
+    line[bytes - 1u] = (uint8_t)(0xFFu >> (side & 7u)); /* past the side; side is odd */
+    markSpan(line, 6, 6);                                /* the timing column */
+    if (n <= 8 || n >= side - 8u) {
+        markSpan(line, 0, 8); /* finder, separator and format at the left */
+    }
+    if (n <= 8) {
+        markSpan(line, (uint8_t)(side - 8u), (uint8_t)(side - 1u)); /* and at the right */
+    }
+    if (g->version >= 7) {
+        if (n <= 5) {
+            markSpan(line, (uint8_t)(side - 11u), (uint8_t)(side - 9u));
+        } else if (n >= side - 11u && n <= side - 9u) {
+            markSpan(line, 0, 5);
+        }
+    }
+    for (j = 0; j < g->alignCount; j++) {
+        uint8_t centre = g->alignPos[j];
+        if (n + 2u >= centre && n <= centre + 2u) {
+            for (i = 0; i < g->alignCount; i++) {
+                if (hasAlignment(g, i, j)) {
+                    markSpan(line, (uint8_t)(g->alignPos[i] - 2u),
+                             (uint8_t)(g->alignPos[i] + 2u));
+                }
+            }
+        }
+    }
+}
+
+/* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
+
+/* Bytes of a grid of the side: QRCODE_BUFFER_SIZE at run time. */
+static uint16_t getGridBytes(uint8_t side) {
     return (uint16_t)(((uint32_t)side * side + 7u) / 8u);
 }
 
-static void bb_initBuffer(BitBucket *bitBuffer, uint8_t *data, int32_t capacityBytes) {
-    bitBuffer->bitsOrSide = 0;
-    bitBuffer->capacity = (uint16_t)capacityBytes;
-    bitBuffer->data = data;
-    memset(data, 0, bitBuffer->capacity);
-}
-
-static void bb_initGrid(BitBucket *bitGrid, uint8_t *data, uint8_t side) {
-    bitGrid->bitsOrSide = side;
-    bitGrid->capacity = bb_getGridSizeBytes(side);
-    bitGrid->data = data;
-    memset(data, 0, bitGrid->capacity);
-}
-
-/* y * side + x stays below 177 * 177 for every version, so 16 bits hold it
- * exactly; that keeps the per-module cost low on 8-bit cores. */
-static uint16_t bb_offset(const BitBucket *bitGrid, uint8_t x, uint8_t y) {
-    return (uint16_t)((uint16_t)y * (uint8_t)bitGrid->bitsOrSide + x);
-}
+typedef struct BitGrid {
+    uint8_t *data;
+    uint16_t bytes; /* QRCODE_BUFFER_SIZE of the side */
+    uint8_t side;
+} BitGrid;
 
 /* 0x80 >> (offset & 7) in three constant shifts: a core without a barrel
  * shifter would otherwise loop once per bit position. */
@@ -288,19 +363,107 @@ static uint8_t bb_bitMask(uint16_t offset) {
     return mask;
 }
 
+static bool getBit(const uint8_t *data, uint16_t offset) {
+    return (data[offset >> 3] & bb_bitMask(offset)) != 0;
+}
+
+static void setBit(uint8_t *data, uint16_t offset, bool on) {
+    uint8_t mask = bb_bitMask(offset);
+    uint8_t *byte = &data[offset >> 3];
+    *byte = (uint8_t)(on ? *byte | mask : *byte & ~(unsigned)mask);
+}
+
+/* y * side + x stays below 177 * 177 for every version, so 16 bits hold it
+ * exactly; that keeps the per-module cost low on 8-bit cores. */
+static uint16_t grid_offset(const BitGrid *grid, uint8_t x, uint8_t y) {
+    return (uint16_t)((uint16_t)y * grid->side + x);
+}
+
+static void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool dark) {
+    setBit(grid->data, grid_offset(grid, x, y), dark);
+}
+
+/* ---- Bit bucket: the codeword stream, written in its interleaved order ------------ */
+
+/*
+ * The data codewords are split into blocks, the short ones first, each long
+ * block one data codeword longer; the stream takes codeword k of every block
+ * in turn, then each block's error correction likewise. Data codeword k of
+ * block b therefore sits at byte k * count + b, but for the last one of a
+ * long block, which follows all the others.
+ */
+typedef struct Blocks {
+    uint16_t numData;    /* data codewords of all blocks */
+    uint8_t count;       /* blocks */
+    uint8_t shortCount;  /* blocks of shortData codewords; the rest have one more */
+    uint8_t shortData;
+    uint8_t eccPerBlock; /* error-correction codewords of every block */
+} Blocks;
+
+static void getBlocks(Blocks *blocks, uint8_t version, uint8_t formatCode) {
+    const VersionTable *table = getVersionTable(version);
+    uint16_t numCodewords = (uint16_t)(getNumRawDataModules(version) >> 3);
+    uint16_t numEcc = table->numErrorCorrectionCodewords[formatCode];
+    uint8_t count = table->numErrorCorrectionBlocks[formatCode];
+    blocks->numData = getNumDataCodewords(version, formatCode);
+    blocks->count = count;
+    blocks->shortCount = (uint8_t)(count - numCodewords % count);
+    blocks->eccPerBlock = (uint8_t)(numEcc / count);
+    blocks->shortData = (uint8_t)(numCodewords / count - blocks->eccPerBlock);
+}
+
+static uint8_t getBlockLength(const Blocks *blocks, uint8_t block) {
+    return (uint8_t)(blocks->shortData + (block >= blocks->shortCount ? 1u : 0u));
+}
+
+/* Where data codeword `index` of `block` sits in the stream. */
+static uint16_t getDataAddress(const Blocks *blocks, uint8_t block, uint8_t index) {
+    return index < blocks->shortData
+               ? (uint16_t)((uint16_t)index * blocks->count + block)
+               : (uint16_t)((uint16_t)blocks->shortData * blocks->count + block -
+                            blocks->shortCount);
+}
+
+/* Appends bits to the data codewords of the stream, each codeword's bits most
+ * significant first, at its interleaved address. */
+typedef struct BitBucket {
+    uint8_t *data;
+    const Blocks *blocks;
+    uint16_t bitCount; /* bits appended; 23648 at most */
+    uint16_t address;  /* byte of the codeword being filled */
+    uint8_t block;     /* its block, and its place in the block */
+    uint8_t index;
+} BitBucket;
+
+static void bb_init(BitBucket *bucket, uint8_t *data, const Blocks *blocks) {
+    bucket->data = data;
+    bucket->blocks = blocks;
+    bucket->bitCount = 0;
+    bucket->address = 0;
+    bucket->block = 0;
+    bucket->index = 0;
+}
+
 /* Appends the low `length` bits of value (0 to 16; no field of a symbol is
  * wider), most significant first. Bits are ORed into bytes still zero. */
-static void bb_appendBits(BitBucket *bitBuffer, uint16_t value, uint8_t length) {
-    uint16_t offset = (uint16_t)bitBuffer->bitsOrSide; /* a buffer holds at most 3706 bytes */
-    uint8_t *data = bitBuffer->data;
+static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     uint16_t probe = (uint16_t)(length == 0 ? 0u : 1u << (length - 1u));
-    for (; probe != 0; probe = (uint16_t)(probe >> 1), offset++) {
+    for (; probe != 0; probe = (uint16_t)(probe >> 1)) {
         if ((value & probe) != 0) {
-            data[offset >> 3] = (uint8_t)(data[offset >> 3] | bb_bitMask(offset));
+            bucket->data[bucket->address] =
+                (uint8_t)(bucket->data[bucket->address] | bb_bitMask(bucket->bitCount));
+        }
+        bucket->bitCount++;
+        if ((bucket->bitCount & 7u) == 0) {
+            if (++bucket->index == getBlockLength(bucket->blocks, bucket->block)) {
+                bucket->block++;
+                bucket->index = 0;
+            }
+            bucket->address = getDataAddress(bucket->blocks, bucket->block, bucket->index);
         }
     }
-    bitBuffer->bitsOrSide = offset;
 }
+
 
 /* ---- Data encoding ------------------------------------------------------------- */
 
@@ -391,20 +554,15 @@ static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length) {
            (rest != 0 ? getLastGroupBits(mode, rest) : 0u);
 }
 
-/* Appends one segment for the whole text, in the first mode that holds every
- * byte. Refuses (-1, nothing appended) when the segment would exceed
- * capacityBits, so the data buffer is never written past. */
-static int8_t encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, uint16_t length,
-                                  uint8_t version, uint32_t capacityBits) {
-    uint8_t mode = getDataMode(text, length);
+/* Appends one segment for the whole text in the given mode, one that holds
+ * every byte (getDataMode's); the caller has made sure that it fits. */
+static void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, uint16_t length,
+                                uint8_t version, uint8_t mode) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t radix = mode == MODE_NUMERIC ? 10 : 45; /* a byte is a group of its own */
     uint16_t accumData = 0;
     uint8_t accumCount = 0;
     uint16_t i;
-    if (getSegmentBits(version, mode, length) > capacityBits) {
-        return -1;
-    }
 
     bb_appendBits(dataCodewords, (uint16_t)(1u << mode), 4);
     bb_appendBits(dataCodewords, length, (uint8_t)getModeBits(version, mode));
@@ -423,8 +581,8 @@ static int8_t encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
     if (accumCount > 0) {
         bb_appendBits(dataCodewords, accumData, getLastGroupBits(mode, accumCount));
     }
-    return (int8_t)mode;
 }
+
 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
@@ -477,128 +635,72 @@ static void rs_init(uint8_t degree, uint8_t *coeff) {
     }
 }
 
-/* Remainder written straight into its interleaved places result[k * stride],
- * which must be zero on entry. */
-static void rs_getRemainder(uint8_t degree, const uint8_t *coeff, const uint8_t *data,
-                            uint8_t length, uint8_t *result, uint8_t stride) {
-    uint8_t i, j;
-    for (i = 0; i < length; i++) {
-        FieldMultiples f;
-        uint8_t *place = result;
-        rs_multiples(&f, (uint8_t)(data[i] ^ result[0]));
-        for (j = 0; j < degree; j++, place += stride) {
-            *place = (uint8_t)((j + 1u < degree ? place[stride] : 0u) ^ rs_times(&f, coeff[j]));
-        }
+/* One data codeword into a remainder kept at result[k * stride]: the
+ * division's step, shifting the remainder by one codeword. */
+static void rs_step(uint8_t degree, const uint8_t *coeff, uint8_t codeword, uint8_t *result,
+                    uint8_t stride) {
+    FieldMultiples f;
+    uint8_t j;
+    rs_multiples(&f, (uint8_t)(codeword ^ result[0]));
+    for (j = 0; j < degree; j++, result += stride) {
+        *result = (uint8_t)((j + 1u < degree ? result[stride] : 0u) ^ rs_times(&f, coeff[j]));
     }
 }
 
 /*
- * Splits the data codewords into the level's blocks (the short blocks
- * first, each long block one data codeword more), and rewrites the data
- * buffer as the whole codeword sequence: the data codewords interleaved
- * column by column, passing over the short blocks where they have none,
- * then the error-correction codewords interleaved likewise. scratch, at
- * least as many bytes as there are data codewords, receives a copy of the
- * blocks; the pipeline lends it the caller's grid buffer before it draws
- * there, so no second codeword-sized array is needed on the stack.
+ * Each block's error-correction codewords, from its data codewords where the
+ * bit bucket put them, into their interleaved places after all the data:
+ * codeword k of block b at numData + k * count + b. Those places must be
+ * zero on entry.
  */
-static void performErrorCorrection(uint8_t version, uint8_t formatCode, BitBucket *data,
-                                   uint8_t *scratch) {
-    const VersionTable *table = getVersionTable(version);
-    uint8_t numBlocks = table->numErrorCorrectionBlocks[formatCode];
-    uint8_t eccPerBlock =
-        (uint8_t)(table->numErrorCorrectionCodewords[formatCode] / numBlocks);
-    uint16_t numRawModules = getNumRawDataModules(version);
-    uint16_t numCodewords = (uint16_t)(numRawModules >> 3);
-    uint8_t numShortBlocks = (uint8_t)(numBlocks - numCodewords % numBlocks);
-    uint8_t shortDataLen = (uint8_t)(numCodewords / numBlocks - eccPerBlock);
-    uint16_t numData = (uint16_t)(numCodewords - table->numErrorCorrectionCodewords[formatCode]);
+static void performErrorCorrection(const Blocks *blocks, uint8_t *stream) {
     uint8_t generator[MAX_ECC_PER_BLOCK];
-    uint8_t *out = data->data;
-    uint16_t index = 0;
-    uint16_t start;
-    uint8_t i, blockNum;
-
-    memcpy(scratch, out, numData);
-    rs_init(eccPerBlock, generator);
-
-    /* Column i of the data takes codeword i of every block that has one. */
-    for (i = 0; i <= shortDataLen; i++) {
-        start = i;
-        for (blockNum = 0; blockNum < numBlocks; blockNum++) {
-            bool isLong = blockNum >= numShortBlocks;
-            if (i < shortDataLen || isLong) {
-                out[index++] = scratch[start];
-            }
-            start = (uint16_t)(start + shortDataLen + (isLong ? 1u : 0u));
+    uint8_t block, index;
+    rs_init(blocks->eccPerBlock, generator);
+    for (block = 0; block < blocks->count; block++) {
+        uint8_t length = getBlockLength(blocks, block);
+        uint8_t *result = stream + blocks->numData + block;
+        for (index = 0; index < length; index++) {
+            rs_step(blocks->eccPerBlock, generator, stream[getDataAddress(blocks, block, index)],
+                    result, blocks->count);
         }
     }
-
-    /* The error-correction places after the data are still zero from the
-     * buffer's initialisation; each block's remainder lands at stride
-     * numBlocks, between the other blocks' codewords. */
-    start = 0;
-    for (blockNum = 0; blockNum < numBlocks; blockNum++) {
-        uint8_t length = (uint8_t)(shortDataLen + (blockNum >= numShortBlocks ? 1u : 0u));
-        rs_getRemainder(eccPerBlock, generator, scratch + start, length, out + numData + blockNum,
-                        numBlocks);
-        start = (uint16_t)(start + length);
-    }
-    data->bitsOrSide = numRawModules;
 }
+
 
 /* ---- Symbol layout --------------------------------------------------------------- */
-
-static int16_t max(int16_t a, int16_t b) {
-    return b < a ? a : b;
-}
-
-/* Both grids have the same side, so one offset and mask serve both. */
-static void setFunctionModule(BitBucket *modules, BitBucket *isFunction, uint8_t x, uint8_t y,
-                              bool on) {
-    uint16_t offset = bb_offset(modules, x, y);
-    uint8_t mask = bb_bitMask(offset);
-    uint8_t *module = &modules->data[offset >> 3];
-    *module = (uint8_t)(on ? *module | mask : *module & ~(unsigned)mask);
-    isFunction->data[offset >> 3] = (uint8_t)(isFunction->data[offset >> 3] | mask);
-}
 
 /* Square rings around (x, y) out to the given radius, dark but for the
  * rings whose bit is set in lightRings, clipped to the grid: a coordinate
  * left of or above it wraps to 252 or more in 8 bits. */
-static void drawRings(BitBucket *modules, BitBucket *isFunction, uint8_t x, uint8_t y,
-                      int8_t radius, uint8_t lightRings) {
-    uint8_t size = (uint8_t)modules->bitsOrSide;
+static void drawRings(BitGrid *grid, uint8_t x, uint8_t y, int8_t radius, uint8_t lightRings) {
     int8_t dx, dy;
     for (dy = (int8_t)-radius; dy <= radius; dy++) {
         for (dx = (int8_t)-radius; dx <= radius; dx++) {
-            int16_t dist = max((int16_t)abs(dy), (int16_t)abs(dx));
+            uint8_t ring = (uint8_t)(abs(dy) > abs(dx) ? abs(dy) : abs(dx));
             uint8_t xx = (uint8_t)(x + dx);
             uint8_t yy = (uint8_t)(y + dy);
-            if (xx < size && yy < size) {
-                bool dark = (((unsigned)lightRings >> dist) & 1u) == 0;
-                setFunctionModule(modules, isFunction, xx, yy, dark);
+            if (xx < grid->side && yy < grid->side) {
+                grid_setModule(grid, xx, yy, (((unsigned)lightRings >> ring) & 1u) == 0);
             }
         }
     }
 }
 
 /* 7 x 7 finder (dark core, light ring, dark ring) with its light separator. */
-static void drawFinderPattern(BitBucket *modules, BitBucket *isFunction, uint8_t x, uint8_t y) {
-    drawRings(modules, isFunction, x, y, 4, 1u << 2 | 1u << 4);
+static void drawFinderPattern(BitGrid *grid, uint8_t x, uint8_t y) {
+    drawRings(grid, x, y, 4, 1u << 2 | 1u << 4);
 }
 
 /* 5 x 5: dark centre, light ring, dark ring; never near an edge. */
-static void drawAlignmentPattern(BitBucket *modules, BitBucket *isFunction, uint8_t x,
-                                 uint8_t y) {
-    drawRings(modules, isFunction, x, y, 2, 1u << 1);
+static void drawAlignmentPattern(BitGrid *grid, uint8_t x, uint8_t y) {
+    drawRings(grid, x, y, 2, 1u << 1);
 }
 
 /* Both copies of the BCH(15,5) format word, plus the dark module. Writes all
  * 31 modules every time, so a later call fully replaces an earlier one. */
-static void drawFormatBits(BitBucket *modules, BitBucket *isFunction, uint8_t formatCode,
-                           uint8_t mask) {
-    uint8_t size = (uint8_t)modules->bitsOrSide;
+static void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
+    uint8_t size = grid->side;
     uint16_t data = (uint16_t)((formatCode << 3) | mask);
     uint16_t rem = data;
     uint16_t bits;
@@ -614,20 +716,19 @@ static void drawFormatBits(BitBucket *modules, BitBucket *isFunction, uint8_t fo
     for (i = 0; i < 15; i++) {
         bool bit = ((bits >> i) & 1u) != 0;
         bool low = i < 8;
-        setFunctionModule(modules, isFunction, (uint8_t)(low ? 8u : i == 8 ? 7u : 14u - i),
-                          (uint8_t)(!low ? 8u : i < 6 ? i : i + 1u), bit);
-        setFunctionModule(modules, isFunction, (uint8_t)(low ? size - 1u - i : 8u),
-                          (uint8_t)(low ? 8u : size - 15u + i), bit);
+        grid_setModule(grid, (uint8_t)(low ? 8u : i == 8 ? 7u : 14u - i),
+                       (uint8_t)(!low ? 8u : i < 6 ? i : i + 1u), bit);
+        grid_setModule(grid, (uint8_t)(low ? size - 1u - i : 8u),
+                       (uint8_t)(low ? 8u : size - 15u + i), bit);
     }
 
-    setFunctionModule(modules, isFunction, 8, (uint8_t)(size - 8u), true);
+    grid_setModule(grid, 8, (uint8_t)(size - 8u), true);
 }
 
 /* Version information, versions 7 and up: the BCH(18,6) code of the version
  * (generator 0x1F25) in two 6 x 3 blocks, above the bottom-left finder and
  * left of the top-right one. */
-static void drawVersion(BitBucket *modules, BitBucket *isFunction, uint8_t version) {
-    uint8_t size = (uint8_t)modules->bitsOrSide;
+static void drawVersion(BitGrid *grid, uint8_t version) {
     uint32_t rem = version;
     uint32_t bits;
     uint8_t i;
@@ -640,93 +741,193 @@ static void drawVersion(BitBucket *modules, BitBucket *isFunction, uint8_t versi
     bits = ((uint32_t)version << 12) | rem;
     for (i = 0; i < 18; i++) {
         bool bit = ((bits >> i) & 1u) != 0;
-        uint8_t a = (uint8_t)(size - 11u + i % 3u);
+        uint8_t a = (uint8_t)(grid->side - 11u + i % 3u);
         uint8_t b = (uint8_t)(i / 3u);
-        setFunctionModule(modules, isFunction, a, b, bit);
-        setFunctionModule(modules, isFunction, b, a, bit);
+        grid_setModule(grid, a, b, bit);
+        grid_setModule(grid, b, a, bit);
     }
 }
 
-static void drawFunctionPatterns(BitBucket *modules, BitBucket *isFunction, uint8_t version,
-                                 uint8_t formatCode) {
-    uint8_t size = (uint8_t)modules->bitsOrSide;
+/* Every function module, each set dark or light whatever it held before:
+ * placement leaves them holding stray bits. */
+static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t formatCode) {
+    uint8_t size = grid->side;
     uint8_t i, j;
 
     for (i = 0; i < size; i++) {
-        setFunctionModule(modules, isFunction, 6, i, i % 2 == 0);
-        setFunctionModule(modules, isFunction, i, 6, i % 2 == 0);
+        grid_setModule(grid, 6, i, i % 2 == 0);
+        grid_setModule(grid, i, 6, i % 2 == 0);
     }
 
-    drawFinderPattern(modules, isFunction, 3, 3);
-    drawFinderPattern(modules, isFunction, (uint8_t)(size - 4u), 3);
-    drawFinderPattern(modules, isFunction, 3, (uint8_t)(size - 4u));
+    drawFinderPattern(grid, 3, 3);
+    drawFinderPattern(grid, (uint8_t)(size - 4u), 3);
+    drawFinderPattern(grid, 3, (uint8_t)(size - 4u));
 
-    /* Alignment centres: 6, then every step down from size - 7; none where a
-     * finder is (the corners but the bottom-right one). */
-    if (version > 1) {
-        uint8_t alignCount = (uint8_t)(version / 7u + 2u);
-        uint8_t step = version == 32
-                           ? 26
-                           : (uint8_t)((version * 4u + alignCount * 2u + 1u) /
-                                       (2u * alignCount - 2u) * 2u);
-        uint8_t last = (uint8_t)(alignCount - 1u);
-        for (i = 0; i < alignCount; i++) {
-            uint8_t x = i == 0 ? 6 : (uint8_t)(size - 7u - (unsigned)(last - i) * step);
-            for (j = 0; j < alignCount; j++) {
-                uint8_t y = j == 0 ? 6 : (uint8_t)(size - 7u - (unsigned)(last - j) * step);
-                if ((i == 0 && j == 0) || (i == 0 && j == last) || (i == last && j == 0)) {
-                    continue; /* taken by a finder */
-                }
-                drawAlignmentPattern(modules, isFunction, x, y);
+    for (i = 0; i < g->alignCount; i++) {
+        for (j = 0; j < g->alignCount; j++) {
+            if (hasAlignment(g, i, j)) {
+                drawAlignmentPattern(grid, g->alignPos[i], g->alignPos[j]);
             }
         }
     }
 
-    drawFormatBits(modules, isFunction, formatCode, 0);
-    drawVersion(modules, isFunction, version);
+    drawFormatBits(grid, formatCode, 0);
+    drawVersion(grid, g->version);
 }
 
-/* Zigzag placement over column pairs from the right, skipping function modules. */
-static void drawCodewords(BitBucket *modules, BitBucket *isFunction, BitBucket *codewords) {
-    /* At most 29648 bits: 16 bits count them, which 8-bit cores do faster. */
-    uint16_t bitLength = (uint16_t)(codewords->bitsOrSide < 0xFFFFu ? codewords->bitsOrSide : 0xFFFFu);
-    const uint8_t *data = codewords->data;
-    uint8_t *grid = modules->data;
-    const uint8_t *function = isFunction->data;
-    uint8_t size = (uint8_t)modules->bitsOrSide;
-    uint16_t i = 0;
-    uint8_t byte = 0;
-    int16_t right;
+/* count bits of src from bit `start` on, into dst from its first bit; bytes
+ * of src at or past srcBytes read as 0. */
+static void copyBits(uint8_t *dst, const uint8_t *src, uint16_t srcBytes, uint16_t start,
+                     uint16_t count) {
+    uint16_t index = (uint16_t)(start >> 3);
+    uint8_t shift = (uint8_t)(start & 7u);
+    uint16_t k;
+    for (k = 0; k < count; k = (uint16_t)(k + 8u), index++) {
+        uint8_t next = (uint16_t)(index + 1u) < srcBytes ? src[index + 1u] : 0u;
+        *dst++ = (uint8_t)((unsigned)src[index] << shift | (unsigned)next >> (8u - shift));
+    }
+}
 
-    for (right = (int16_t)(size - 1); right >= 1; right = (int16_t)(right - 2)) {
-        uint8_t vert, j;
-        bool upward;
-        if (right == 6) {
-            right = 5; /* the vertical timing column is never part of a pair */
+/*
+ * A quarter turn in place, clockwise: the bit at row r, column c of the
+ * square goes to row c, column side - 1 - r, four bits at a time around
+ * each ring. The four places step by 1, side, -1 and -side along a ring.
+ */
+static void turnClockwise(uint8_t *data, uint8_t side) {
+    uint8_t last = (uint8_t)(side - 1u);
+    uint8_t r, c;
+    for (r = 0; r < side / 2u; r++) {
+        uint8_t rr = (uint8_t)(last - r);
+        uint16_t p0 = (uint16_t)((uint16_t)r * side + r);
+        uint16_t p1 = (uint16_t)((uint16_t)r * side + rr);
+        uint16_t p2 = (uint16_t)((uint16_t)rr * side + rr);
+        uint16_t p3 = (uint16_t)((uint16_t)rr * side + r);
+        for (c = r; c < rr; c++) {
+            bool b3 = getBit(data, p3);
+            setBit(data, p3, getBit(data, p2));
+            setBit(data, p2, getBit(data, p1));
+            setBit(data, p1, getBit(data, p0));
+            setBit(data, p0, b3);
+            p0 = (uint16_t)(p0 + 1u);
+            p1 = (uint16_t)(p1 + side);
+            p2 = (uint16_t)(p2 - 1u);
+            p3 = (uint16_t)(p3 - side);
         }
+    }
+}
+
+/* A bit pointer that walks a bit array one bit at a time, forward or back. */
+typedef struct BitCursor {
+    uint8_t *byte;
+    uint8_t mask;
+} BitCursor;
+
+static void bc_init(BitCursor *cursor, uint8_t *data, uint16_t offset) {
+    cursor->byte = data + (offset >> 3);
+    cursor->mask = bb_bitMask(offset);
+}
+
+static bool bc_get(const BitCursor *cursor) {
+    return (*cursor->byte & cursor->mask) != 0;
+}
+
+static void bc_put(const BitCursor *cursor, bool on) {
+    *cursor->byte = (uint8_t)(on ? *cursor->byte | cursor->mask : *cursor->byte & ~(unsigned)cursor->mask);
+}
+
+static void bc_forward(BitCursor *cursor) {
+    cursor->mask = (uint8_t)(cursor->mask >> 1);
+    if (cursor->mask == 0) {
+        cursor->mask = 0x80;
+        cursor->byte++;
+    }
+}
+
+static void bc_back(BitCursor *cursor) {
+    cursor->mask = (uint8_t)(cursor->mask << 1);
+    if (cursor->mask == 0) {
+        cursor->mask = 0x01;
+        cursor->byte--;
+    }
+}
+
+/*
+ * Zigzag placement of the stream that the grid buffer holds from its first
+ * byte (bitCount bits, the raw data modules of the version): over column
+ * pairs from the right, the first pair upward and the direction turning
+ * with every pair, the right module of a row before the left, passing over
+ * function modules.
+ *
+ * The stream cannot be placed where it lies, since the first pair alone
+ * reaches every row. So each pair is written as two columns of a turned
+ * grid, in which column x runs top to bottom from bit (side - 1 - x) * side;
+ * a quarter turn then makes the columns rows. In the turned grid a pair's
+ * modules lie at or after every bit of the stream it takes, and before none
+ * that a later pair takes: pairs are written from the last to the first,
+ * each after its bits are copied to the stack, so no bit of the stream is
+ * overwritten before it is read. Function modules keep stray bits, for
+ * drawFunctionPatterns to overwrite.
+ *
+ * The rows of a pair are written top to bottom; an upward pair takes its
+ * bits from the last back, the left module's first.
+ */
+static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
+    uint8_t side = g->side;
+    uint8_t function[2][LINE_BYTES];
+    uint8_t bits[2 * LINE_BYTES];
+    uint16_t end = bitCount;
+    uint8_t right, y;
+    for (right = 1; right < side; right = (uint8_t)(right == 5 ? 8 : right + 2)) {
         /* Left of the timing column the pairs are odd-aligned: the direction flips. */
-        upward = ((right & 2) == 0) ^ (right < 6);
-        for (vert = 0; vert < size; vert++) {
-            uint8_t y = upward ? (uint8_t)(size - 1u - vert) : vert;
-            uint16_t offset = (uint16_t)((uint16_t)y * size + (uint16_t)right);
-            for (j = 0; j < 2; j++, offset--) {
-                uint16_t index = (uint16_t)(offset >> 3);
-                uint8_t mask = bb_bitMask(offset);
-                if ((function[index] & mask) == 0 && i < bitLength) {
-                    if ((i & 7u) == 0) {
-                        byte = data[i >> 3];
-                    }
-                    grid[index] = (uint8_t)((grid[index] & ~(unsigned)mask) |
-                                            (mask & (0u - ((unsigned)byte >> 7))));
-                    byte = (uint8_t)(byte << 1);
-                    i++;
+        bool upward = ((right & 2) == 0) ^ (right < 6);
+        uint16_t base = (uint16_t)((uint16_t)(side - 1u - right) * side);
+        uint16_t count = (uint16_t)(2u * side);
+        BitCursor fr, fl, outR, outL, in;
+        getFunctionLine(g, right, function[0]);
+        getFunctionLine(g, (uint8_t)(right - 1u), function[1]);
+        bc_init(&fr, function[0], 0);
+        bc_init(&fl, function[1], 0);
+        for (y = 0; y < side; y++, bc_forward(&fr), bc_forward(&fl)) {
+            count = (uint16_t)(count - bc_get(&fr) - bc_get(&fl));
+        }
+        end = (uint16_t)(end - count);
+        copyBits(bits, grid->data, grid->bytes, end, count);
+        bc_init(&fr, function[0], 0);
+        bc_init(&fl, function[1], 0);
+        bc_init(&outR, grid->data, base);
+        bc_init(&outL, grid->data, (uint16_t)(base + side));
+        bc_init(&in, bits, upward ? count : 0u); /* read before it, going back */
+        for (y = 0; y < side; y++) {
+            bool freeR = !bc_get(&fr), freeL = !bc_get(&fl);
+            if (upward) {
+                if (freeL) {
+                    bc_back(&in);
+                    bc_put(&outL, bc_get(&in));
+                }
+                if (freeR) {
+                    bc_back(&in);
+                    bc_put(&outR, bc_get(&in));
+                }
+            } else {
+                if (freeR) {
+                    bc_put(&outR, bc_get(&in));
+                    bc_forward(&in);
+                }
+                if (freeL) {
+                    bc_put(&outL, bc_get(&in));
+                    bc_forward(&in);
                 }
             }
+            bc_forward(&fr);
+            bc_forward(&fl);
+            bc_forward(&outR);
+            bc_forward(&outL);
         }
     }
+    turnClockwise(grid->data, side);
 }
 
-/* ---- Masking and penalty --------------------------------------------------------- */
+/* ---- Masking ---------------------------------------------------------------------- */
 
 /*
  * Where mask m inverts modules 0 to 5 of row y, as six bits (bit 5 for
@@ -754,74 +955,78 @@ static uint8_t maskRowBits(uint8_t mask, uint8_t y, uint8_t yMod3) {
     }
 }
 
+
 /*
- * Takes mask `from` off and puts mask `to` on, in one pass: every module not
- * marked in the function grid is flipped where exactly one of the two masks
- * inverts it. Both repeat every 12 rows, so the flips of rows 0 to 11 are
- * worked out first. The grid is walked a byte (eight modules) at a time; a
- * row's flips are a 24-bit register (x mod 6, four times over) rotated a
- * byte per byte, and where a row ends inside a byte the next row's register
- * starts where that byte leaves it.
+ * Takes mask `from` off and puts mask `to` on, in one pass: every module
+ * that is not a function module is flipped where exactly one of the two
+ * masks inverts it. Both repeat every 12 rows, so the flips of rows 0 to 11
+ * are worked out first; along a row they repeat every 6 modules, so every 3
+ * bytes, and a row's flips are three bytes used in turn. A row starts
+ * anywhere in a byte: each of its bytes of flips is XORed into the two grid
+ * bytes it straddles.
  */
-static void changeMask(BitBucket *modules, const BitBucket *isFunction, uint8_t from, uint8_t to) {
-    uint8_t size = (uint8_t)modules->bitsOrSide;
-    uint8_t *grid = modules->data;
-    const uint8_t *function = isFunction->data;
-    uint16_t count = modules->capacity;
+static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
+    uint8_t side = grid->side;
+    uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
+    uint8_t function[LINE_BYTES];
     uint8_t rowFlips[12];
-    uint8_t y = 0, phase = 0; /* phase: y mod 12 */
-    uint8_t left = 0;         /* modules of row y not yet covered */
-    uint8_t r0 = 0, r1 = 0, r2 = 0; /* the row's flips, next module in bit 7 of r0 */
-    uint8_t yMod3 = 0;
-    uint16_t k;
+    uint8_t y, phase = 0, yMod3 = 0, j;
+    uint16_t offset = 0;
     for (y = 0; y < 12; y++) {
         rowFlips[y] = (uint8_t)(maskRowBits(from, y, yMod3) ^ maskRowBits(to, y, yMod3));
         if (++yMod3 == 3) {
             yMod3 = 0;
         }
     }
-    y = 0;
-    for (k = 0; k < count; k++) {
-        uint8_t pattern;
-        if (left >= 8) {
-            pattern = r0;
-            r0 = r1;
-            r1 = r2;
-            r2 = pattern;
-            left = (uint8_t)(left - 8u);
-        } else {
-            /* The tail of this row is at the top of r0; the next row starts
-             * in the byte's low bits and goes on from x = 8 - left, where
-             * its 6-bit pattern is rotated to. */
-            uint8_t head = (uint8_t)(8u - left), bits, turn;
-            pattern = (uint8_t)(r0 & (0xFFu << head));
-            if (k != 0) {
-                if (++y == size) {
-                    grid[k] = (uint8_t)(grid[k] ^ (pattern & ~(unsigned)function[k]));
-                    break; /* the bits after the last module stay */
-                }
-                if (++phase == 12) {
-                    phase = 0;
-                }
-            }
-            bits = rowFlips[phase];
-            pattern = (uint8_t)(pattern | (unsigned)(bits << 2 | bits >> 4) >> left);
-            turn = (uint8_t)(head < 6 ? head : head - 6u);
-            bits = (uint8_t)(((unsigned)bits << turn | (unsigned)bits >> (6u - turn)) & 0x3Fu);
-            r0 = (uint8_t)(bits << 2 | bits >> 4);
-            r1 = (uint8_t)(bits << 4 | bits >> 2);
-            r2 = (uint8_t)(bits << 6 | bits);
-            left = (uint8_t)(size - head);
+    for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
+        uint8_t bits = rowFlips[phase];
+        uint8_t flips[3];
+        uint8_t *out = grid->data + (offset >> 3);
+        uint8_t shift = (uint8_t)(offset & 7u);
+        if (++phase == 12) {
+            phase = 0;
         }
-        grid[k] = (uint8_t)(grid[k] ^ (pattern & ~(unsigned)function[k]));
+        if (bits == 0) {
+            continue;
+        }
+        flips[0] = (uint8_t)(bits << 2 | bits >> 4);
+        flips[1] = (uint8_t)(bits << 4 | bits >> 2);
+        flips[2] = (uint8_t)(bits << 6 | bits);
+        getFunctionLine(g, y, function);
+        for (j = 0; j < lineBytes; j++) {
+            /* Function bits past the side keep the next row's modules. */
+            uint8_t m = (uint8_t)(flips[j % 3u] & ~(unsigned)function[j]);
+            uint8_t spill = (uint8_t)((unsigned)m << (8u - shift));
+            out[j] = (uint8_t)(out[j] ^ (unsigned)m >> shift);
+            if (spill != 0) {
+                out[j + 1u] = (uint8_t)(out[j + 1u] ^ spill);
+            }
+        }
     }
 }
 
 /* XOR is its own inverse: a second call with the same mask restores the grid. */
-static void applyMask(BitBucket *modules, BitBucket *isFunction, uint8_t mask) {
-    changeMask(modules, isFunction, 8, mask);
+static void applyMask(BitGrid *grid, const Geometry *g, uint8_t mask) {
+    changeMask(grid, g, 8, mask);
 }
 
+/* ---- Penalty ---------------------------------------------------------------------- */
+
+/*
+ * The penalty reads many lines of modules at once. Its terms:
+ * - a line is a row or a column of the symbol, read along its length;
+ * - a lane is a word of LANE_BITS bits, one module from each of LANE_BITS
+ *   neighbouring lines, the first line in the top bit;
+ * - a group is the LANE_BITS lines that one lane covers;
+ * - a step is one position along the lines: a lane per step, the lines'
+ *   first modules at step 0;
+ * - live marks the lines of a group that lie inside the symbol (the last
+ *   group of a side may have fewer);
+ * - a block is LANE_BITS lanes read from LANE_BITS rows, whose transpose
+ *   gives the steps of those rows as lines.
+ * Columns come straight from the grid (a lane of a row is the next step of
+ * LANE_BITS columns); rows come through blocks.
+ */
 #if LANE_BITS == 8
 static uint8_t popcountLane(uint8_t v) {
     v = (uint8_t)(v - (((unsigned)v >> 1) & 0x55u));
@@ -842,25 +1047,25 @@ static uint8_t popcountLane(lane_t v) {
 #if LANE_BITS == 8
 /* Both bytes are shifted by a multiplication with 1 << shift, which an 8-bit
  * core with a multiplier does at once. */
-static lane_t bb_getLane(const BitBucket *bitGrid, uint16_t index, uint8_t shift) {
+static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
     uint8_t factor = (shift & 4u) != 0 ? 0x10u : 0x01u;
-    uint8_t next = (uint16_t)(index + 1u) < bitGrid->capacity ? bitGrid->data[index + 1u] : 0u;
+    uint8_t next = (uint16_t)(index + 1u) < grid->bytes ? grid->data[index + 1u] : 0u;
     if ((shift & 2u) != 0) {
         factor = (uint8_t)(factor << 2);
     }
     if ((shift & 1u) != 0) {
         factor = (uint8_t)(factor << 1);
     }
-    return (uint8_t)((unsigned)bitGrid->data[index] * factor | (unsigned)next * factor >> 8);
+    return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
 }
 #else
-static lane_t bb_getLane(const BitBucket *bitGrid, uint16_t index, uint8_t shift) {
-    const uint8_t *data = bitGrid->data + index;
+static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
+    const uint8_t *data = grid->data + index;
     uint8_t bytes = LANE_BITS / 8 + 1; /* the lane's bytes and the next */
     lane_t lane = 0;
     uint8_t k, next;
-    if ((uint16_t)(index + bytes) > bitGrid->capacity) {
-        bytes = (uint8_t)(bitGrid->capacity - index);
+    if ((uint16_t)(index + bytes) > grid->bytes) {
+        bytes = (uint8_t)(grid->bytes - index);
     }
     if (bytes == LANE_BITS / 8 + 1) { /* inside the grid, as almost always: no check a byte */
         for (k = 0; k < LANE_BITS / 8; k++) {
@@ -876,50 +1081,6 @@ static lane_t bb_getLane(const BitBucket *bitGrid, uint16_t index, uint8_t shift
     return (lane_t)(lane << shift | (lane_t)((unsigned)next >> (8u - shift)));
 }
 #endif
-
-/*
- * Runs and finder-like windows along LANE_BITS lines of modules at once:
- * steps[t] holds module t of every line, the first line in the top bit; live
- * marks the lines that exist. A window of five equal modules scores 1, and
- * each run that has one scores PENALTY_N1 - 1 more, which is PENALTY_N1 +
- * (L - 5) for a run of length L.
- */
-static int32_t scoreLines(const lane_t *steps, uint8_t count, lane_t live) {
-    uint16_t runPoints = 0; /* at most PENALTY_N1 a module */
-    uint16_t finders = 0;   /* at most one a module */
-    lane_t inRun = 0;       /* lines in a run of five or more at the step before */
-    lane_t same1 = 0, same2 = 0, same3 = 0; /* lines equal to the module before, 1 to 3 steps back */
-    uint8_t t;
-    for (t = 1; t < count; t++) {
-        const lane_t *b = steps + t; /* b[0] this step, b[-k] k steps back */
-        lane_t same = LANE_NOT(b[0] ^ b[-1]);
-        /* Five equal modules need four equalities; before step 4 the
-         * history still holds the zeros it started with. */
-        lane_t run = (lane_t)(same & same1 & same2 & same3 & live);
-        if (run != 0) {
-            runPoints = (uint16_t)(runPoints + popcountLane(run) +
-                                   (PENALTY_N1 - 1u) * popcountLane((lane_t)(run & LANE_NOT(inRun))));
-        }
-        inRun = run;
-        same3 = same2;
-        same2 = same1;
-        same1 = same;
-        if (t >= 10) {
-            /* 0000 1011101 and 1011101 0000 share dark, light, dark at 6, 5 and
-             * 4 steps back and light at 1 and 9 steps back. */
-            lane_t shared = (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
-            if (shared != 0) {
-                /* The two differ at b[0], so no line has both. */
-                lane_t lightFirst = (lane_t)(shared & b[0] & b[-2] & b[-3] &
-                                             LANE_NOT(b[-7] | b[-8] | b[-10]));
-                lane_t lightLast = (lane_t)(shared & b[-7] & b[-8] & b[-10] &
-                                            LANE_NOT(b[0] | b[-2] | b[-3]));
-                finders = (uint16_t)(finders + popcountLane((lane_t)(lightFirst | lightLast)));
-            }
-        }
-    }
-    return (int32_t)runPoints + PENALTY_N3 * (int32_t)finders;
-}
 
 /* The lines of a group that lie inside a side: all, or the first few. */
 static lane_t liveLines(uint8_t first, uint8_t size) {
@@ -968,94 +1129,201 @@ static void transposeLanes(lane_t *a) {
 }
 #endif
 
-/*
- * The penalty of the whole grid. Columns are read a lane at a time, a lane
- * of each row per step, which also gives the 2 x 2 squares; rows a lane at a
- * time through square transposes. scratch holds one stream of steps,
- * STREAM_LANES(side) lanes.
- */
-static int32_t getPenaltyScore(BitBucket *modules, lane_t *scratch) {
-    int32_t result = 0;
-    uint8_t size = (uint8_t)modules->bitsOrSide;
-    uint16_t black = 0;
-    uint16_t total, k;
-    uint8_t group, y;
 
-    for (group = 0; group < size; group = (uint8_t)(group + LANE_BITS)) {
-        lane_t live = liveLines(group, size);
+/*
+ * Runs and finder-like windows along a group of lines, scored a chunk of
+ * steps at a time from a window that keeps the last HISTORY steps of the
+ * chunk before: the finder-like windows look 10 steps back. A window of
+ * five equal modules scores 1, and each run that has one scores
+ * PENALTY_N1 - 1 more, which is PENALTY_N1 + (L - 5) for a run of length L.
+ */
+#define HISTORY 10
+#define CHUNK_STEPS (LANE_BITS < 32 ? 32 : LANE_BITS)
+
+typedef struct LineScorer {
+    lane_t window[HISTORY + CHUNK_STEPS]; /* the chunk from window[HISTORY] on */
+    lane_t live;
+    lane_t inRun;               /* lines in a run of five or more at the step before */
+    lane_t same1, same2, same3; /* lines equal to the module before, 1 to 3 steps back */
+    uint16_t runPoints;         /* at most PENALTY_N1 a module */
+    uint16_t finders;           /* at most one a module */
+    uint8_t step;               /* steps scored before the chunk */
+    uint8_t filled;             /* steps in the chunk */
+} LineScorer;
+
+static void ls_start(LineScorer *s, lane_t live) {
+    s->live = live;
+    s->inRun = 0;
+    s->same1 = 0;
+    s->same2 = 0;
+    s->same3 = 0;
+    s->runPoints = 0;
+    s->finders = 0;
+    s->step = 0;
+    s->filled = 0;
+}
+
+/* Scores the steps of the chunk, then keeps its last HISTORY steps. */
+static void ls_flush(LineScorer *s) {
+    lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
+    lane_t live = s->live;
+    uint16_t runPoints = s->runPoints, finders = s->finders;
+    uint8_t k, t = s->step;
+    for (k = 0; k < s->filled; k++, t++) {
+        const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
+        lane_t same, run;
+        if (t == 0) {
+            continue;
+        }
+        same = LANE_NOT(b[0] ^ b[-1]);
+        /* Five equal modules need four equalities; before step 4 the
+         * history still holds the zeros it started with. */
+        run = (lane_t)(same & same1 & same2 & same3 & live);
+        if (run != 0) {
+            runPoints = (uint16_t)(runPoints + popcountLane(run) +
+                                   (PENALTY_N1 - 1u) * popcountLane((lane_t)(run & LANE_NOT(inRun))));
+        }
+        inRun = run;
+        same3 = same2;
+        same2 = same1;
+        same1 = same;
+        if (t >= 10) {
+            /* 0000 1011101 and 1011101 0000 share dark, light, dark at 6, 5 and
+             * 4 steps back and light at 1 and 9 steps back. */
+            lane_t shared = (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
+            if (shared != 0) {
+                /* The two differ at b[0], so no line has both. */
+                lane_t lightFirst = (lane_t)(shared & b[0] & b[-2] & b[-3] &
+                                             LANE_NOT(b[-7] | b[-8] | b[-10]));
+                lane_t lightLast = (lane_t)(shared & b[-7] & b[-8] & b[-10] &
+                                            LANE_NOT(b[0] | b[-2] | b[-3]));
+                finders = (uint16_t)(finders + popcountLane((lane_t)(lightFirst | lightLast)));
+            }
+        }
+    }
+    s->inRun = inRun;
+    s->same1 = same1;
+    s->same2 = same2;
+    s->same3 = same3;
+    s->runPoints = runPoints;
+    s->finders = finders;
+    s->step = t;
+    memmove(s->window, s->window + s->filled, HISTORY * sizeof(lane_t));
+    s->filled = 0;
+}
+
+/* Where the next step goes; ls_added then counts it in. */
+static lane_t *ls_next(LineScorer *s) {
+    return s->window + HISTORY + s->filled;
+}
+
+static void ls_added(LineScorer *s, uint8_t steps) {
+    s->filled = (uint8_t)(s->filled + steps);
+    if (s->filled == CHUNK_STEPS) {
+        ls_flush(s);
+    }
+}
+
+static int32_t ls_score(LineScorer *s) {
+    ls_flush(s);
+    return (int32_t)s->runPoints + PENALTY_N3 * (int32_t)s->finders;
+}
+
+/* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
+ * lane of a row and the lane above it show. */
+static int32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
+    int32_t result = 0;
+    uint8_t side = grid->side;
+    uint8_t group, y;
+    for (group = 0; group < side; group = (uint8_t)(group + LANE_BITS)) {
+        lane_t live = liveLines(group, side);
+        /* A square ends at its right column: none at column 0. */
         lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
-        lane_t sameAbove = 0;
-        uint16_t index = (uint16_t)(group >> 3); /* where row y's part of the group starts */
-        uint8_t shift = 0;
+        lane_t above = 0, sameAbove = 0;
+        uint16_t offset = group; /* of row y's part of the group */
         uint16_t squares = 0;
-        for (y = 0; y < size; y++) {
-            /* The group's modules of row y, and each one's left neighbour:
-             * the last of the group before is still in scratch. */
-            lane_t b = bb_getLane(modules, index, shift);
-            lane_t carry = group != 0 ? (lane_t)(scratch[y] & 1u) : (lane_t)0;
+        ls_start(s, live);
+        for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
+            lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
+            lane_t carry = group != 0 && getBit(grid->data, (uint16_t)(offset - 1u)) ? 1u : 0u;
             lane_t left = (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1)));
             lane_t same = LANE_NOT(b ^ left);
             if (y > 0) {
-                lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ scratch[y - 1]) & liveSquares);
+                lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
                 if (square != 0) {
                     squares = (uint16_t)(squares + popcountLane(square));
                 }
             }
-            scratch[y] = b;
+            above = b;
             sameAbove = same;
-            shift = (uint8_t)(shift + (size & 7u));
-            index = (uint16_t)(index + ((unsigned)size >> 3) + ((unsigned)shift >> 3));
-            shift &= 7u;
+            *ls_next(s) = b;
+            ls_added(s, 1);
         }
-        result += PENALTY_N2 * (int32_t)squares + scoreLines(scratch, size, live);
+        result += PENALTY_N2 * (int32_t)squares + ls_score(s);
     }
+    return result;
+}
 
-    /* Row i of the group goes to lane i of every block of LANE_BITS steps,
-     * so that each block, transposed, holds its columns of the group's rows. */
-    for (group = 0; group < size; group = (uint8_t)(group + LANE_BITS)) {
-        uint8_t i, column;
-        if (QRCODE_SIZE(QRCODE_MIN_VERSION) <= LANE_BITS && size <= LANE_BITS) {
-            /* A side of one lane: the rows are in scratch from the columns' pass. */
-            for (i = size; i < LANE_BITS; i++) {
-                scratch[i] = 0;
-            }
-        } else {
+/* Runs and finder-like windows in rows: each block of LANE_BITS rows and
+ * LANE_BITS columns is read into the window and transposed there. Steps
+ * past the side stay in the last chunk unscored. */
+static int32_t scoreRows(const BitGrid *grid, LineScorer *s) {
+    int32_t result = 0;
+    uint8_t side = grid->side;
+    uint8_t group, column, i;
+    for (group = 0; group < side; group = (uint8_t)(group + LANE_BITS)) {
+        ls_start(s, liveLines(group, side));
+        for (column = 0; column < side; column = (uint8_t)(column + LANE_BITS)) {
+            lane_t *block = ls_next(s);
             for (i = 0; i < LANE_BITS; i++) {
                 uint8_t row = (uint8_t)(group + i);
-                uint16_t offset = (uint16_t)((uint16_t)row * size);
-                uint16_t index = (uint16_t)(offset >> 3);
-                for (column = 0; column < size; column = (uint8_t)(column + LANE_BITS),
-                    index = (uint16_t)(index + LANE_BITS / 8)) {
-                    scratch[column + i] =
-                        row < size ? bb_getLane(modules, index, (uint8_t)(offset & 7u)) : (lane_t)0;
-                }
+                uint16_t offset = (uint16_t)((uint16_t)row * side + column);
+                block[i] = row < side ? grid_getLane(grid, (uint16_t)(offset >> 3),
+                                                     (uint8_t)(offset & 7u))
+                                      : (lane_t)0;
             }
+            transposeLanes(block);
+            ls_added(s, (uint8_t)(side - column < LANE_BITS ? side - column : LANE_BITS));
         }
-        for (column = 0; column < size; column = (uint8_t)(column + LANE_BITS)) {
-            transposeLanes(scratch + column);
-        }
-        result += scoreLines(scratch, size, liveLines(group, size));
+        result += ls_score(s);
     }
+    return result;
+}
 
-    /* The bits after the last module are zero. */
-    for (k = 0; k < modules->capacity; k = (uint16_t)(k + LANE_BITS / 8)) {
+/* Dark modules of the grid: the bits after the last module are zero. */
+static uint16_t countDark(const BitGrid *grid) {
+    uint16_t dark = 0;
+    uint16_t k;
+    for (k = 0; k < grid->bytes; k = (uint16_t)(k + LANE_BITS / 8)) {
 #if LANE_BITS == 8
-        black = (uint16_t)(black + popcountLane(modules->data[k]));
+        dark = (uint16_t)(dark + popcountLane(grid->data[k]));
 #else
-        black = (uint16_t)(black + popcountLane(bb_getLane(modules, k, 0)));
+        dark = (uint16_t)(dark + popcountLane(grid_getLane(grid, k, 0)));
 #endif
     }
+    return dark;
+}
 
-    /* Balance: 10 points per 5 % step outside 45 % to 55 % dark. Compared in
-     * 32 bits, since 20 * total overflows 16 bits for large sides. */
-    total = (uint16_t)((uint16_t)size * size);
-    for (k = 0; (uint32_t)black * 20u < (uint32_t)(9u - k) * total ||
-                (uint32_t)black * 20u > (uint32_t)(11u + k) * total;
+/* 10 points per 5 % step outside 45 % to 55 % dark. Compared in 32 bits,
+ * since 20 * total overflows 16 bits for large sides. */
+static int32_t scoreBalance(uint16_t dark, uint8_t side) {
+    uint16_t total = (uint16_t)((uint16_t)side * side);
+    int32_t result = 0;
+    uint16_t k;
+    for (k = 0; (uint32_t)dark * 20u < (uint32_t)(9u - k) * total ||
+                (uint32_t)dark * 20u > (uint32_t)(11u + k) * total;
          k++) {
         result += PENALTY_N4;
     }
     return result;
 }
+
+static int32_t getPenaltyScore(const BitGrid *grid) {
+    LineScorer scorer;
+    return scoreColumnsAndSquares(grid, &scorer) + scoreRows(grid, &scorer) +
+           scoreBalance(countDark(grid), grid->side);
+}
+
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
@@ -1083,7 +1351,7 @@ static uint8_t chooseVersion(uint8_t formatCode, const uint8_t *data, uint16_t l
 #endif
 
 uint16_t qrcode_getBufferSize(uint8_t version) {
-    return bb_getGridSizeBytes((uint8_t)(version * 4u + 17u));
+    return getGridBytes((uint8_t)(version * 4u + 17u));
 }
 
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
@@ -1103,17 +1371,12 @@ int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 
 int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                         const uint8_t *data, uint16_t length) {
-    uint8_t formatCode;
-    uint32_t capacityBits;
-    /* The codeword buffer, dead once the codewords are placed, holds the
-     * penalty's streams. */
-    union {
-        uint8_t codewords[DATA_BUFFER_BYTES];
-        lane_t streams[STREAM_LANES(QRCODE_SIZE(QRCODE_MAX_VERSION))];
-    } work;
-    uint8_t isFunctionGridBytes[FUNCTION_GRID_BYTES];
-    BitBucket codewords, modulesGrid, isFunctionGrid;
-    uint8_t padByte, mask, i;
+    Geometry geometry;
+    Blocks blocks;
+    BitBucket codewords;
+    BitGrid grid;
+    uint8_t formatCode, padByte, mask, i;
+    uint16_t capacityBits;
     int32_t minPenalty;
     int8_t mode;
 
@@ -1141,53 +1404,55 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
         return refuse(qrcode);
     }
 #endif
-    capacityBits = (uint32_t)getNumDataCodewords(version, formatCode) * 8u;
-
-    bb_initBuffer(&codewords, work.codewords, bb_getBufferSizeBytes(getNumRawDataModules(version)));
-    mode = encodeDataCodewords(&codewords, data, length, version, capacityBits);
-    if (mode < 0) {
-        return refuse(qrcode);
+    getBlocks(&blocks, version, formatCode);
+    capacityBits = (uint16_t)(blocks.numData * 8u);
+    mode = (int8_t)getDataMode(data, length);
+    if (getSegmentBits(version, (uint8_t)mode, length) > capacityBits) {
+        return refuse(qrcode); /* before the buffer is touched */
     }
+
+    /* 1. The codeword stream, data then error correction, interleaved, from
+     * the first byte of the zeroed grid buffer. */
+    getGeometry(&geometry, version);
+    grid.data = modules;
+    grid.side = geometry.side;
+    grid.bytes = getGridBytes(geometry.side);
+    memset(modules, 0, grid.bytes);
+    bb_init(&codewords, modules, &blocks);
+    encodeDataCodewords(&codewords, data, length, version, (uint8_t)mode);
     qrcode->version = version; /* the one chosen, for version 0 */
-    qrcode->size = (uint8_t)(version * 4u + 17u);
+    qrcode->size = geometry.side;
     qrcode->mode = (uint8_t)mode;
 
     /* Terminator of up to four zero bits, zero bits to the byte boundary,
      * then the pad bytes 0xEC and 0x11 in turn up to the capacity. */
     {
-        uint32_t padding = capacityBits - codewords.bitsOrSide;
-        if (padding > 4) {
-            padding = 4;
-        }
-        bb_appendBits(&codewords, 0, (uint8_t)padding);
+        uint16_t padding = (uint16_t)(capacityBits - codewords.bitCount);
+        bb_appendBits(&codewords, 0, (uint8_t)(padding > 4 ? 4 : padding));
     }
-    bb_appendBits(&codewords, 0, (uint8_t)((8u - (codewords.bitsOrSide & 7u)) & 7u));
-    for (padByte = 0xEC; codewords.bitsOrSide < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
+    bb_appendBits(&codewords, 0, (uint8_t)((8u - (codewords.bitCount & 7u)) & 7u));
+    for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
         bb_appendBits(&codewords, padByte, 8);
     }
+    performErrorCorrection(&blocks, modules);
 
-    /* The caller's grid buffer is free until the grid is drawn there, so it
-     * holds the blocks while the codewords are interleaved. */
-    performErrorCorrection(version, formatCode, &codewords, modules);
+    /* 2. The stream placed as modules, then every function module drawn. */
+    drawCodewords(&grid, &geometry, getNumRawDataModules(version));
+    drawFunctionPatterns(&grid, &geometry, formatCode);
 
-    bb_initGrid(&modulesGrid, modules, qrcode->size);
-    bb_initGrid(&isFunctionGrid, isFunctionGridBytes, qrcode->size);
-    drawFunctionPatterns(&modulesGrid, &isFunctionGrid, version, formatCode);
-    drawCodewords(&modulesGrid, &isFunctionGrid, &codewords);
-
-    /* Each trial is scored with its own format information drawn; a mask is
-     * taken off as the next goes on, and ties keep the lower mask number. */
+    /* 3. Each trial is scored with its own format information drawn; a mask
+     * is taken off as the next goes on, and ties keep the lower mask number. */
     mask = 0;
     minPenalty = LARGEST_PENALTY;
     for (i = 0; i < 8; i++) {
         int32_t penalty;
-        drawFormatBits(&modulesGrid, &isFunctionGrid, formatCode, i);
+        drawFormatBits(&grid, formatCode, i);
         if (i == 0) {
-            applyMask(&modulesGrid, &isFunctionGrid, i);
+            applyMask(&grid, &geometry, i);
         } else {
-            changeMask(&modulesGrid, &isFunctionGrid, (uint8_t)(i - 1u), i);
+            changeMask(&grid, &geometry, (uint8_t)(i - 1u), i);
         }
-        penalty = getPenaltyScore(&modulesGrid, work.streams);
+        penalty = getPenaltyScore(&grid);
         if (penalty < minPenalty) {
             mask = i;
             minPenalty = penalty;
@@ -1195,8 +1460,8 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     }
     qrcode->mask = mask;
 
-    drawFormatBits(&modulesGrid, &isFunctionGrid, formatCode, mask);
-    changeMask(&modulesGrid, &isFunctionGrid, 7, mask);
+    drawFormatBits(&grid, formatCode, mask);
+    changeMask(&grid, &geometry, 7, mask);
     return 0;
 }
 
@@ -1206,5 +1471,5 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
         return false;
     }
     offset = (uint16_t)((uint16_t)y * qrcode->size + x);
-    return (qrcode->modules[offset >> 3] & bb_bitMask(offset)) != 0;
+    return getBit(qrcode->modules, offset);
 }
