@@ -21,6 +21,23 @@
 
 #define NUM_VERSIONS (QRCODE_MAX_VERSION - QRCODE_MIN_VERSION + 1)
 #define IN_RANGE(v) ((v) >= QRCODE_MIN_VERSION && (v) <= QRCODE_MAX_VERSION)
+#define ANY_IN_RANGE(a, b) ((a) <= QRCODE_MAX_VERSION && (b) >= QRCODE_MIN_VERSION)
+
+/*
+ * Constant tables stay in program memory. The AVR copies plain const data to
+ * RAM at start-up, so there they carry its program-memory attribute and are
+ * read through it; everywhere else they are plain const.
+ */
+#if defined(__AVR__)
+#include <avr/pgmspace.h>
+#define QR_TABLE PROGMEM
+#define QR_READ_BYTE(p) pgm_read_byte(p)
+#define QR_READ_WORD(p) pgm_read_word(p)
+#else
+#define QR_TABLE
+#define QR_READ_BYTE(p) (*(p))
+#define QR_READ_WORD(p) (*(p))
+#endif
 
 /* Bytes of one line (row or column) of modules of the largest side: the unit
  * in which the stack arrays are sized. */
@@ -85,7 +102,7 @@ typedef struct VersionTable {
     uint8_t numErrorCorrectionBlocks[4];
 } VersionTable;
 
-static const VersionTable VERSION_TABLE[NUM_VERSIONS] = {
+static const VersionTable QR_TABLE VERSION_TABLE[NUM_VERSIONS] = {
 #if IN_RANGE(1)
     /*  1 */ {{  10,    7,   17,   13}, { 1,  1,  1,  1}},
 #endif
@@ -209,8 +226,14 @@ static const VersionTable VERSION_TABLE[NUM_VERSIONS] = {
 };
 
 
-static const VersionTable *getVersionTable(uint8_t version) {
-    return &VERSION_TABLE[version - QRCODE_MIN_VERSION];
+static uint16_t getNumErrorCorrectionCodewords(uint8_t version, uint8_t formatCode) {
+    return QR_READ_WORD(
+        &VERSION_TABLE[version - QRCODE_MIN_VERSION].numErrorCorrectionCodewords[formatCode]);
+}
+
+static uint8_t getNumErrorCorrectionBlocks(uint8_t version, uint8_t formatCode) {
+    return QR_READ_BYTE(
+        &VERSION_TABLE[version - QRCODE_MIN_VERSION].numErrorCorrectionBlocks[formatCode]);
 }
 
 /* Alignment centres along each axis: none in version 1, then v / 7 + 2. */
@@ -237,7 +260,7 @@ static uint16_t getNumRawDataModules(uint8_t version) {
 /* Data codewords the level leaves in the version. */
 static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
     return (uint16_t)((getNumRawDataModules(version) >> 3) -
-                      getVersionTable(version)->numErrorCorrectionCodewords[formatCode]);
+                      getNumErrorCorrectionCodewords(version, formatCode));
 }
 
 /* ---- Geometry: where the function modules of a version lie ------------------------ */
@@ -293,48 +316,97 @@ static void markSpan(uint8_t *line, uint8_t from, uint8_t to) {
 }
 
 /*
- * The function modules of row n, one bit a module, bits past the side set
- * too. Every function pattern is symmetric about the diagonal (the finders,
- * the timing, the alignment grid with its three gaps, both copies of the
- * format and version information, the dark module), so this is also column
- * n, read top to bottom. This replaces a function-module map: the map would
- * cost a second grid.
+ * What decides which modules of row n are function modules, as bits: the
+ * timing row (alone, since it is all function modules), the finder bands at
+ * the top and the bottom, the two version blocks, and the band of an
+ * alignment row: the first, the last, or one between, which differ in the
+ * patterns a finder displaces.
  */
-static void getFunctionLine(const Geometry *g, uint8_t n, uint8_t *line) {
+#define LINE_TIMING 1u
+#define LINE_TOP 2u
+#define LINE_BOTTOM 4u
+#define LINE_VERSION_RIGHT 8u
+#define LINE_VERSION_LEFT 16u
+#define LINE_ALIGN_FIRST 32u
+#define LINE_ALIGN_LAST 64u
+#define LINE_ALIGN_MIDDLE (LINE_ALIGN_FIRST | LINE_ALIGN_LAST)
+
+static uint8_t getLineKind(const Geometry *g, uint8_t n) {
+    uint8_t side = g->side;
+    uint8_t kind = 0;
+    uint8_t j;
+    if (n == 6) {
+        return LINE_TIMING;
+    }
+    if (n <= 8) {
+        kind = LINE_TOP;
+    } else if (n >= side - 8u) {
+        kind = LINE_BOTTOM;
+    }
+    if (g->version >= 7) {
+        if (n <= 5) {
+            kind |= LINE_VERSION_RIGHT;
+        } else if (n >= side - 11u && n <= side - 9u) {
+            kind |= LINE_VERSION_LEFT;
+        }
+    }
+    for (j = 0; j < g->alignCount; j++) {
+        if (n + 2u >= g->alignPos[j] && n <= g->alignPos[j] + 2u) {
+            kind |= j == 0 ? LINE_ALIGN_FIRST
+                    : j + 1u == g->alignCount ? LINE_ALIGN_LAST
+                                              : LINE_ALIGN_MIDDLE;
+            break;
+        }
+    }
+    return kind;
+}
+
+/*
+ * The function modules of a row of the given kind, one bit a module, bits
+ * past the side set too. Every function pattern is symmetric about the
+ * diagonal (the finders, the timing, the alignment grid with its three
+ * gaps, both copies of the format and version information, the dark
+ * module), so the line of row n is also that of column n, read top to
+ * bottom. This takes the place of a function-module map, which would cost a
+ * second grid.
+ */
+static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line) {
     uint8_t side = g->side;
     uint8_t bytes = (uint8_t)((side + 7u) >> 3);
-    uint8_t i, j;
-    if (n == 6) {
-        memset(line, 0xFF, bytes); /* the timing row */
+    uint8_t i;
+    if (kind == LINE_TIMING) {
+        memset(line, 0xFF, bytes);
         return;
     }
     memset(line, 0, bytes);
     line[bytes - 1u] = (uint8_t)(0xFFu >> (side & 7u)); /* past the side; side is odd */
     markSpan(line, 6, 6);                                /* the timing column */
-    if (n <= 8 || n >= side - 8u) {
+    if ((kind & (LINE_TOP | LINE_BOTTOM)) != 0) {
         markSpan(line, 0, 8); /* finder, separator and format at the left */
     }
-    if (n <= 8) {
+    if ((kind & LINE_TOP) != 0) {
         markSpan(line, (uint8_t)(side - 8u), (uint8_t)(side - 1u)); /* and at the right */
     }
-    if (g->version >= 7) {
-        if (n <= 5) {
-            markSpan(line, (uint8_t)(side - 11u), (uint8_t)(side - 9u));
-        } else if (n >= side - 11u && n <= side - 9u) {
-            markSpan(line, 0, 5);
+    if ((kind & LINE_VERSION_RIGHT) != 0) {
+        markSpan(line, (uint8_t)(side - 11u), (uint8_t)(side - 9u));
+    }
+    if ((kind & LINE_VERSION_LEFT) != 0) {
+        markSpan(line, 0, 5);
+    }
+    if ((kind & LINE_ALIGN_MIDDLE) != 0) {
+        /* The finders displace the first pattern of the first and the last
+         * band, and the last pattern of the first band. */
+        uint8_t first = (kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_MIDDLE ? 0 : 1;
+        uint8_t end = (kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_FIRST ? g->alignCount - 1u
+                                                                       : g->alignCount;
+        for (i = first; i < end; i++) {
+            markSpan(line, (uint8_t)(g->alignPos[i] - 2u), (uint8_t)(g->alignPos[i] + 2u));
         }
     }
-    for (j = 0; j < g->alignCount; j++) {
-        uint8_t centre = g->alignPos[j];
-        if (n + 2u >= centre && n <= centre + 2u) {
-            for (i = 0; i < g->alignCount; i++) {
-                if (hasAlignment(g, i, j)) {
-                    markSpan(line, (uint8_t)(g->alignPos[i] - 2u),
-                             (uint8_t)(g->alignPos[i] + 2u));
-                }
-            }
-        }
-    }
+}
+
+static void getFunctionLine(const Geometry *g, uint8_t n, uint8_t *line) {
+    getFunctionLineOfKind(g, getLineKind(g, n), line);
 }
 
 /* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
@@ -401,10 +473,9 @@ typedef struct Blocks {
 } Blocks;
 
 static void getBlocks(Blocks *blocks, uint8_t version, uint8_t formatCode) {
-    const VersionTable *table = getVersionTable(version);
     uint16_t numCodewords = (uint16_t)(getNumRawDataModules(version) >> 3);
-    uint16_t numEcc = table->numErrorCorrectionCodewords[formatCode];
-    uint8_t count = table->numErrorCorrectionBlocks[formatCode];
+    uint16_t numEcc = getNumErrorCorrectionCodewords(version, formatCode);
+    uint8_t count = getNumErrorCorrectionBlocks(version, formatCode);
     blocks->numData = getNumDataCodewords(version, formatCode);
     blocks->count = count;
     blocks->shortCount = (uint8_t)(count - numCodewords % count);
@@ -445,16 +516,18 @@ static void bb_init(BitBucket *bucket, uint8_t *data, const Blocks *blocks) {
 }
 
 /* Appends the low `length` bits of value (0 to 16; no field of a symbol is
- * wider), most significant first. Bits are ORed into bytes still zero. */
+ * wider), most significant first, as many at a time as the codeword being
+ * filled has room for. Bits are ORed into bytes still zero. */
 static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
-    uint16_t probe = (uint16_t)(length == 0 ? 0u : 1u << (length - 1u));
-    for (; probe != 0; probe = (uint16_t)(probe >> 1)) {
-        if ((value & probe) != 0) {
-            bucket->data[bucket->address] =
-                (uint8_t)(bucket->data[bucket->address] | bb_bitMask(bucket->bitCount));
-        }
-        bucket->bitCount++;
-        if ((bucket->bitCount & 7u) == 0) {
+    while (length != 0) {
+        uint8_t room = (uint8_t)(8u - (bucket->bitCount & 7u));
+        uint8_t take = length < room ? length : room;
+        uint8_t chunk = (uint8_t)((value >> (length - take)) & (0xFFu >> (8u - take)));
+        bucket->data[bucket->address] =
+            (uint8_t)(bucket->data[bucket->address] | (unsigned)chunk << (room - take));
+        bucket->bitCount = (uint16_t)(bucket->bitCount + take);
+        length = (uint8_t)(length - take);
+        if (take == room) {
             if (++bucket->index == getBlockLength(bucket->blocks, bucket->block)) {
                 bucket->block++;
                 bucket->index = 0;
@@ -463,7 +536,6 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
         }
     }
 }
-
 
 /* ---- Data encoding ------------------------------------------------------------- */
 
@@ -586,87 +658,176 @@ static void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, u
 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
-/* A field element's products with every 4-bit value n and with 16 n, built
- * once per factor on the stack: the product with any element y is then one
- * XOR of two entries, low[y & 15] ^ high[y >> 4], with no step per bit. */
-typedef struct FieldMultiples {
-    uint8_t low[16];
-    uint8_t high[16];
-} FieldMultiples;
+/* 2^i in GF(2^8) modulo 0x11D; 2^255 = 2^0 = 1. */
+static const uint8_t QR_TABLE RS_EXP[256] = {
+      1,   2,   4,   8,  16,  32,  64, 128,  29,  58, 116, 232, 205, 135,  19,  38,
+     76, 152,  45,  90, 180, 117, 234, 201, 143,   3,   6,  12,  24,  48,  96, 192,
+    157,  39,  78, 156,  37,  74, 148,  53, 106, 212, 181, 119, 238, 193, 159,  35,
+     70, 140,   5,  10,  20,  40,  80, 160,  93, 186, 105, 210, 185, 111, 222, 161,
+     95, 190,  97, 194, 153,  47,  94, 188, 101, 202, 137,  15,  30,  60, 120, 240,
+    253, 231, 211, 187, 107, 214, 177, 127, 254, 225, 223, 163,  91, 182, 113, 226,
+    217, 175,  67, 134,  17,  34,  68, 136,  13,  26,  52, 104, 208, 189, 103, 206,
+    129,  31,  62, 124, 248, 237, 199, 147,  59, 118, 236, 197, 151,  51, 102, 204,
+    133,  23,  46,  92, 184, 109, 218, 169,  79, 158,  33,  66, 132,  21,  42,  84,
+    168,  77, 154,  41,  82, 164,  85, 170,  73, 146,  57, 114, 228, 213, 183, 115,
+    230, 209, 191,  99, 198, 145,  63, 126, 252, 229, 215, 179, 123, 246, 241, 255,
+    227, 219, 171,  75, 150,  49,  98, 196, 149,  55, 110, 220, 165,  87, 174,  65,
+    130,  25,  50, 100, 200, 141,   7,  14,  28,  56, 112, 224, 221, 167,  83, 166,
+     81, 162,  89, 178, 121, 242, 249, 239, 195, 155,  43,  86, 172,  69, 138,   9,
+     18,  36,  72, 144,  61, 122, 244, 245, 247, 243, 251, 235, 203, 139,  11,  22,
+     44,  88, 176, 125, 250, 233, 207, 131,  27,  54, 108, 216, 173,  71, 142,   1,
+};
 
-static uint8_t rs_double(uint8_t x) {
-    return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
-}
+/* The logarithm of x to base 2, x from 1 to 255 (entry 0 is unused). */
+static const uint8_t QR_TABLE RS_LOG[256] = {
+      0,   0,   1,  25,   2,  50,  26, 198,   3, 223,  51, 238,  27, 104, 199,  75,
+      4, 100, 224,  14,  52, 141, 239, 129,  28, 193, 105, 248, 200,   8,  76, 113,
+      5, 138, 101,  47, 225,  36,  15,  33,  53, 147, 142, 218, 240,  18, 130,  69,
+     29, 181, 194, 125, 106,  39, 249, 185, 201, 154,   9, 120,  77, 228, 114, 166,
+      6, 191, 139,  98, 102, 221,  48, 253, 226, 152,  37, 179,  16, 145,  34, 136,
+     54, 208, 148, 206, 143, 150, 219, 189, 241, 210,  19,  92, 131,  56,  70,  64,
+     30,  66, 182, 163, 195,  72, 126, 110, 107,  58,  40,  84, 250, 133, 186,  61,
+    202,  94, 155, 159,  10,  21, 121,  43,  78, 212, 229, 172, 115, 243, 167,  87,
+      7, 112, 192, 247, 140, 128,  99,  13, 103,  74, 222, 237,  49, 197, 254,  24,
+    227, 165, 153, 119,  38, 184, 180, 124,  17,  68, 146, 217,  35,  32, 137,  46,
+     55,  63, 209,  91, 149, 188, 207, 205, 144, 135, 151, 178, 220, 252, 190,  97,
+    242,  86, 211, 171,  20,  42,  93, 158, 132,  60,  57,  83,  71, 109,  65, 162,
+     31,  45,  67, 216, 183, 123, 164, 118, 196,  23,  73, 236, 127,  12, 111, 246,
+    108, 161,  59,  82,  41, 157,  85, 170, 251,  96, 134, 177, 187, 204,  62,  90,
+    203,  89,  95, 176, 156, 169, 160,  81,  11, 245,  22, 235, 122, 117,  44, 215,
+     79, 174, 213, 233, 230, 231, 173, 232, 116, 214, 244, 234, 168,  80,  88, 175,
+};
 
-static void rs_multiples(FieldMultiples *f, uint8_t x) {
-    uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
-    uint8_t n;
-    f->low[0] = 0;
-    f->high[0] = 0;
-    for (n = 1; n < 16; n++) {
-        if ((n & 1u) != 0) {
-            f->low[n] = (uint8_t)(f->low[n - 1u] ^ x);
-            f->high[n] = (uint8_t)(f->high[n - 1u] ^ x16);
-        } else {
-            f->low[n] = rs_double(f->low[n >> 1]);
-            f->high[n] = rs_double(f->high[n >> 1]);
-        }
+/*
+ * The generator polynomial of each degree that a version of the range uses:
+ * its degree, then the logarithms of its coefficients, highest power first,
+ * the leading 1 left out. The product of (x - 2^i) for i from 0 to degree - 1;
+ * no coefficient is 0.
+ */
+static const uint8_t QR_TABLE RS_GENERATORS[] = {
+#if IN_RANGE(1)
+    7, /* degree */
+     87, 229, 146, 149, 238, 102,  21,
+#endif
+#if ANY_IN_RANGE(1, 2)
+    10, /* degree */
+    251,  67,  46,  61, 118,  70,  64,  94,  32,  45,
+#endif
+#if IN_RANGE(1)
+    13, /* degree */
+     74, 152, 176, 100,  86, 100, 106, 104, 130, 218, 206, 140,  78,
+#endif
+#if IN_RANGE(3)
+    15, /* degree */
+      8, 183,  61,  91, 202,  37,  51,  58,  58, 237, 140, 124,   5,  99, 105,
+#endif
+#if IN_RANGE(2) || IN_RANGE(4) || IN_RANGE(6)
+    16, /* degree */
+    120, 104, 107, 109, 102, 161,  76,   3,  91, 191, 147, 169, 182, 194, 225, 120,
+#endif
+#if IN_RANGE(1)
+    17, /* degree */
+     43, 139, 206,  78,  43, 239, 123, 206, 214, 147,  24,  99, 150,  39, 243, 163,
+    136,
+#endif
+#if ANY_IN_RANGE(3, 7) || IN_RANGE(10)
+    18, /* degree */
+    215, 234, 158,  94, 184,  97, 118, 170,  79, 187, 152, 148, 252, 179,   5,  98,
+     96, 153,
+#endif
+#if IN_RANGE(4) || IN_RANGE(7) || IN_RANGE(9) || IN_RANGE(11) || IN_RANGE(14)
+    20, /* degree */
+     17,  60,  79,  50,  61, 163,  26, 187, 202, 180, 221, 225,  83, 239, 156, 164,
+    212, 212, 188, 190,
+#endif
+#if ANY_IN_RANGE(2, 3) || IN_RANGE(5) || ANY_IN_RANGE(8, 9) || ANY_IN_RANGE(12, 13) || IN_RANGE(15)
+    22, /* degree */
+    210, 171, 247, 242,  93, 230,  14, 109, 221,  53, 200,  74,   8, 172,  98,  80,
+    219, 134, 160, 105, 165, 231,
+#endif
+#if ANY_IN_RANGE(5, 6) || ANY_IN_RANGE(8, 16) || IN_RANGE(22)
+    24, /* degree */
+    229, 121, 135,  48, 211, 117, 251, 126, 159, 180, 169, 152, 192, 226, 228, 218,
+    111,   0, 117, 232,  87,  96, 227,  21,
+#endif
+#if ANY_IN_RANGE(3, 5) || ANY_IN_RANGE(7, 8) || IN_RANGE(10) || ANY_IN_RANGE(12, 13) || ANY_IN_RANGE(18, 21) || IN_RANGE(25)
+    26, /* degree */
+    173, 125, 158,   2, 103, 182, 118,  17, 145, 201, 111,  28, 165,  53, 161,  21,
+    245, 142,  13, 102,  48, 227, 153, 145, 218,  70,
+#endif
+#if IN_RANGE(2) || IN_RANGE(6) || ANY_IN_RANGE(10, 12) || ANY_IN_RANGE(16, 40)
+    28, /* degree */
+    168, 223, 200, 104, 224, 234, 108, 180, 110, 190, 195, 147, 205,  27, 232, 201,
+     21,  43, 245,  87,  42, 195, 212, 119, 242,  37,   9, 123,
+#endif
+#if IN_RANGE(9) || IN_RANGE(11) || ANY_IN_RANGE(14, 16) || IN_RANGE(18) || ANY_IN_RANGE(20, 40)
+    30, /* degree */
+     41, 173, 145, 152, 216,  31, 179, 182,  50,  48, 110,  86, 239,  96, 222, 125,
+     42, 173, 226, 193, 224, 130, 156,  37, 251, 216, 238,  40, 192, 180,
+#endif
+};
+
+/* 2^(logA + logB): the sum modulo 255 in 8 bits, where a carry out adds
+ * the 1 by which 256 exceeds 255. */
+static uint8_t rs_expOfSum(uint8_t logA, uint8_t logB) {
+    uint8_t sum = (uint8_t)(logA + logB);
+    if (sum < logA) {
+        sum++;
     }
+    return QR_READ_BYTE(&RS_EXP[sum]);
 }
 
-static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
-    return (uint8_t)(f->low[y & 15u] ^ f->high[y >> 4]);
-}
-
-/* Generator of the given degree, highest power first, leading 1 not stored.
- * Each pass multiplies the product so far by (x - root). */
-static void rs_init(uint8_t degree, uint8_t *coeff) {
-    uint8_t root = 1;
-    uint8_t i, j;
-    memset(coeff, 0, degree);
-    coeff[degree - 1] = 1;
-    for (i = 0; i < degree; i++) {
-        FieldMultiples f;
-        rs_multiples(&f, root);
-        for (j = 0; j < degree; j++) {
-            coeff[j] = (uint8_t)(rs_times(&f, coeff[j]) ^ (j + 1u < degree ? coeff[j + 1] : 0u));
-        }
-        root = rs_double(root);
+/* The generator of the given degree, as RS_GENERATORS holds it. */
+static const uint8_t *rs_getGenerator(uint8_t degree) {
+    const uint8_t *row = RS_GENERATORS;
+    uint8_t rowDegree;
+    while ((rowDegree = QR_READ_BYTE(row)) != degree) {
+        row += 1u + rowDegree;
     }
+    return row + 1;
 }
 
-/* One data codeword into a remainder kept at result[k * stride]: the
- * division's step, shifting the remainder by one codeword. */
-static void rs_step(uint8_t degree, const uint8_t *coeff, uint8_t codeword, uint8_t *result,
-                    uint8_t stride) {
-    FieldMultiples f;
+/* One data codeword into the remainder, the division's step: the remainder
+ * moves up one place, and the generator times the codeword that leaves it
+ * is added. */
+static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, uint8_t *result) {
+    uint8_t factor = (uint8_t)(codeword ^ result[0]);
+    uint8_t last = (uint8_t)(degree - 1u);
     uint8_t j;
-    rs_multiples(&f, (uint8_t)(codeword ^ result[0]));
-    for (j = 0; j < degree; j++, result += stride) {
-        *result = (uint8_t)((j + 1u < degree ? result[stride] : 0u) ^ rs_times(&f, coeff[j]));
+    if (factor == 0) {
+        memmove(result, result + 1, last);
+        result[last] = 0;
+        return;
     }
+    factor = QR_READ_BYTE(&RS_LOG[factor]);
+    for (j = 0; j < last; j++) {
+        result[j] = (uint8_t)(result[j + 1u] ^ rs_expOfSum(factor, QR_READ_BYTE(&generator[j])));
+    }
+    result[last] = rs_expOfSum(factor, QR_READ_BYTE(&generator[last]));
 }
 
 /*
  * Each block's error-correction codewords, from its data codewords where the
  * bit bucket put them, into their interleaved places after all the data:
- * codeword k of block b at numData + k * count + b. Those places must be
- * zero on entry.
+ * codeword k of block b at numData + k * count + b.
  */
 static void performErrorCorrection(const Blocks *blocks, uint8_t *stream) {
-    uint8_t generator[MAX_ECC_PER_BLOCK];
+    const uint8_t *generator = rs_getGenerator(blocks->eccPerBlock);
+    uint8_t remainder[MAX_ECC_PER_BLOCK];
     uint8_t block, index;
-    rs_init(blocks->eccPerBlock, generator);
     for (block = 0; block < blocks->count; block++) {
         uint8_t length = getBlockLength(blocks, block);
-        uint8_t *result = stream + blocks->numData + block;
+        uint8_t *out = stream + blocks->numData + block;
+        memset(remainder, 0, blocks->eccPerBlock);
         for (index = 0; index < length; index++) {
             rs_step(blocks->eccPerBlock, generator, stream[getDataAddress(blocks, block, index)],
-                    result, blocks->count);
+                    remainder);
+        }
+        for (index = 0; index < blocks->eccPerBlock; index++, out += blocks->count) {
+            *out = remainder[index];
         }
     }
 }
-
 
 /* ---- Symbol layout --------------------------------------------------------------- */
 
@@ -788,34 +949,6 @@ static void copyBits(uint8_t *dst, const uint8_t *src, uint16_t srcBytes, uint16
     }
 }
 
-/*
- * A quarter turn in place, clockwise: the bit at row r, column c of the
- * square goes to row c, column side - 1 - r, four bits at a time around
- * each ring. The four places step by 1, side, -1 and -side along a ring.
- */
-static void turnClockwise(uint8_t *data, uint8_t side) {
-    uint8_t last = (uint8_t)(side - 1u);
-    uint8_t r, c;
-    for (r = 0; r < side / 2u; r++) {
-        uint8_t rr = (uint8_t)(last - r);
-        uint16_t p0 = (uint16_t)((uint16_t)r * side + r);
-        uint16_t p1 = (uint16_t)((uint16_t)r * side + rr);
-        uint16_t p2 = (uint16_t)((uint16_t)rr * side + rr);
-        uint16_t p3 = (uint16_t)((uint16_t)rr * side + r);
-        for (c = r; c < rr; c++) {
-            bool b3 = getBit(data, p3);
-            setBit(data, p3, getBit(data, p2));
-            setBit(data, p2, getBit(data, p1));
-            setBit(data, p1, getBit(data, p0));
-            setBit(data, p0, b3);
-            p0 = (uint16_t)(p0 + 1u);
-            p1 = (uint16_t)(p1 + side);
-            p2 = (uint16_t)(p2 - 1u);
-            p3 = (uint16_t)(p3 - side);
-        }
-    }
-}
-
 /* A bit pointer that walks a bit array one bit at a time, forward or back. */
 typedef struct BitCursor {
     uint8_t *byte;
@@ -848,6 +981,35 @@ static void bc_back(BitCursor *cursor) {
     if (cursor->mask == 0) {
         cursor->mask = 0x01;
         cursor->byte--;
+    }
+}
+
+/*
+ * A quarter turn in place, clockwise: the bit at row r, column c of the
+ * square goes to row c, column side - 1 - r, four bits at a time around
+ * each ring. The four places step by 1, side, -1 and -side along a ring.
+ */
+static void turnClockwise(uint8_t *data, uint8_t side) {
+    uint8_t last = (uint8_t)(side - 1u);
+    uint8_t r, c;
+    for (r = 0; r < side / 2u; r++) {
+        uint8_t rr = (uint8_t)(last - r);
+        uint16_t p1 = (uint16_t)((uint16_t)r * side + rr);
+        uint16_t p3 = (uint16_t)((uint16_t)rr * side + r);
+        BitCursor c0, c2; /* p0 and p2 move along rows */
+        bc_init(&c0, data, (uint16_t)((uint16_t)r * side + r));
+        bc_init(&c2, data, (uint16_t)((uint16_t)rr * side + rr));
+        for (c = r; c < rr; c++) {
+            bool b3 = getBit(data, p3);
+            setBit(data, p3, bc_get(&c2));
+            bc_put(&c2, getBit(data, p1));
+            setBit(data, p1, bc_get(&c0));
+            bc_put(&c0, b3);
+            bc_forward(&c0);
+            bc_back(&c2);
+            p1 = (uint16_t)(p1 + side);
+            p3 = (uint16_t)(p3 - side);
+        }
     }
 }
 
@@ -970,7 +1132,7 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t function[LINE_BYTES];
     uint8_t rowFlips[12];
-    uint8_t y, phase = 0, yMod3 = 0, j;
+    uint8_t y, phase = 0, yMod3 = 0, j, kind = 0xFF;
     uint16_t offset = 0;
     for (y = 0; y < 12; y++) {
         rowFlips[y] = (uint8_t)(maskRowBits(from, y, yMod3) ^ maskRowBits(to, y, yMod3));
@@ -983,19 +1145,24 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
         uint8_t flips[3];
         uint8_t *out = grid->data + (offset >> 3);
         uint8_t shift = (uint8_t)(offset & 7u);
+        uint8_t rowKind, k;
         if (++phase == 12) {
             phase = 0;
         }
         if (bits == 0) {
             continue;
         }
+        rowKind = getLineKind(g, y);
+        if (rowKind != kind) {
+            kind = rowKind;
+            getFunctionLineOfKind(g, kind, function);
+        }
         flips[0] = (uint8_t)(bits << 2 | bits >> 4);
         flips[1] = (uint8_t)(bits << 4 | bits >> 2);
         flips[2] = (uint8_t)(bits << 6 | bits);
-        getFunctionLine(g, y, function);
-        for (j = 0; j < lineBytes; j++) {
+        for (j = 0, k = 0; j < lineBytes; j++, k = (uint8_t)(k == 2 ? 0 : k + 1u)) {
             /* Function bits past the side keep the next row's modules. */
-            uint8_t m = (uint8_t)(flips[j % 3u] & ~(unsigned)function[j]);
+            uint8_t m = (uint8_t)(flips[k] & ~(unsigned)function[j]);
             uint8_t spill = (uint8_t)((unsigned)m << (8u - shift));
             out[j] = (uint8_t)(out[j] ^ (unsigned)m >> shift);
             if (spill != 0) {
