@@ -79,6 +79,9 @@ typedef uint64_t lane_t;
 #error "QRCODE_LANE_BITS must be 8, 16, 32 or 64"
 #endif
 #define LANE_ONES ((lane_t)~(lane_t)0)
+/* A line of the largest side in whole lanes. */
+#define LINE_LANE_BYTES \
+    ((QRCODE_SIZE(QRCODE_MAX_VERSION) + LANE_BITS - 1) / LANE_BITS * (LANE_BITS / 8))
 #define LANE_NOT(x) ((lane_t)~(lane_t)(x))
 
 #define MODE_NUMERIC QRCODE_MODE_NUMERIC
@@ -345,16 +348,16 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
     }
     if (g->version >= 7) {
         if (n <= 5) {
-            kind |= LINE_VERSION_RIGHT;
+            kind = (uint8_t)(kind | LINE_VERSION_RIGHT);
         } else if (n >= side - 11u && n <= side - 9u) {
-            kind |= LINE_VERSION_LEFT;
+            kind = (uint8_t)(kind | LINE_VERSION_LEFT);
         }
     }
     for (j = 0; j < g->alignCount; j++) {
         if (n + 2u >= g->alignPos[j] && n <= g->alignPos[j] + 2u) {
-            kind |= j == 0 ? LINE_ALIGN_FIRST
-                    : j + 1u == g->alignCount ? LINE_ALIGN_LAST
-                                              : LINE_ALIGN_MIDDLE;
+            kind = (uint8_t)(kind | (j == 0                      ? LINE_ALIGN_FIRST
+                                     : j + 1u == g->alignCount ? LINE_ALIGN_LAST
+                                                               : LINE_ALIGN_MIDDLE));
             break;
         }
     }
@@ -397,8 +400,9 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
         /* The finders displace the first pattern of the first and the last
          * band, and the last pattern of the first band. */
         uint8_t first = (kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_MIDDLE ? 0 : 1;
-        uint8_t end = (kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_FIRST ? g->alignCount - 1u
-                                                                       : g->alignCount;
+        uint8_t end = (uint8_t)((kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_FIRST
+                                    ? g->alignCount - 1u
+                                    : g->alignCount);
         for (i = first; i < end; i++) {
             markSpan(line, (uint8_t)(g->alignPos[i] - 2u), (uint8_t)(g->alignPos[i] + 2u));
         }
@@ -409,7 +413,79 @@ static void getFunctionLine(const Geometry *g, uint8_t n, uint8_t *line) {
     getFunctionLineOfKind(g, getLineKind(g, n), line);
 }
 
+/* The first row after n whose kind may differ from n's: the edges of the
+ * timing row, of the finder bands, of the version blocks and of every
+ * alignment band. 255 when there is none. */
+static uint8_t getNextKindChange(const Geometry *g, uint8_t n) {
+    uint8_t edges[4];
+    uint8_t next = 255, i;
+    edges[0] = 6;
+    edges[1] = 7;
+    edges[2] = 9;
+    edges[3] = (uint8_t)(g->side - 11u); /* then side - 8, the end of both */
+    for (i = 0; i < 4; i++) {
+        if (edges[i] > n && edges[i] < next) {
+            next = edges[i];
+        }
+    }
+    if (g->side - 8u > n && g->side - 8u < next) {
+        next = (uint8_t)(g->side - 8u);
+    }
+    for (i = 0; i < g->alignCount; i++) {
+        uint8_t low = (uint8_t)(g->alignPos[i] - 2u), high = (uint8_t)(g->alignPos[i] + 3u);
+        if (low > n && low < next) {
+            next = low;
+        }
+        if (high > n && high < next) {
+            next = high;
+        }
+    }
+    return next;
+}
+
+/* The function line of each row in turn, worked out again only where the
+ * kind of row changes. */
+typedef struct LineWalk {
+    uint8_t line[LINE_LANE_BYTES]; /* function bits past the side set */
+    uint8_t kind;
+    uint8_t next; /* the row at which to look again */
+} LineWalk;
+
+static void lw_start(LineWalk *walk) {
+    memset(walk->line, 0xFF, sizeof walk->line);
+    walk->kind = 0xFF;
+    walk->next = 0;
+}
+
+static const uint8_t *lw_line(LineWalk *walk, const Geometry *g, uint8_t n) {
+    if (n >= walk->next) {
+        uint8_t kind = getLineKind(g, n);
+        walk->next = getNextKindChange(g, n);
+        if (kind != walk->kind) {
+            walk->kind = kind;
+            getFunctionLineOfKind(g, kind, walk->line);
+        }
+    }
+    return walk->line;
+}
+
 /* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
+
+/* Bits set in a lane (or a byte). */
+#if LANE_BITS == 8
+static uint8_t popcountLane(uint8_t v) {
+    v = (uint8_t)(v - (((unsigned)v >> 1) & 0x55u));
+    v = (uint8_t)((v & 0x33u) + (((unsigned)v >> 2) & 0x33u));
+    return (uint8_t)((v + ((unsigned)v >> 4)) & 0x0Fu);
+}
+#else
+static uint8_t popcountLane(lane_t v) {
+    v = (lane_t)(v - ((v >> 1) & LANE_ONES / 3u));
+    v = (lane_t)((v & LANE_ONES / 5u) + ((v >> 2) & LANE_ONES / 5u));
+    v = (lane_t)((v + (v >> 4)) & LANE_ONES / 17u);
+    return (uint8_t)((lane_t)(v * (LANE_ONES / 255u)) >> (LANE_BITS - 8));
+}
+#endif
 
 /* Bytes of a grid of the side: QRCODE_BUFFER_SIZE at run time. */
 static uint16_t getGridBytes(uint8_t side) {
@@ -453,6 +529,20 @@ static uint16_t grid_offset(const BitGrid *grid, uint8_t x, uint8_t y) {
 
 static void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool dark) {
     setBit(grid->data, grid_offset(grid, x, y), dark);
+}
+
+/* A byte placed `shift` bits (0 to 7) into a pair of bytes: the first in the
+ * high byte of the result, the second in the low. A multiplication, which an
+ * 8-bit core does at once where a shift by a variable takes a step per bit. */
+static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
+    uint8_t factor = (shift & 4u) != 0 ? 0x08u : 0x80u;
+    if ((shift & 2u) != 0) {
+        factor = (uint8_t)(factor >> 2);
+    }
+    if ((shift & 1u) != 0) {
+        factor = (uint8_t)(factor >> 1);
+    }
+    return (uint16_t)((uint16_t)((uint16_t)byte * factor) << 1);
 }
 
 /* ---- Bit bucket: the codeword stream, written in its interleaved order ------------ */
@@ -984,6 +1074,25 @@ static void bc_back(BitCursor *cursor) {
     }
 }
 
+static bool bc_take(BitCursor *cursor) {
+    bool bit = bc_get(cursor);
+    bc_forward(cursor);
+    return bit;
+}
+
+/* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
+ * `offset` of data, and no other bit. */
+static void putBits(uint8_t *data, uint16_t offset, uint8_t byte, uint8_t count) {
+    uint8_t *out = data + (offset >> 3);
+    uint8_t shift = (uint8_t)(offset & 7u);
+    uint16_t keep = grid_splitByte((uint8_t)(0xFF00u >> count), shift);
+    uint16_t put = grid_splitByte(byte, shift);
+    out[0] = (uint8_t)((out[0] & ~(unsigned)(keep >> 8)) | (put >> 8 & keep >> 8));
+    if ((uint8_t)keep != 0) {
+        out[1] = (uint8_t)((out[1] & ~(unsigned)(uint8_t)keep) | (put & keep & 0xFFu));
+    }
+}
+
 /*
  * A quarter turn in place, clockwise: the bit at row r, column c of the
  * square goes to row c, column side - 1 - r, four bits at a time around
@@ -1035,55 +1144,45 @@ static void turnClockwise(uint8_t *data, uint8_t side) {
  */
 static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
     uint8_t side = g->side;
+    uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
+    uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
     uint8_t function[2][LINE_BYTES];
     uint8_t bits[2 * LINE_BYTES];
     uint16_t end = bitCount;
-    uint8_t right, y;
+    uint8_t right, k;
     for (right = 1; right < side; right = (uint8_t)(right == 5 ? 8 : right + 2)) {
         /* Left of the timing column the pairs are odd-aligned: the direction flips. */
         bool upward = ((right & 2) == 0) ^ (right < 6);
         uint16_t base = (uint16_t)((uint16_t)(side - 1u - right) * side);
-        uint16_t count = (uint16_t)(2u * side);
-        BitCursor fr, fl, outR, outL, in;
+        uint16_t count = (uint16_t)(2u * (uint16_t)(side + padding));
+        BitCursor in;
         getFunctionLine(g, right, function[0]);
         getFunctionLine(g, (uint8_t)(right - 1u), function[1]);
-        bc_init(&fr, function[0], 0);
-        bc_init(&fl, function[1], 0);
-        for (y = 0; y < side; y++, bc_forward(&fr), bc_forward(&fl)) {
-            count = (uint16_t)(count - bc_get(&fr) - bc_get(&fl));
+        for (k = 0; k < lineBytes; k++) {
+            count = (uint16_t)(count - popcountLane(function[0][k]) - popcountLane(function[1][k]));
         }
         end = (uint16_t)(end - count);
         copyBits(bits, grid->data, grid->bytes, end, count);
-        bc_init(&fr, function[0], 0);
-        bc_init(&fl, function[1], 0);
-        bc_init(&outR, grid->data, base);
-        bc_init(&outL, grid->data, (uint16_t)(base + side));
-        bc_init(&in, bits, upward ? count : 0u); /* read before it, going back */
-        for (y = 0; y < side; y++) {
-            bool freeR = !bc_get(&fr), freeL = !bc_get(&fl);
-            if (upward) {
-                if (freeL) {
-                    bc_back(&in);
-                    bc_put(&outL, bc_get(&in));
+        bc_init(&in, bits, 0);
+        /* Eight rows at a time, in the pair's direction: bit 7 of a byte of
+         * a line is the first row of the eight. */
+        for (k = 0; k < lineBytes; k++) {
+            uint8_t chunk = upward ? (uint8_t)(lineBytes - 1u - k) : k;
+            uint8_t rows = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
+            uint8_t functionR = function[0][chunk], functionL = function[1][chunk];
+            uint8_t outR = 0, outL = 0, probe, i;
+            probe = upward ? (uint8_t)(0x80u >> (rows - 1u)) : 0x80u;
+            for (i = 0; i < rows; i++) {
+                if ((functionR & probe) == 0 && bc_take(&in)) {
+                    outR = (uint8_t)(outR | probe);
                 }
-                if (freeR) {
-                    bc_back(&in);
-                    bc_put(&outR, bc_get(&in));
+                if ((functionL & probe) == 0 && bc_take(&in)) {
+                    outL = (uint8_t)(outL | probe);
                 }
-            } else {
-                if (freeR) {
-                    bc_put(&outR, bc_get(&in));
-                    bc_forward(&in);
-                }
-                if (freeL) {
-                    bc_put(&outL, bc_get(&in));
-                    bc_forward(&in);
-                }
+                probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
             }
-            bc_forward(&fr);
-            bc_forward(&fl);
-            bc_forward(&outR);
-            bc_forward(&outL);
+            putBits(grid->data, (uint16_t)(base + chunk * 8u), outR, rows);
+            putBits(grid->data, (uint16_t)(base + side + chunk * 8u), outL, rows);
         }
     }
     turnClockwise(grid->data, side);
@@ -1127,55 +1226,59 @@ static uint8_t maskRowBits(uint8_t mask, uint8_t y, uint8_t yMod3) {
  * anywhere in a byte: each of its bytes of flips is XORed into the two grid
  * bytes it straddles.
  */
-static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
-    uint8_t side = grid->side;
-    uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
-    uint8_t function[LINE_BYTES];
-    uint8_t rowFlips[12];
-    uint8_t y, phase = 0, yMod3 = 0, j, kind = 0xFF;
-    uint16_t offset = 0;
+/* The flips of rows 0 to 11 that take mask `from` off and put mask `to` on:
+ * both repeat every 12 rows. */
+static void getRowFlips(uint8_t from, uint8_t to, uint8_t *rowFlips) {
+    uint8_t y, yMod3 = 0;
     for (y = 0; y < 12; y++) {
         rowFlips[y] = (uint8_t)(maskRowBits(from, y, yMod3) ^ maskRowBits(to, y, yMod3));
         if (++yMod3 == 3) {
             yMod3 = 0;
         }
     }
+}
+
+/* A row's flips repeat every 6 modules, so every 3 bytes: those bytes. */
+static void getFlipBytes(uint8_t bits, uint8_t *flips) {
+    flips[0] = (uint8_t)(bits << 2 | bits >> 4);
+    flips[1] = (uint8_t)(bits << 4 | bits >> 2);
+    flips[2] = (uint8_t)(bits << 6 | bits);
+}
+
+static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
+    uint8_t side = grid->side;
+    uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
+    LineWalk walk;
+    uint8_t rowFlips[12];
+    uint8_t y, phase = 0, j, k;
+    uint16_t offset = 0;
+    getRowFlips(from, to, rowFlips);
+    lw_start(&walk);
     for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
         uint8_t bits = rowFlips[phase];
         uint8_t flips[3];
         uint8_t *out = grid->data + (offset >> 3);
         uint8_t shift = (uint8_t)(offset & 7u);
-        uint8_t rowKind, k;
+        const uint8_t *function;
         if (++phase == 12) {
             phase = 0;
         }
         if (bits == 0) {
             continue;
         }
-        rowKind = getLineKind(g, y);
-        if (rowKind != kind) {
-            kind = rowKind;
-            getFunctionLineOfKind(g, kind, function);
-        }
-        flips[0] = (uint8_t)(bits << 2 | bits >> 4);
-        flips[1] = (uint8_t)(bits << 4 | bits >> 2);
-        flips[2] = (uint8_t)(bits << 6 | bits);
+        function = lw_line(&walk, g, y);
+        getFlipBytes(bits, flips);
         for (j = 0, k = 0; j < lineBytes; j++, k = (uint8_t)(k == 2 ? 0 : k + 1u)) {
             /* Function bits past the side keep the next row's modules. */
-            uint8_t m = (uint8_t)(flips[k] & ~(unsigned)function[j]);
-            uint8_t spill = (uint8_t)((unsigned)m << (8u - shift));
-            out[j] = (uint8_t)(out[j] ^ (unsigned)m >> shift);
-            if (spill != 0) {
-                out[j + 1u] = (uint8_t)(out[j + 1u] ^ spill);
+            uint16_t m = (uint16_t)(grid_splitByte((uint8_t)(flips[k] & ~(unsigned)function[j]), shift));
+            out[j] = (uint8_t)(out[j] ^ (m >> 8));
+            if ((uint8_t)m != 0) {
+                out[j + 1u] = (uint8_t)(out[j + 1u] ^ (uint8_t)m);
             }
         }
     }
 }
 
-/* XOR is its own inverse: a second call with the same mask restores the grid. */
-static void applyMask(BitGrid *grid, const Geometry *g, uint8_t mask) {
-    changeMask(grid, g, 8, mask);
-}
 
 /* ---- Penalty ---------------------------------------------------------------------- */
 
@@ -1194,20 +1297,6 @@ static void applyMask(BitGrid *grid, const Geometry *g, uint8_t mask) {
  * Columns come straight from the grid (a lane of a row is the next step of
  * LANE_BITS columns); rows come through blocks.
  */
-#if LANE_BITS == 8
-static uint8_t popcountLane(uint8_t v) {
-    v = (uint8_t)(v - (((unsigned)v >> 1) & 0x55u));
-    v = (uint8_t)((v & 0x33u) + (((unsigned)v >> 2) & 0x33u));
-    return (uint8_t)((v + ((unsigned)v >> 4)) & 0x0Fu);
-}
-#else
-static uint8_t popcountLane(lane_t v) {
-    v = (lane_t)(v - ((v >> 1) & LANE_ONES / 3u));
-    v = (lane_t)((v & LANE_ONES / 5u) + ((v >> 2) & LANE_ONES / 5u));
-    v = (lane_t)((v + (v >> 4)) & LANE_ONES / 17u);
-    return (uint8_t)((lane_t)(v * (LANE_ONES / 255u)) >> (LANE_BITS - 8));
-}
-#endif
 
 /* LANE_BITS modules of a grid from bit `shift` (0 to 7) of byte `index` on,
  * the first in the lane's top bit; bytes past the grid read as 0. */
@@ -1491,7 +1580,6 @@ static int32_t getPenaltyScore(const BitGrid *grid) {
            scoreBalance(countDark(grid), grid->side);
 }
 
-
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
 /* Every refusal leaves the grid buffer untouched and the record with size 0,
@@ -1614,11 +1702,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     for (i = 0; i < 8; i++) {
         int32_t penalty;
         drawFormatBits(&grid, formatCode, i);
-        if (i == 0) {
-            applyMask(&grid, &geometry, i);
-        } else {
-            changeMask(&grid, &geometry, (uint8_t)(i - 1u), i);
-        }
+        changeMask(&grid, &geometry, i == 0 ? 8 : (uint8_t)(i - 1u), i);
         penalty = getPenaltyScore(&grid);
         if (penalty < minPenalty) {
             mask = i;
