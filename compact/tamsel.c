@@ -79,9 +79,6 @@ typedef uint64_t lane_t;
 #error "QRCODE_LANE_BITS must be 8, 16, 32 or 64"
 #endif
 #define LANE_ONES ((lane_t)~(lane_t)0)
-/* A line of the largest side in whole lanes. */
-#define LINE_LANE_BYTES \
-    ((QRCODE_SIZE(QRCODE_MAX_VERSION) + LANE_BITS - 1) / LANE_BITS * (LANE_BITS / 8))
 #define LANE_NOT(x) ((lane_t)~(lane_t)(x))
 
 #define MODE_NUMERIC QRCODE_MODE_NUMERIC
@@ -346,7 +343,7 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
     } else if (n >= side - 8u) {
         kind = LINE_BOTTOM;
     }
-    if (g->version >= 7) {
+    if (QRCODE_MAX_VERSION >= 7 && g->version >= 7) {
         if (n <= 5) {
             kind = (uint8_t)(kind | LINE_VERSION_RIGHT);
         } else if (n >= side - 11u && n <= side - 9u) {
@@ -390,10 +387,10 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
     if ((kind & LINE_TOP) != 0) {
         markSpan(line, (uint8_t)(side - 8u), (uint8_t)(side - 1u)); /* and at the right */
     }
-    if ((kind & LINE_VERSION_RIGHT) != 0) {
+    if (QRCODE_MAX_VERSION >= 7 && (kind & LINE_VERSION_RIGHT) != 0) {
         markSpan(line, (uint8_t)(side - 11u), (uint8_t)(side - 9u));
     }
-    if ((kind & LINE_VERSION_LEFT) != 0) {
+    if (QRCODE_MAX_VERSION >= 7 && (kind & LINE_VERSION_LEFT) != 0) {
         markSpan(line, 0, 5);
     }
     if ((kind & LINE_ALIGN_MIDDLE) != 0) {
@@ -411,62 +408,6 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
 
 static void getFunctionLine(const Geometry *g, uint8_t n, uint8_t *line) {
     getFunctionLineOfKind(g, getLineKind(g, n), line);
-}
-
-/* The first row after n whose kind may differ from n's: the edges of the
- * timing row, of the finder bands, of the version blocks and of every
- * alignment band. 255 when there is none. */
-static uint8_t getNextKindChange(const Geometry *g, uint8_t n) {
-    uint8_t edges[4];
-    uint8_t next = 255, i;
-    edges[0] = 6;
-    edges[1] = 7;
-    edges[2] = 9;
-    edges[3] = (uint8_t)(g->side - 11u); /* then side - 8, the end of both */
-    for (i = 0; i < 4; i++) {
-        if (edges[i] > n && edges[i] < next) {
-            next = edges[i];
-        }
-    }
-    if (g->side - 8u > n && g->side - 8u < next) {
-        next = (uint8_t)(g->side - 8u);
-    }
-    for (i = 0; i < g->alignCount; i++) {
-        uint8_t low = (uint8_t)(g->alignPos[i] - 2u), high = (uint8_t)(g->alignPos[i] + 3u);
-        if (low > n && low < next) {
-            next = low;
-        }
-        if (high > n && high < next) {
-            next = high;
-        }
-    }
-    return next;
-}
-
-/* The function line of each row in turn, worked out again only where the
- * kind of row changes. */
-typedef struct LineWalk {
-    uint8_t line[LINE_LANE_BYTES]; /* function bits past the side set */
-    uint8_t kind;
-    uint8_t next; /* the row at which to look again */
-} LineWalk;
-
-static void lw_start(LineWalk *walk) {
-    memset(walk->line, 0xFF, sizeof walk->line);
-    walk->kind = 0xFF;
-    walk->next = 0;
-}
-
-static const uint8_t *lw_line(LineWalk *walk, const Geometry *g, uint8_t n) {
-    if (n >= walk->next) {
-        uint8_t kind = getLineKind(g, n);
-        walk->next = getNextKindChange(g, n);
-        if (kind != walk->kind) {
-            walk->kind = kind;
-            getFunctionLineOfKind(g, kind, walk->line);
-        }
-    }
-    return walk->line;
 }
 
 /* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
@@ -748,123 +689,105 @@ static void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, u
 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
-/* 2^i in GF(2^8) modulo 0x11D; 2^255 = 2^0 = 1. */
-static const uint8_t QR_TABLE RS_EXP[256] = {
-      1,   2,   4,   8,  16,  32,  64, 128,  29,  58, 116, 232, 205, 135,  19,  38,
-     76, 152,  45,  90, 180, 117, 234, 201, 143,   3,   6,  12,  24,  48,  96, 192,
-    157,  39,  78, 156,  37,  74, 148,  53, 106, 212, 181, 119, 238, 193, 159,  35,
-     70, 140,   5,  10,  20,  40,  80, 160,  93, 186, 105, 210, 185, 111, 222, 161,
-     95, 190,  97, 194, 153,  47,  94, 188, 101, 202, 137,  15,  30,  60, 120, 240,
-    253, 231, 211, 187, 107, 214, 177, 127, 254, 225, 223, 163,  91, 182, 113, 226,
-    217, 175,  67, 134,  17,  34,  68, 136,  13,  26,  52, 104, 208, 189, 103, 206,
-    129,  31,  62, 124, 248, 237, 199, 147,  59, 118, 236, 197, 151,  51, 102, 204,
-    133,  23,  46,  92, 184, 109, 218, 169,  79, 158,  33,  66, 132,  21,  42,  84,
-    168,  77, 154,  41,  82, 164,  85, 170,  73, 146,  57, 114, 228, 213, 183, 115,
-    230, 209, 191,  99, 198, 145,  63, 126, 252, 229, 215, 179, 123, 246, 241, 255,
-    227, 219, 171,  75, 150,  49,  98, 196, 149,  55, 110, 220, 165,  87, 174,  65,
-    130,  25,  50, 100, 200, 141,   7,  14,  28,  56, 112, 224, 221, 167,  83, 166,
-     81, 162,  89, 178, 121, 242, 249, 239, 195, 155,  43,  86, 172,  69, 138,   9,
-     18,  36,  72, 144,  61, 122, 244, 245, 247, 243, 251, 235, 203, 139,  11,  22,
-     44,  88, 176, 125, 250, 233, 207, 131,  27,  54, 108, 216, 173,  71, 142,   1,
-};
-
-/* The logarithm of x to base 2, x from 1 to 255 (entry 0 is unused). */
-static const uint8_t QR_TABLE RS_LOG[256] = {
-      0,   0,   1,  25,   2,  50,  26, 198,   3, 223,  51, 238,  27, 104, 199,  75,
-      4, 100, 224,  14,  52, 141, 239, 129,  28, 193, 105, 248, 200,   8,  76, 113,
-      5, 138, 101,  47, 225,  36,  15,  33,  53, 147, 142, 218, 240,  18, 130,  69,
-     29, 181, 194, 125, 106,  39, 249, 185, 201, 154,   9, 120,  77, 228, 114, 166,
-      6, 191, 139,  98, 102, 221,  48, 253, 226, 152,  37, 179,  16, 145,  34, 136,
-     54, 208, 148, 206, 143, 150, 219, 189, 241, 210,  19,  92, 131,  56,  70,  64,
-     30,  66, 182, 163, 195,  72, 126, 110, 107,  58,  40,  84, 250, 133, 186,  61,
-    202,  94, 155, 159,  10,  21, 121,  43,  78, 212, 229, 172, 115, 243, 167,  87,
-      7, 112, 192, 247, 140, 128,  99,  13, 103,  74, 222, 237,  49, 197, 254,  24,
-    227, 165, 153, 119,  38, 184, 180, 124,  17,  68, 146, 217,  35,  32, 137,  46,
-     55,  63, 209,  91, 149, 188, 207, 205, 144, 135, 151, 178, 220, 252, 190,  97,
-    242,  86, 211, 171,  20,  42,  93, 158, 132,  60,  57,  83,  71, 109,  65, 162,
-     31,  45,  67, 216, 183, 123, 164, 118, 196,  23,  73, 236, 127,  12, 111, 246,
-    108, 161,  59,  82,  41, 157,  85, 170, 251,  96, 134, 177, 187, 204,  62,  90,
-    203,  89,  95, 176, 156, 169, 160,  81,  11, 245,  22, 235, 122, 117,  44, 215,
-     79, 174, 213, 233, 230, 231, 173, 232, 116, 214, 244, 234, 168,  80,  88, 175,
-};
-
 /*
  * The generator polynomial of each degree that a version of the range uses:
- * its degree, then the logarithms of its coefficients, highest power first,
- * the leading 1 left out. The product of (x - 2^i) for i from 0 to degree - 1;
- * no coefficient is 0.
+ * its degree, then its coefficients, highest power first, the leading 1 left
+ * out: the product of (x - 2^i) for i from 0 to degree - 1, worked out once
+ * here rather than on every call.
  */
 static const uint8_t QR_TABLE RS_GENERATORS[] = {
 #if IN_RANGE(1)
     7, /* degree */
-     87, 229, 146, 149, 238, 102,  21,
+    127, 122, 154, 164,  11,  68, 117,
 #endif
 #if ANY_IN_RANGE(1, 2)
     10, /* degree */
-    251,  67,  46,  61, 118,  70,  64,  94,  32,  45,
+    216, 194, 159, 111, 199,  94,  95, 113, 157, 193,
 #endif
 #if IN_RANGE(1)
     13, /* degree */
-     74, 152, 176, 100,  86, 100, 106, 104, 130, 218, 206, 140,  78,
+    137,  73, 227,  17, 177,  17,  52,  13,  46,  43,  83, 132, 120,
 #endif
 #if IN_RANGE(3)
     15, /* degree */
-      8, 183,  61,  91, 202,  37,  51,  58,  58, 237, 140, 124,   5,  99, 105,
+     29, 196, 111, 163, 112,  74,  10, 105, 105, 139, 132, 151,  32, 134,  26,
 #endif
 #if IN_RANGE(2) || IN_RANGE(4) || IN_RANGE(6)
     16, /* degree */
-    120, 104, 107, 109, 102, 161,  76,   3,  91, 191, 147, 169, 182, 194, 225, 120,
+     59,  13, 104, 189,  68, 209,  30,   8, 163,  65,  41, 229,  98,  50,  36,  59,
 #endif
 #if IN_RANGE(1)
     17, /* degree */
-     43, 139, 206,  78,  43, 239, 123, 206, 214, 147,  24,  99, 150,  39, 243, 163,
-    136,
+    119,  66,  83, 120, 119,  22, 197,  83, 249,  41, 143, 134,  85,  53, 125,  99,
+     79,
 #endif
 #if ANY_IN_RANGE(3, 7) || IN_RANGE(10)
     18, /* degree */
-    215, 234, 158,  94, 184,  97, 118, 170,  79, 187, 152, 148, 252, 179,   5,  98,
-     96, 153,
+    239, 251, 183, 113, 149, 175, 199, 215, 240, 220,  73,  82, 173,  75,  32,  67,
+    217, 146,
 #endif
 #if IN_RANGE(4) || IN_RANGE(7) || IN_RANGE(9) || IN_RANGE(11) || IN_RANGE(14)
     20, /* degree */
-     17,  60,  79,  50,  61, 163,  26, 187, 202, 180, 221, 225,  83, 239, 156, 164,
-    212, 212, 188, 190,
+    152, 185, 240,   5, 111,  99,   6, 220, 112, 150,  69,  36, 187,  22, 228, 198,
+    121, 121, 165, 174,
 #endif
 #if ANY_IN_RANGE(2, 3) || IN_RANGE(5) || ANY_IN_RANGE(8, 9) || ANY_IN_RANGE(12, 13) || IN_RANGE(15)
     22, /* degree */
-    210, 171, 247, 242,  93, 230,  14, 109, 221,  53, 200,  74,   8, 172,  98,  80,
-    219, 134, 160, 105, 165, 231,
+     89, 179, 131, 176, 182, 244,  19, 189,  69,  40,  28, 137,  29, 123,  67, 253,
+     86, 218, 230,  26, 145, 245,
 #endif
 #if ANY_IN_RANGE(5, 6) || ANY_IN_RANGE(8, 16) || IN_RANGE(22)
     24, /* degree */
-    229, 121, 135,  48, 211, 117, 251, 126, 159, 180, 169, 152, 192, 226, 228, 218,
-    111,   0, 117, 232,  87,  96, 227,  21,
+    122, 118, 169,  70, 178, 237, 216, 102, 115, 150, 229,  73, 130,  72,  61,  43,
+    206,   1, 237, 247, 127, 217, 144, 117,
 #endif
 #if ANY_IN_RANGE(3, 5) || ANY_IN_RANGE(7, 8) || IN_RANGE(10) || ANY_IN_RANGE(12, 13) || ANY_IN_RANGE(18, 21) || IN_RANGE(25)
     26, /* degree */
-    173, 125, 158,   2, 103, 182, 118,  17, 145, 201, 111,  28, 165,  53, 161,  21,
-    245, 142,  13, 102,  48, 227, 153, 145, 218,  70,
+    246,  51, 183,   4, 136,  98, 199, 152,  77,  56, 206,  24, 145,  40, 209, 117,
+    233,  42, 135,  68,  70, 144, 146,  77,  43,  94,
 #endif
 #if IN_RANGE(2) || IN_RANGE(6) || ANY_IN_RANGE(10, 12) || ANY_IN_RANGE(16, 40)
     28, /* degree */
-    168, 223, 200, 104, 224, 234, 108, 180, 110, 190, 195, 147, 205,  27, 232, 201,
-     21,  43, 245,  87,  42, 195, 212, 119, 242,  37,   9, 123,
+    252,   9,  28,  13,  18, 251, 208, 150, 103, 174, 100,  41, 167,  12, 247,  56,
+    117, 119, 233, 127, 181, 100, 121, 147, 176,  74,  58, 197,
 #endif
 #if IN_RANGE(9) || IN_RANGE(11) || ANY_IN_RANGE(14, 16) || IN_RANGE(18) || ANY_IN_RANGE(20, 40)
     30, /* degree */
-     41, 173, 145, 152, 216,  31, 179, 182,  50,  48, 110,  86, 239,  96, 222, 125,
-     42, 173, 226, 193, 224, 130, 156,  37, 251, 216, 238,  40, 192, 180,
+    212, 246,  77,  73, 195, 192,  75,  98,   5,  70, 103, 177,  22, 217, 138,  51,
+    181, 246,  72,  25,  18,  46, 228,  74, 216, 195,  11, 106, 130, 150,
 #endif
 };
 
-/* 2^(logA + logB): the sum modulo 255 in 8 bits, where a carry out adds
- * the 1 by which 256 exceeds 255. */
-static uint8_t rs_expOfSum(uint8_t logA, uint8_t logB) {
-    uint8_t sum = (uint8_t)(logA + logB);
-    if (sum < logA) {
-        sum++;
+/* A field element's products with every 4-bit value n and with 16 n, built
+ * once per factor on the stack: the product with any element y is then one
+ * XOR of two entries, low[y & 15] ^ high[y >> 4], with no step per bit. */
+typedef struct FieldMultiples {
+    uint8_t low[16];
+    uint8_t high[16];
+} FieldMultiples;
+
+static uint8_t rs_double(uint8_t x) {
+    return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
+}
+
+static void rs_multiples(FieldMultiples *f, uint8_t x) {
+    uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
+    uint8_t n;
+    f->low[0] = 0;
+    f->high[0] = 0;
+    for (n = 1; n < 16; n++) {
+        if ((n & 1u) != 0) {
+            f->low[n] = (uint8_t)(f->low[n - 1u] ^ x);
+            f->high[n] = (uint8_t)(f->high[n - 1u] ^ x16);
+        } else {
+            f->low[n] = rs_double(f->low[n >> 1]);
+            f->high[n] = rs_double(f->high[n >> 1]);
+        }
     }
-    return QR_READ_BYTE(&RS_EXP[sum]);
+}
+
+static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
+    return (uint8_t)(f->low[y & 15u] ^ f->high[y >> 4]);
 }
 
 /* The generator of the given degree, as RS_GENERATORS holds it. */
@@ -881,19 +804,14 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
  * moves up one place, and the generator times the codeword that leaves it
  * is added. */
 static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, uint8_t *result) {
-    uint8_t factor = (uint8_t)(codeword ^ result[0]);
+    FieldMultiples f;
     uint8_t last = (uint8_t)(degree - 1u);
     uint8_t j;
-    if (factor == 0) {
-        memmove(result, result + 1, last);
-        result[last] = 0;
-        return;
-    }
-    factor = QR_READ_BYTE(&RS_LOG[factor]);
+    rs_multiples(&f, (uint8_t)(codeword ^ result[0]));
     for (j = 0; j < last; j++) {
-        result[j] = (uint8_t)(result[j + 1u] ^ rs_expOfSum(factor, QR_READ_BYTE(&generator[j])));
+        result[j] = (uint8_t)(result[j + 1u] ^ rs_times(&f, QR_READ_BYTE(&generator[j])));
     }
-    result[last] = rs_expOfSum(factor, QR_READ_BYTE(&generator[last]));
+    result[last] = rs_times(&f, QR_READ_BYTE(&generator[last]));
 }
 
 /*
@@ -983,8 +901,8 @@ static void drawVersion(BitGrid *grid, uint8_t version) {
     uint32_t rem = version;
     uint32_t bits;
     uint8_t i;
-    if (version < 7) {
-        return;
+    if (QRCODE_MAX_VERSION < 7 || version < 7) {
+        return; /* the first test leaves builds below 7 without this code */
     }
     for (i = 0; i < 12; i++) {
         rem = (rem << 1) ^ ((rem >> 11) * 0x1F25u);
@@ -1054,23 +972,11 @@ static bool bc_get(const BitCursor *cursor) {
     return (*cursor->byte & cursor->mask) != 0;
 }
 
-static void bc_put(const BitCursor *cursor, bool on) {
-    *cursor->byte = (uint8_t)(on ? *cursor->byte | cursor->mask : *cursor->byte & ~(unsigned)cursor->mask);
-}
-
 static void bc_forward(BitCursor *cursor) {
     cursor->mask = (uint8_t)(cursor->mask >> 1);
     if (cursor->mask == 0) {
         cursor->mask = 0x80;
         cursor->byte++;
-    }
-}
-
-static void bc_back(BitCursor *cursor) {
-    cursor->mask = (uint8_t)(cursor->mask << 1);
-    if (cursor->mask == 0) {
-        cursor->mask = 0x01;
-        cursor->byte--;
     }
 }
 
@@ -1103,20 +1009,19 @@ static void turnClockwise(uint8_t *data, uint8_t side) {
     uint8_t r, c;
     for (r = 0; r < side / 2u; r++) {
         uint8_t rr = (uint8_t)(last - r);
+        uint16_t p0 = (uint16_t)((uint16_t)r * side + r);
         uint16_t p1 = (uint16_t)((uint16_t)r * side + rr);
+        uint16_t p2 = (uint16_t)((uint16_t)rr * side + rr);
         uint16_t p3 = (uint16_t)((uint16_t)rr * side + r);
-        BitCursor c0, c2; /* p0 and p2 move along rows */
-        bc_init(&c0, data, (uint16_t)((uint16_t)r * side + r));
-        bc_init(&c2, data, (uint16_t)((uint16_t)rr * side + rr));
         for (c = r; c < rr; c++) {
             bool b3 = getBit(data, p3);
-            setBit(data, p3, bc_get(&c2));
-            bc_put(&c2, getBit(data, p1));
-            setBit(data, p1, bc_get(&c0));
-            bc_put(&c0, b3);
-            bc_forward(&c0);
-            bc_back(&c2);
+            setBit(data, p3, getBit(data, p2));
+            setBit(data, p2, getBit(data, p1));
+            setBit(data, p1, getBit(data, p0));
+            setBit(data, p0, b3);
+            p0 = (uint16_t)(p0 + 1u);
             p1 = (uint16_t)(p1 + side);
+            p2 = (uint16_t)(p2 - 1u);
             p3 = (uint16_t)(p3 - side);
         }
     }
@@ -1192,49 +1097,39 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
 
 /*
  * Where mask m inverts modules 0 to 5 of row y, as six bits (bit 5 for
- * x = 0): every mask repeats with period 6 along a row, and from row to row
- * with y mod 6 (y mod 4 for mask 4), so each is a choice among a few
- * constants, worked out from its condition. Masks 8 and above invert nothing.
+ * x = 0), for y from 0 to 11: every mask repeats with period 6 along a row
+ * and 12 down a column (its condition on x y, x / 3 and y / 2 so wills it).
  */
-static uint8_t maskRowBits(uint8_t mask, uint8_t y, uint8_t yMod3) {
-    bool odd = (y & 1u) != 0;
-    switch (mask) {
-        case 0: return odd ? 0x15 : 0x2A; /* (x + y) mod 2 = 0 */
-        case 1: return odd ? 0x00 : 0x3F; /* y mod 2 = 0 */
-        case 2: return 0x24;              /* x mod 3 = 0 */
-        case 3: return yMod3 == 0 ? 0x24 : yMod3 == 1 ? 0x09 : 0x12; /* (x + y) mod 3 = 0 */
-        case 4: return (y & 2u) != 0 ? 0x07 : 0x38; /* (x / 3 + y / 2) mod 2 = 0 */
-        case 5: /* (x y) mod 2 + (x y) mod 3 = 0 */
-            return yMod3 == 0 ? (odd ? 0x2A : 0x3F) : (odd ? 0x20 : 0x24);
-        case 6: /* ((x y) mod 2 + (x y) mod 3) mod 2 = 0 */
-            return yMod3 == 0 ? (odd ? 0x2A : 0x3F) : yMod3 == 1 ? (odd ? 0x38 : 0x2D)
-                                                                : (odd ? 0x23 : 0x36);
-        case 7: /* ((x + y) mod 2 + (x y) mod 3) mod 2 = 0 */
-            return yMod3 == 0 ? (odd ? 0x15 : 0x2A) : yMod3 == 1 ? (odd ? 0x07 : 0x38)
-                                                                : (odd ? 0x1C : 0x23);
-        default: return 0;
-    }
+static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
+    /* 0: (x + y) mod 2 = 0 */
+    {0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15},
+    /* 1: y mod 2 = 0 */
+    {0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00},
+    /* 2: x mod 3 = 0 */
+    {0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24},
+    /* 3: (x + y) mod 3 = 0 */
+    {0x24, 0x09, 0x12, 0x24, 0x09, 0x12, 0x24, 0x09, 0x12, 0x24, 0x09, 0x12},
+    /* 4: (x / 3 + y / 2) mod 2 = 0 */
+    {0x38, 0x38, 0x07, 0x07, 0x38, 0x38, 0x07, 0x07, 0x38, 0x38, 0x07, 0x07},
+    /* 5: (x y) mod 2 + (x y) mod 3 = 0 */
+    {0x3F, 0x20, 0x24, 0x2A, 0x24, 0x20, 0x3F, 0x20, 0x24, 0x2A, 0x24, 0x20},
+    /* 6: ((x y) mod 2 + (x y) mod 3) mod 2 = 0 */
+    {0x3F, 0x38, 0x36, 0x2A, 0x2D, 0x23, 0x3F, 0x38, 0x36, 0x2A, 0x2D, 0x23},
+    /* 7: ((x + y) mod 2 + (x y) mod 3) mod 2 = 0 */
+    {0x2A, 0x07, 0x23, 0x15, 0x38, 0x1C, 0x2A, 0x07, 0x23, 0x15, 0x38, 0x1C},
+};
+
+/* Masks 8 and above invert nothing. */
+static uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
+    return mask < 8 ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
-
-/*
- * Takes mask `from` off and puts mask `to` on, in one pass: every module
- * that is not a function module is flipped where exactly one of the two
- * masks inverts it. Both repeat every 12 rows, so the flips of rows 0 to 11
- * are worked out first; along a row they repeat every 6 modules, so every 3
- * bytes, and a row's flips are three bytes used in turn. A row starts
- * anywhere in a byte: each of its bytes of flips is XORed into the two grid
- * bytes it straddles.
- */
 /* The flips of rows 0 to 11 that take mask `from` off and put mask `to` on:
  * both repeat every 12 rows. */
 static void getRowFlips(uint8_t from, uint8_t to, uint8_t *rowFlips) {
-    uint8_t y, yMod3 = 0;
+    uint8_t y;
     for (y = 0; y < 12; y++) {
-        rowFlips[y] = (uint8_t)(maskRowBits(from, y, yMod3) ^ maskRowBits(to, y, yMod3));
-        if (++yMod3 == 3) {
-            yMod3 = 0;
-        }
+        rowFlips[y] = (uint8_t)(maskRowBits(from, y) ^ maskRowBits(to, y));
     }
 }
 
@@ -1248,25 +1143,28 @@ static void getFlipBytes(uint8_t bits, uint8_t *flips) {
 static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = grid->side;
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
-    LineWalk walk;
+    uint8_t function[LINE_BYTES];
     uint8_t rowFlips[12];
-    uint8_t y, phase = 0, j, k;
+    uint8_t y, phase = 0, j, k, kind = 0xFF;
     uint16_t offset = 0;
     getRowFlips(from, to, rowFlips);
-    lw_start(&walk);
     for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
         uint8_t bits = rowFlips[phase];
         uint8_t flips[3];
         uint8_t *out = grid->data + (offset >> 3);
         uint8_t shift = (uint8_t)(offset & 7u);
-        const uint8_t *function;
+        uint8_t rowKind;
         if (++phase == 12) {
             phase = 0;
         }
         if (bits == 0) {
             continue;
         }
-        function = lw_line(&walk, g, y);
+        rowKind = getLineKind(g, y);
+        if (rowKind != kind) {
+            kind = rowKind;
+            getFunctionLineOfKind(g, kind, function);
+        }
         getFlipBytes(bits, flips);
         for (j = 0, k = 0; j < lineBytes; j++, k = (uint8_t)(k == 2 ? 0 : k + 1u)) {
             /* Function bits past the side keep the next row's modules. */
@@ -1335,6 +1233,45 @@ static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
         next = 0;
     }
     return (lane_t)(lane << shift | (lane_t)((unsigned)next >> (8u - shift)));
+}
+#endif
+
+/* The lane at bit `offset` and, in *left, the lane one module before it:
+ * the module before the first is read when hasLeft, else taken as light. */
+#if LANE_BITS == 8
+/* One read of the two bytes that hold both, each shifted by a
+ * multiplication (see grid_getLane). */
+static lane_t grid_getLaneAndLeft(const BitGrid *grid, uint16_t offset, bool hasLeft,
+                                  lane_t *left) {
+    uint16_t start, index, first, second;
+    uint8_t factor, next;
+    if (!hasLeft) {
+        lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
+        *left = (lane_t)(b >> 1);
+        return b;
+    }
+    start = (uint16_t)(offset - 1u);
+    factor = (start & 4u) != 0 ? 0x10u : 0x01u;
+    if ((start & 2u) != 0) {
+        factor = (uint8_t)(factor << 2);
+    }
+    if ((start & 1u) != 0) {
+        factor = (uint8_t)(factor << 1);
+    }
+    index = (uint16_t)(start >> 3);
+    next = (uint16_t)(index + 1u) < grid->bytes ? grid->data[index + 1u] : 0u;
+    first = (uint16_t)((unsigned)grid->data[index] * factor);
+    second = (uint16_t)((unsigned)next * factor);
+    *left = (uint8_t)((uint8_t)first | (uint8_t)(second >> 8));
+    return (uint8_t)((unsigned)*left << 1 | (unsigned)(uint8_t)second >> 7);
+}
+#else
+static lane_t grid_getLaneAndLeft(const BitGrid *grid, uint16_t offset, bool hasLeft,
+                                  lane_t *left) {
+    lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
+    lane_t carry = hasLeft && getBit(grid->data, (uint16_t)(offset - 1u)) ? 1u : 0u;
+    *left = (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1)));
+    return b;
 }
 #endif
 
@@ -1500,9 +1437,8 @@ static int32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
         uint16_t squares = 0;
         ls_start(s, live);
         for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
-            lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
-            lane_t carry = group != 0 && getBit(grid->data, (uint16_t)(offset - 1u)) ? 1u : 0u;
-            lane_t left = (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1)));
+            lane_t left;
+            lane_t b = grid_getLaneAndLeft(grid, offset, group != 0, &left);
             lane_t same = LANE_NOT(b ^ left);
             if (y > 0) {
                 lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
