@@ -39,22 +39,28 @@ function(qr_compact_probe target)
   endif()
 endfunction()
 qr_compact_probe(qrcode_compact_probe)
-# The widest range: stack arrays are sized by QRCODE_MAX_VERSION, and a call
-# at 40 must fit an 8 KB RTOS task.
+# Stack arrays are a few lines of the largest side, so the ranges 1-10 and
+# 1-40 need little more than the default.
+qr_compact_probe(qrcode_compact_probe_v01_10 QRCODE_MIN_VERSION=1 QRCODE_MAX_VERSION=10)
 qr_compact_probe(qrcode_compact_probe_v01_40 QRCODE_MIN_VERSION=1 QRCODE_MAX_VERSION=40)
 
-# When the budget was set the deepest chain took 648 bytes from
-# qrcode_initText (600 from qrcode_initBytes) with gcc 12 for x86-64; the
-# budget leaves room for compiler drift, not for another buffer.
+# The deepest chain from qrcode_initText with gcc 12 for x86-64 takes a few
+# hundred bytes at every range (the README has the figures); the budgets
+# leave room for compiler drift, not for a grid-sized array.
 set(QR_COMPACT_STACK_BUDGET 768 CACHE STRING
     "Most stack bytes the compact encoder may use along its deepest call chain (64-bit gcc, -O2)")
-set(QR_COMPACT_STACK_BUDGET_V40 8192 CACHE STRING
+set(QR_COMPACT_STACK_BUDGET_V10 1024 CACHE STRING
+    "The same at QRCODE_MIN_VERSION=1, QRCODE_MAX_VERSION=10")
+set(QR_COMPACT_STACK_BUDGET_V40 1024 CACHE STRING
     "The same at QRCODE_MIN_VERSION=1, QRCODE_MAX_VERSION=40")
 if(qr_call_graph)
   add_executable(compact_stack_usage ${CMAKE_CURRENT_LIST_DIR}/stack_usage_test.cpp)
   add_test(NAME compact.StackBudget
            COMMAND compact_stack_usage $<TARGET_OBJECTS:qrcode_compact_probe>
                    ${QR_COMPACT_STACK_BUDGET} qrcode_initBytes qrcode_initText)
+  add_test(NAME compact.StackBudget.v01-10
+           COMMAND compact_stack_usage $<TARGET_OBJECTS:qrcode_compact_probe_v01_10>
+                   ${QR_COMPACT_STACK_BUDGET_V10} qrcode_initBytes qrcode_initText)
   add_test(NAME compact.StackBudget.v01-40
            COMMAND compact_stack_usage $<TARGET_OBJECTS:qrcode_compact_probe_v01_40>
                    ${QR_COMPACT_STACK_BUDGET_V40} qrcode_initBytes qrcode_initText)

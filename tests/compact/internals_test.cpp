@@ -21,32 +21,37 @@ uint8_t rs_multiply(uint8_t x, uint8_t y) {
     return rs_times(&f, y);
 }
 
-struct Buffer {
-    std::vector<uint8_t> bytes;
-    BitBucket bb;
-    explicit Buffer(size_t n = DATA_BUFFER_BYTES) : bytes(n, 0xAA) {
-        bb_initBuffer(&bb, bytes.data(), static_cast<int32_t>(n));
-    }
-};
-
-// A grid with guard bytes after its area, which must stay untouched.
+// A grid of the encoder's layout with guard bytes after its area, which must
+// stay untouched. Modules are addressed here by the layout's own rule, not
+// through the encoder's helpers.
 struct Grid {
     static constexpr size_t kGuard = 16;
     std::vector<uint8_t> bytes;
-    BitBucket bb;
-    explicit Grid(uint8_t side) : bytes(bb_getGridSizeBytes(side) + kGuard, 0xA5) {
-        bb_initGrid(&bb, bytes.data(), side);
+    BitGrid bg;
+    explicit Grid(uint8_t side, uint8_t fill = 0)
+        : bytes(size_t(side) * side / 8 + (size_t(side) * side % 8 != 0) + kGuard, 0xA5) {
+        std::fill(bytes.begin(), bytes.end() - kGuard, fill);
+        bg.data = bytes.data();
+        bg.side = side;
+        bg.bytes = uint16_t(bytes.size() - kGuard);
     }
+    Grid(const Grid &other) : bytes(other.bytes), bg(other.bg) { bg.data = bytes.data(); }
+    Grid &operator=(const Grid &other) {
+        bytes = other.bytes;
+        bg = other.bg;
+        bg.data = bytes.data();
+        return *this;
+    }
+    int side() const { return bg.side; }
     bool get(int x, int y) const {
-        uint16_t offset = bb_offset(&bb, uint8_t(x), uint8_t(y));
-        return (bb.data[offset >> 3] & bb_bitMask(offset)) != 0;
+        size_t p = size_t(y) * size_t(side()) + size_t(x);
+        return (bytes[p / 8] >> (7 - p % 8)) & 1;
     }
     void set(int x, int y, bool on) {
-        uint16_t offset = bb_offset(&bb, uint8_t(x), uint8_t(y));
-        uint8_t mask = bb_bitMask(offset);
-        bb.data[offset >> 3] = uint8_t(on ? bb.data[offset >> 3] | mask : bb.data[offset >> 3] & ~mask);
+        size_t p = size_t(y) * size_t(side()) + size_t(x);
+        uint8_t m = uint8_t(0x80 >> (p % 8));
+        bytes[p / 8] = uint8_t(on ? bytes[p / 8] | m : bytes[p / 8] & ~m);
     }
-    int side() const { return int(bb.bitsOrSide); }
     int count() const {
         int n = 0;
         for (int y = 0; y < side(); y++)
@@ -57,6 +62,28 @@ struct Grid {
         return std::all_of(bytes.end() - kGuard, bytes.end(), [](uint8_t b) { return b == 0xA5; });
     }
 };
+
+Geometry geometryOf(int version) {
+    Geometry g;
+    getGeometry(&g, uint8_t(version));
+    return g;
+}
+
+// Which modules are function modules, found from what drawFunctionPatterns
+// does, not from the geometry's own lines: drawn over an all-light and an
+// all-dark grid, a function module comes out the same in both, every other
+// module keeps what it held.
+std::vector<bool> drawnFunctionModules(int version) {
+    const uint8_t side = uint8_t(version * 4 + 17);
+    const Geometry g = geometryOf(version);
+    Grid light(side, 0x00), dark(side, 0xFF);
+    drawFunctionPatterns(&light.bg, &g, 0);
+    drawFunctionPatterns(&dark.bg, &g, 0);
+    std::vector<bool> function(size_t(side) * side);
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) function[size_t(y) * side + size_t(x)] = light.get(x, y) == dark.get(x, y);
+    return function;
+}
 
 std::vector<uint8_t> bytesOf(const std::string &s) { return {s.begin(), s.end()}; }
 
@@ -71,8 +98,8 @@ std::string hex(const uint8_t *p, size_t n) {
     return out;
 }
 
-// Field product by the textbook method (low bit first, reduce as we go):
-// an independent check of the shift-and-add loop.
+// Field product by the textbook method (low bit first, reduce as we go): an
+// independent check of the multiples table.
 uint8_t referenceMultiply(uint8_t a, uint8_t b) {
     uint16_t x = a, result = 0;
     for (; b != 0; b >>= 1) {
@@ -97,55 +124,95 @@ std::vector<uint8_t> referenceRemainder(const std::vector<uint8_t> &gen, const u
     return {work.begin() + long(len), work.end()};
 }
 
+std::vector<uint8_t> generatorOf(uint8_t degree) {
+    const uint8_t *g = rs_getGenerator(degree);
+    return {g, g + degree};
+}
+
+// The codeword stream of one version and level, in a buffer of the grid's size.
+struct Stream {
+    Blocks blocks;
+    std::vector<uint8_t> bytes;
+    BitBucket bb;
+    Stream(int version, uint8_t formatCode) : bytes(getGridBytes(uint8_t(version * 4 + 17)), 0) {
+        getBlocks(&blocks, uint8_t(version), formatCode);
+        bb_init(&bb, bytes.data(), &blocks);
+    }
+};
+
 }  // namespace
 
 // ---- Bit bucket ---------------------------------------------------------------
 
 TEST(CompactBitBucket, AppendsMostSignificantBitFirst) {
-    Buffer b;
-    EXPECT_EQ(b.bb.capacity, 71);
-    EXPECT_TRUE(std::all_of(b.bytes.begin(), b.bytes.end(), [](uint8_t v) { return v == 0; }));
-    bb_appendBits(&b.bb, 0xB, 4);
-    EXPECT_EQ(b.bytes[0], 0xB0);
-    EXPECT_EQ(b.bb.bitsOrSide, 4u);
-    bb_appendBits(&b.bb, 0xEC, 8);
-    EXPECT_EQ(b.bytes[0], 0xBE);
-    EXPECT_EQ(b.bytes[1], 0xC0);
-    EXPECT_EQ(b.bb.bitsOrSide, 12u);
-    bb_appendBits(&b.bb, 0, 0);
-    EXPECT_EQ(b.bb.bitsOrSide, 12u);
-    EXPECT_EQ(b.bytes[1], 0xC0);
+    Stream s(3, 1);  // LOW: one block, so the codewords lie in order
+    bb_appendBits(&s.bb, 0xB, 4);
+    EXPECT_EQ(s.bytes[0], 0xB0);
+    EXPECT_EQ(s.bb.bitCount, 4u);
+    bb_appendBits(&s.bb, 0xEC, 8);
+    EXPECT_EQ(s.bytes[0], 0xBE);
+    EXPECT_EQ(s.bytes[1], 0xC0);
+    EXPECT_EQ(s.bb.bitCount, 12u);
+    bb_appendBits(&s.bb, 0, 0);
+    EXPECT_EQ(s.bb.bitCount, 12u);
+    EXPECT_EQ(s.bytes[1], 0xC0);
     // Only the low length bits count.
-    bb_appendBits(&b.bb, 0x1FF, 8);
-    EXPECT_EQ(b.bytes[1], 0xCF);
-    EXPECT_EQ(b.bytes[2], 0xF0);
-    EXPECT_EQ(b.bb.bitsOrSide, 20u);
-    bb_appendBits(&b.bb, 0xFFFF, 16);
-    bb_appendBits(&b.bb, 0xFFFF, 16);
-    EXPECT_EQ(b.bb.bitsOrSide, 52u);
-    EXPECT_EQ(hex(b.bytes.data(), 8), "BE CF FF FF FF FF F0 00");
+    bb_appendBits(&s.bb, 0x1FF, 8);
+    EXPECT_EQ(s.bytes[1], 0xCF);
+    EXPECT_EQ(s.bytes[2], 0xF0);
+    EXPECT_EQ(s.bb.bitCount, 20u);
+    bb_appendBits(&s.bb, 0xFFFF, 16);
+    bb_appendBits(&s.bb, 0xFFFF, 16);
+    EXPECT_EQ(s.bb.bitCount, 52u);
+    EXPECT_EQ(hex(s.bytes.data(), 8), "BE CF FF FF FF FF F0 00");
+}
+
+// Codewords go straight to their interleaved places: codeword k of block b at
+// k * blocks + b, the extra codeword of each long block after all the others.
+TEST(CompactBitBucket, WritesEachCodewordAtItsInterleavedPlace) {
+    struct Case {
+        int version;
+        uint8_t formatCode;
+        int shortBlocks, blocks, shortData;
+    } cases[] = {{3, 3, 2, 2, 17}, {5, 3, 2, 4, 15}, {10, 2, 6, 8, 15}, {1, 0, 1, 1, 16}};
+    static_assert(IN_RANGE(3), "the white-box tests need version 3 in the range");
+    for (const Case &c : cases) {
+        if (!IN_RANGE(c.version)) continue;
+        SCOPED_TRACE("version " + std::to_string(c.version));
+        Stream s(c.version, c.formatCode);
+        ASSERT_EQ(s.blocks.count, c.blocks);
+        ASSERT_EQ(s.blocks.shortCount, c.shortBlocks);
+        ASSERT_EQ(s.blocks.shortData, c.shortData);
+        std::vector<int> where;  // place of each data codeword, block by block
+        for (int b = 0; b < c.blocks; b++) {
+            int length = c.shortData + (b >= c.shortBlocks);
+            for (int k = 0; k < length; k++)
+                where.push_back(k < c.shortData ? k * c.blocks + b
+                                                : c.shortData * c.blocks + b - c.shortBlocks);
+        }
+        ASSERT_EQ(int(where.size()), s.blocks.numData);
+        for (size_t i = 0; i < where.size(); i++) bb_appendBits(&s.bb, uint8_t(i * 7 + 3), 8);
+        for (size_t i = 0; i < where.size(); i++)
+            ASSERT_EQ(s.bytes[size_t(where[i])], uint8_t(i * 7 + 3)) << "codeword " << i;
+        // Nothing past the data codewords is written.
+        EXPECT_TRUE(std::all_of(s.bytes.begin() + s.blocks.numData, s.bytes.end(),
+                                [](uint8_t v) { return v == 0; }));
+    }
 }
 
 TEST(CompactBitBucket, GridAddressing) {
-    EXPECT_EQ(bb_getGridSizeBytes(21), 56);
-    EXPECT_EQ(bb_getGridSizeBytes(25), 79);
-    EXPECT_EQ(bb_getGridSizeBytes(29), 106);
-    EXPECT_EQ(bb_getBufferSizeBytes(567), 71);
-
+    EXPECT_EQ(getGridBytes(21), 56);
+    EXPECT_EQ(getGridBytes(29), 106);
+    EXPECT_EQ(getGridBytes(177), 3917);
     Grid g(29);
-    EXPECT_TRUE(g.guardIntact());  // exactly 106 bytes zeroed
-    EXPECT_TRUE(std::all_of(g.bytes.begin(), g.bytes.begin() + 106, [](uint8_t v) { return v == 0; }));
-    g.set(0, 1, true);  // bit 29
+    grid_setModule(&g.bg, 0, 1, true);  // bit 29
     EXPECT_EQ(g.bytes[3], 0x04);
-    g.set(28, 28, true);  // bit 840, the only module bit of the last byte
+    grid_setModule(&g.bg, 28, 28, true);  // bit 840, the only module bit of the last byte
     EXPECT_EQ(g.bytes[105], 0x80);
-    g.set(0, 1, false);
+    grid_setModule(&g.bg, 0, 1, false);
     EXPECT_EQ(g.bytes[3], 0x00);
-    EXPECT_TRUE(g.get(28, 28));
-    EXPECT_FALSE(g.get(27, 28));
-    EXPECT_TRUE(g.guardIntact());
-
     EXPECT_EQ(g.count(), 1);
+    EXPECT_TRUE(g.guardIntact());
 }
 
 // ---- Data encoding ---------------------------------------------------------------
@@ -153,7 +220,7 @@ TEST(CompactBitBucket, GridAddressing) {
 TEST(CompactDataEncoding, BitsPerModeAndText) {
     struct Case {
         std::string text;
-        int8_t mode;
+        uint8_t mode;
         uint32_t bits;
         const char *hexBytes;
     } cases[] = {
@@ -161,24 +228,25 @@ TEST(CompactDataEncoding, BitsPerModeAndText) {
         {"HELLO", 1, 41, "20 2B 0B 78 CC 00"},
         {"Hello", 2, 52, "40 54 86 56 C6 C6 F0"},
         {"", 0, 14, "10 00"},
-        {"007", 0, 24, "10 0C 07"},           // 0001, count 3, then 7 in 10 bits
-        {"0", 0, 18, "10 04 00"},            // a lone digit in 4 bits
-        {"01", 0, 21, "10 08 08"},           // two digits in 7 bits
-        {"A", 1, 19, "20 09 40"},            // one character in 6 bits
-        {"AB", 1, 24, "20 11 CD"},           // 10 * 45 + 11 = 461 in 11 bits
+        {"007", 0, 24, "10 0C 07"},  // 0001, count 3, then 7 in 10 bits
+        {"0", 0, 18, "10 04 00"},    // a lone digit in 4 bits
+        {"01", 0, 21, "10 08 08"},   // two digits in 7 bits
+        {"A", 1, 19, "20 09 40"},    // one character in 6 bits
+        {"AB", 1, 24, "20 11 CD"},   // 10 * 45 + 11 = 461 in 11 bits
         {"HELLO:WORLD", 1, 13 + 55 + 6, nullptr},
         {"hello:world", 2, 12 + 88, nullptr},
         {"ABC\x80", 2, 12 + 32, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        Buffer b;
+        Stream s(3, 1);
         std::vector<uint8_t> data = bytesOf(c.text);
-        EXPECT_EQ(encodeDataCodewords(&b.bb, data.data(), uint16_t(data.size()), 3, 440), c.mode);
-        EXPECT_EQ(b.bb.bitsOrSide, c.bits);
-        EXPECT_EQ(getSegmentBits(3, uint8_t(c.mode), uint16_t(data.size())), c.bits);
+        ASSERT_EQ(getDataMode(data.data(), uint16_t(data.size())), c.mode);
+        encodeDataCodewords(&s.bb, data.data(), uint16_t(data.size()), 3, c.mode);
+        EXPECT_EQ(s.bb.bitCount, c.bits);
+        EXPECT_EQ(getSegmentBits(3, c.mode, uint16_t(data.size())), c.bits);
         if (c.hexBytes != nullptr) {
-            EXPECT_EQ(hex(b.bytes.data(), (c.bits + 7) / 8), c.hexBytes);
+            EXPECT_EQ(hex(s.bytes.data(), (c.bits + 7) / 8), c.hexBytes);
         }
     }
 }
@@ -214,31 +282,33 @@ TEST(CompactDataEncoding, CharacterClasses) {
     EXPECT_EQ(getModeBits(3, 2), 8);
 }
 
-// Data over the capacity is refused before anything is appended.
+// Data over the capacity is refused before the grid buffer is touched.
 TEST(CompactDataEncoding, RefusesDataOverCapacity) {
     struct Case {
         std::string text;
-        uint16_t capacity;
-        int8_t expected;
+        uint8_t ecc;
+        bool fits;
     } cases[] = {
-        {std::string(47, 'A'), 272, 1},     // exactly full
-        {std::string(48, 'A'), 272, -1},
-        {std::string(58, '9'), 208, 0},
-        {std::string(59, '9'), 208, -1},
-        {std::string(53, 'a'), 440, 2},
-        {std::string(54, 'a'), 440, -1},
-        {std::string(70, 'a'), 440, -1},     // would run past the 71-byte buffer
+        {std::string(47, 'A'), 2, true},  // exactly full
+        {std::string(48, 'A'), 2, false},
+        {std::string(58, '9'), 3, true},
+        {std::string(59, '9'), 3, false},
+        {std::string(53, 'a'), 0, true},
+        {std::string(54, 'a'), 0, false},
+        {std::string(70, 'a'), 0, false},  // would run past the grid buffer
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.text.size()) + " x " + c.text.substr(0, 1));
-        Buffer b;
+        Grid g(29, 0x5A);
+        QRCode q;
         std::vector<uint8_t> data = bytesOf(c.text);
-        EXPECT_EQ(encodeDataCodewords(&b.bb, data.data(), uint16_t(data.size()), 3, c.capacity),
-                  c.expected);
-        if (c.expected < 0) {
-            EXPECT_EQ(b.bb.bitsOrSide, 0u);
-            EXPECT_TRUE(std::all_of(b.bytes.begin(), b.bytes.end(), [](uint8_t v) { return v == 0; }));
+        EXPECT_EQ(qrcode_initBytes(&q, g.bytes.data(), 3, c.ecc, data.data(), uint16_t(data.size())),
+                  c.fits ? 0 : -1);
+        if (!c.fits) {
+            EXPECT_TRUE(std::all_of(g.bytes.begin(), g.bytes.end() - Grid::kGuard,
+                                    [](uint8_t v) { return v == 0x5A; }));
         }
+        EXPECT_TRUE(g.guardIntact());
     }
 }
 
@@ -252,87 +322,80 @@ TEST(CompactErrorCorrection, FieldMultiplication) {
         for (int y = 0; y < 256; y++) {
             uint8_t p = rs_multiply(uint8_t(x), uint8_t(y));
             ASSERT_EQ(p, referenceMultiply(uint8_t(x), uint8_t(y))) << x << " * " << y;
-            ASSERT_EQ(p, rs_multiply(uint8_t(y), uint8_t(x)));
         }
     }
 }
 
+// Every generator the build keeps has the roots 2^0 .. 2^(degree - 1), and a
+// degree-7 generator (versions 1 to 40 keep one) reads as the standard's.
 TEST(CompactErrorCorrection, Generators) {
-    uint8_t g2[2], g7[7];
-    rs_init(2, g2);
-    EXPECT_EQ(hex(g2, 2), "03 02");
-    rs_init(7, g7);
-    EXPECT_EQ(hex(g7, 7), "7F 7A 9A A4 0B 44 75");
-    EXPECT_EQ(MAX_ECC_PER_BLOCK, 26);
-
-    // Every root alpha^0 .. alpha^(n-1) is a zero of the generator.
-    for (uint8_t n : {uint8_t{13}, uint8_t{15}, uint8_t{18}, uint8_t{22}, uint8_t{26}}) {
-        std::vector<uint8_t> g(n);
-        rs_init(n, g.data());
+    int rows = 0;
+    for (const uint8_t *row = RS_GENERATORS; row < RS_GENERATORS + sizeof RS_GENERATORS;
+         row += 1 + *row, rows++) {
+        const uint8_t degree = *row;
+        ASSERT_EQ(rs_getGenerator(degree), row + 1);
         uint8_t root = 1;
-        for (int k = 0; k < n; k++) {
+        for (int k = 0; k < degree; k++) {
             uint8_t acc = 1;  // Horner with the implicit leading 1
-            for (int j = 0; j < n; j++) acc = uint8_t(referenceMultiply(acc, root) ^ g[size_t(j)]);
-            EXPECT_EQ(acc, 0) << "degree " << int(n) << ", root " << k;
+            for (int j = 0; j < degree; j++) acc = uint8_t(referenceMultiply(acc, root) ^ row[1 + j]);
+            EXPECT_EQ(acc, 0) << "degree " << int(degree) << ", root " << k;
             root = referenceMultiply(root, 2);
         }
     }
+#if QRCODE_MIN_VERSION == 1
+    EXPECT_EQ(hex(rs_getGenerator(7), 7), "7F 7A 9A A4 0B 44 75");
+#endif
+    // One row for each degree a version and level of the range uses, and no other.
+    std::vector<int> degrees;
+    for (int v = QRCODE_MIN_VERSION; v <= QRCODE_MAX_VERSION; v++)
+        for (uint8_t fc = 0; fc < 4; fc++) {
+            Blocks b;
+            getBlocks(&b, uint8_t(v), fc);
+            EXPECT_LE(b.eccPerBlock, MAX_ECC_PER_BLOCK);
+            degrees.push_back(b.eccPerBlock);
+        }
+    std::sort(degrees.begin(), degrees.end());
+    EXPECT_EQ(rows, std::unique(degrees.begin(), degrees.end()) - degrees.begin());
 }
 
 TEST(CompactErrorCorrection, Remainders) {
-    uint8_t g10[10];
-    rs_init(10, g10);
+    const std::vector<uint8_t> g15 = generatorOf(15);
     const uint8_t block[16] = {0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11,
                                0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11};
-    uint8_t rem[10] = {};
-    rs_getRemainder(10, g10, block, 16, rem, 1);
-    EXPECT_EQ(hex(rem, 10), "A5 24 D4 C1 ED 36 C7 87 2C 55");
-
-    uint8_t one = 0x01, zeros[5] = {}, r1[10] = {}, r0[10] = {};
-    rs_getRemainder(10, g10, &one, 1, r1, 1);
-    EXPECT_EQ(hex(r1, 10), hex(g10, 10));
-    rs_getRemainder(10, g10, zeros, 5, r0, 1);
-    EXPECT_EQ(hex(r0, 10), "00 00 00 00 00 00 00 00 00 00");
-
-    // Stride 2 fills every second place and leaves the bytes between alone.
-    uint8_t strided[20];
-    std::fill(std::begin(strided), std::end(strided), 0);
-    for (int i = 1; i < 20; i += 2) strided[i] = 0x77;
-    rs_getRemainder(10, g10, block, 16, strided, 2);
-    for (int i = 0; i < 10; i++) {
-        EXPECT_EQ(strided[2 * i], rem[i]);
-        EXPECT_EQ(strided[2 * i + 1], 0x77);
-    }
+    uint8_t rem[15] = {};
+    for (uint8_t c : block) rs_step(15, g15.data(), c, rem);
+    EXPECT_EQ(std::vector<uint8_t>(rem, rem + 15), referenceRemainder(g15, block, 16));
+    uint8_t one[15] = {};
+    rs_step(15, g15.data(), 1, one);
+    EXPECT_EQ(std::vector<uint8_t>(one, one + 15), g15);
+    uint8_t zeros[15] = {};
+    for (int i = 0; i < 5; i++) rs_step(15, g15.data(), 0, zeros);
+    EXPECT_TRUE(std::all_of(zeros, zeros + 15, [](uint8_t v) { return v == 0; }));
 }
 
-// The final sequence per level: data interleaved by block, then error correction
-// interleaved the same way, then the zero remainder byte.
+// The whole stream per level: data interleaved by block, then each block's
+// error correction interleaved the same way, and nothing written after it.
 TEST(CompactErrorCorrection, BlocksAndInterleaving) {
-    struct Level {
-        uint8_t formatCode, blocks, dataPerBlock, eccPerBlock;
-    } levels[] = {{1, 1, 55, 15}, {0, 1, 44, 26}, {3, 2, 17, 18}, {2, 2, 13, 22}};
-    for (const Level &l : levels) {
-        SCOPED_TRACE("format code " + std::to_string(l.formatCode));
-        Buffer b;
-        int dataCount = l.blocks * l.dataPerBlock;
-        for (int i = 0; i < dataCount; i++) bb_appendBits(&b.bb, uint8_t(i * 7 + 3), 8);
-        std::vector<uint8_t> original(b.bytes.begin(), b.bytes.begin() + dataCount);
-
-        uint8_t scratch[106];
-        performErrorCorrection(3, l.formatCode, &b.bb, scratch);
-        EXPECT_EQ(b.bb.bitsOrSide, 567u);
-        EXPECT_EQ(b.bytes[70], 0);
-
-        std::vector<uint8_t> gen(l.eccPerBlock);
-        rs_init(l.eccPerBlock, gen.data());
-        for (int blk = 0; blk < l.blocks; blk++) {
-            const uint8_t *blockData = original.data() + blk * l.dataPerBlock;
-            std::vector<uint8_t> ecc = referenceRemainder(gen, blockData, l.dataPerBlock);
-            for (int i = 0; i < l.dataPerBlock; i++) {
-                ASSERT_EQ(b.bytes[size_t(i * l.blocks + blk)], blockData[i]) << "data " << i;
-            }
-            for (int j = 0; j < l.eccPerBlock; j++) {
-                ASSERT_EQ(b.bytes[size_t(dataCount + j * l.blocks + blk)], ecc[size_t(j)]) << "ecc " << j;
+    for (int version : {QRCODE_MIN_VERSION, QRCODE_MAX_VERSION}) {
+        for (uint8_t formatCode = 0; formatCode < 4; formatCode++) {
+            SCOPED_TRACE("version " + std::to_string(version) + ", format code " +
+                         std::to_string(formatCode));
+            Stream s(version, formatCode);
+            const Blocks &b = s.blocks;
+            for (int i = 0; i < b.numData; i++) bb_appendBits(&s.bb, uint8_t(i * 7 + 3), 8);
+            performErrorCorrection(&b, s.bytes.data());
+            const int total = getNumRawDataModules(uint8_t(version)) / 8;
+            EXPECT_TRUE(std::all_of(s.bytes.begin() + total, s.bytes.end(), [](uint8_t v) { return v == 0; }));
+            const std::vector<uint8_t> gen = generatorOf(b.eccPerBlock);
+            int first = 0;  // data codeword number of the block's first
+            for (int blk = 0; blk < b.count; blk++) {
+                const int length = b.shortData + (blk >= b.shortCount);
+                std::vector<uint8_t> data;
+                for (int k = 0; k < length; k++) data.push_back(uint8_t((first + k) * 7 + 3));
+                std::vector<uint8_t> ecc = referenceRemainder(gen, data.data(), data.size());
+                for (int j = 0; j < b.eccPerBlock; j++)
+                    ASSERT_EQ(s.bytes[size_t(b.numData + j * b.count + blk)], ecc[size_t(j)]) << "ecc " << j;
+                first += length;
             }
         }
     }
@@ -340,68 +403,83 @@ TEST(CompactErrorCorrection, BlocksAndInterleaving) {
 
 // ---- Layout -----------------------------------------------------------------------
 
-struct Symbol {
-    Grid modules{29}, function{29};
-    explicit Symbol(uint8_t formatCode = 1) {
-        drawFunctionPatterns(&modules.bb, &function.bb, 3, formatCode);
+// The geometry's function lines mark exactly the modules drawFunctionPatterns
+// draws, row by row and (the patterns being symmetric) column by column, and
+// leave the raw data modules of every version.
+TEST(CompactLayout, FunctionLinesMatchTheDrawnPatterns) {
+    for (int version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        const int side = version * 4 + 17;
+        const Geometry g = geometryOf(version);
+        const std::vector<bool> drawn = drawnFunctionModules(version);
+        int function = 0;
+        for (int n = 0; n < side; n++) {
+            uint8_t line[LINE_BYTES + 1];
+            line[LINE_BYTES] = 0x77;
+            getFunctionLine(&g, uint8_t(n), line);
+            ASSERT_EQ(line[LINE_BYTES], 0x77);
+            for (int i = 0; i < side; i++) {
+                const bool marked = (line[i / 8] >> (7 - i % 8)) & 1;
+                ASSERT_EQ(marked, drawn[size_t(n) * size_t(side) + size_t(i)]) << "row " << n << ", x " << i;
+                ASSERT_EQ(marked, drawn[size_t(i) * size_t(side) + size_t(n)]) << "column " << n << ", y " << i;
+                function += marked;
+            }
+            for (int i = side; i < (side + 7) / 8 * 8; i++) ASSERT_TRUE((line[i / 8] >> (7 - i % 8)) & 1);
+        }
+        EXPECT_EQ(side * side - function, getNumRawDataModules(uint8_t(version)));
     }
-};
+}
 
-TEST(CompactLayout, FunctionPatterns) {
-    Symbol s;
-    EXPECT_EQ(s.function.count(), 274);
-    EXPECT_EQ(29 * 29 - s.function.count(), 567);
-    EXPECT_TRUE(s.modules.guardIntact());
-    EXPECT_TRUE(s.function.guardIntact());
-
+TEST(CompactLayout, FunctionPatternsOfVersion3) {
+    const Geometry g = geometryOf(3);
+    Grid s(29);
+    drawFunctionPatterns(&s.bg, &g, 1);
+    EXPECT_TRUE(s.guardIntact());
     struct Module {
         int x, y;
         bool dark;
     } expected[] = {
-        {3, 3, true},   {0, 0, true},   {1, 1, false},  {7, 7, false},  {6, 6, true},
-        {25, 3, true},  {28, 0, true},  {21, 7, false}, {3, 25, true},  {7, 21, false},
-        {6, 8, true},   {6, 9, false},  {6, 20, true},  {8, 6, true},   {9, 6, false},
-        {20, 6, true},  {22, 22, true}, {21, 22, false}, {20, 22, true}, {24, 24, true},
+        {3, 3, true},   {0, 0, true},    {1, 1, false},  {7, 7, false},  {6, 6, true},
+        {25, 3, true},  {28, 0, true},   {21, 7, false}, {3, 25, true},  {7, 21, false},
+        {6, 8, true},   {6, 9, false},   {6, 20, true},  {8, 6, true},   {9, 6, false},
+        {20, 6, true},  {22, 22, true},  {21, 22, false}, {20, 22, true}, {24, 24, true},
         {23, 23, false}, {8, 21, true},
     };
-    for (const Module &m : expected) {
-        EXPECT_EQ(s.modules.get(m.x, m.y), m.dark) << "(" << m.x << ", " << m.y << ")";
-        EXPECT_TRUE(s.function.get(m.x, m.y)) << "(" << m.x << ", " << m.y << ")";
-    }
-    // Free modules next to the patterns stay free.
-    for (auto xy : {std::pair{9, 9}, std::pair{19, 22}, std::pair{22, 19}, std::pair{9, 0},
-                    std::pair{20, 8}, std::pair{0, 9}})
-        EXPECT_FALSE(s.function.get(xy.first, xy.second));
+    for (const Module &m : expected) EXPECT_EQ(s.get(m.x, m.y), m.dark) << "(" << m.x << ", " << m.y << ")";
+    const std::vector<bool> drawn = drawnFunctionModules(3);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), true), 274);
 }
 
-// Versions 2 to 6 have one alignment pattern, at the far position.
-TEST(CompactLayout, AlignmentPositionsOfSmallVersions) {
-    for (uint8_t version = 2; version <= 6; version++) {
-        uint8_t side = uint8_t(version * 4 + 17);
-        Grid modules(side), function(side);
-        drawFunctionPatterns(&modules.bb, &function.bb, version, 0);
-        int c = side - 7;  // 18 for version 2
-        SCOPED_TRACE("version " + std::to_string(version));
-        EXPECT_TRUE(modules.get(c, c));
-        EXPECT_FALSE(modules.get(c - 1, c));
-        EXPECT_TRUE(modules.get(c - 2, c));
-        EXPECT_TRUE(function.get(c - 2, c - 2));
-        EXPECT_FALSE(function.get(c - 3, c));
-        EXPECT_TRUE(modules.guardIntact());
+TEST(CompactLayout, AlignmentPositions) {
+    struct Case {
+        int version;
+        std::vector<int> positions;
+    } cases[] = {{1, {}},
+                 {2, {6, 18}},
+                 {3, {6, 22}},
+                 {7, {6, 22, 38}},
+                 {32, {6, 34, 60, 86, 112, 138}},
+                 {40, {6, 30, 58, 86, 114, 142, 170}}};
+    for (const Case &c : cases) {
+        const Geometry g = geometryOf(c.version);
+        EXPECT_EQ(std::vector<int>(g.alignPos, g.alignPos + g.alignCount), c.positions) << c.version;
     }
-    Grid modules(21), function(21);
-    drawFunctionPatterns(&modules.bb, &function.bb, 1, 0);
-    EXPECT_EQ(function.count(), 21 * 21 - 208);  // version 1: no alignment pattern
 }
 
 // Finders clip at the grid edge: nothing lands outside the area.
 TEST(CompactLayout, FinderClipsToTheGrid) {
-    Grid modules(29), function(29);
-    drawFinderPattern(&modules.bb, &function.bb, 25, 3);
-    drawFinderPattern(&modules.bb, &function.bb, 3, 25);
-    EXPECT_EQ(function.count(), 2 * 64);
-    EXPECT_TRUE(modules.guardIntact());
-    EXPECT_TRUE(function.guardIntact());
+    Grid g(29, 0xFF);
+    drawFinderPattern(&g.bg, 25, 3);
+    drawFinderPattern(&g.bg, 3, 25);
+    EXPECT_TRUE(g.guardIntact());
+    // The separators at x = 21 and y = 21 are light; everything left of and
+    // above them keeps its dark fill.
+    EXPECT_FALSE(g.get(21, 3));
+    EXPECT_FALSE(g.get(3, 21));
+    EXPECT_TRUE(g.get(20, 3));
+    EXPECT_TRUE(g.get(3, 20));
+    EXPECT_TRUE(g.get(28, 0));  // finder corners at the edge
+    EXPECT_TRUE(g.get(0, 28));
 }
 
 TEST(CompactLayout, FormatWords) {
@@ -410,125 +488,133 @@ TEST(CompactLayout, FormatWords) {
         uint16_t word;
     } cases[] = {{0, 0, 0x5412}, {1, 0, 0x77C4}, {2, 0, 0x1689}, {3, 0, 0x355F},
                  {1, 7, 0x6976}, {2, 7, 0x083B}};
+    const Geometry g = geometryOf(3);
     for (const Case &c : cases) {
-        Symbol s(c.formatCode);
-        drawFormatBits(&s.modules.bb, &s.function.bb, c.formatCode, 5);  // replaced below
-        drawFormatBits(&s.modules.bb, &s.function.bb, c.formatCode, c.mask);
-        auto isDark = [&s](int x, int y) { return s.modules.get(x, y); };
+        Grid s(29);
+        drawFunctionPatterns(&s.bg, &g, c.formatCode);
+        drawFormatBits(&s.bg, c.formatCode, 5);  // replaced below
+        drawFormatBits(&s.bg, c.formatCode, c.mask);
+        auto isDark = [&s](int x, int y) { return s.get(x, y); };
         EXPECT_EQ(compacttest::readFormatWord(isDark), c.word) << int(c.formatCode) << "/" << int(c.mask);
         EXPECT_EQ(compacttest::readFormatWordCopy(isDark), c.word) << int(c.formatCode) << "/" << int(c.mask);
-        EXPECT_TRUE(s.modules.get(8, 21));
-        EXPECT_EQ(s.function.count(), 274);
-    }
-    Symbol low(1);  // 0x77C4: bit 0 light, bit 14 dark
-    EXPECT_FALSE(low.modules.get(8, 0));
-    EXPECT_FALSE(low.modules.get(28, 8));
-    EXPECT_TRUE(low.modules.get(0, 8));
-    EXPECT_TRUE(low.modules.get(8, 28));
-}
-
-// Where the codewords land: first byte at the bottom right, climbing in pairs;
-// the last codeword and the seven remainder bits at the left edge.
-TEST(CompactLayout, CodewordPlacement) {
-    Symbol s;
-    Buffer b;
-    for (int i = 0; i < 70; i++) bb_appendBits(&b.bb, 0, 8);
-    b.bytes[0] = 0xFF;
-    b.bytes[69] = 0xFF;
-    b.bytes[70] = 0xFE;  // the remainder bits are placed too, though always 0 in a symbol
-    b.bb.bitsOrSide = 567;
-    drawCodewords(&s.modules.bb, &s.function.bb, &b.bb);
-
-    const int first[8][2] = {{28, 28}, {27, 28}, {28, 27}, {27, 27}, {28, 26}, {27, 26}, {28, 25}, {27, 25}};
-    const int last[8][2] = {{0, 13}, {1, 14}, {0, 14}, {1, 15}, {0, 15}, {1, 16}, {0, 16}, {1, 17}};
-    const int remainder[7][2] = {{0, 17}, {1, 18}, {0, 18}, {1, 19}, {0, 19}, {1, 20}, {0, 20}};
-    int lit = 0;
-    for (auto &p : first) lit += s.modules.get(p[0], p[1]);
-    for (auto &p : last) lit += s.modules.get(p[0], p[1]);
-    for (auto &p : remainder) lit += s.modules.get(p[0], p[1]);
-    EXPECT_EQ(lit, 23);
-    Grid data(29);  // dark data modules only
-    for (int y = 0; y < 29; y++)
-        for (int x = 0; x < 29; x++) data.set(x, y, !s.function.get(x, y) && s.modules.get(x, y));
-    EXPECT_EQ(data.count(), 23);
-    // The first pair climbs to row 9; the second comes down from there.
-    EXPECT_FALSE(s.function.get(28, 9));
-    EXPECT_TRUE(s.function.get(28, 8));
-}
-
-TEST(CompactLayout, CodewordCountBoundsThePlacement) {
-    Buffer b;
-    for (int i = 0; i < 71; i++) b.bytes[size_t(i)] = 0xFF;
-    // Fewer bits than free modules: the rest keep their value.
-    Symbol shortRun;
-    shortRun.modules.set(0, 20, true);
-    b.bb.bitsOrSide = 16;
-    drawCodewords(&shortRun.modules.bb, &shortRun.function.bb, &b.bb);
-    EXPECT_TRUE(shortRun.modules.get(0, 20));
-    EXPECT_TRUE(shortRun.modules.get(27, 25));
-    EXPECT_TRUE(shortRun.modules.get(27, 21));   // bit 15
-    EXPECT_FALSE(shortRun.modules.get(28, 20));  // bit 16 is not placed
-    // More bits than free modules: stops at the last free module.
-    Symbol full;
-    b.bb.bitsOrSide = 568;
-    drawCodewords(&full.modules.bb, &full.function.bb, &b.bb);
-    EXPECT_TRUE(full.modules.guardIntact());
-    for (int y = 0; y < 29; y++)
-        for (int x = 0; x < 29; x++)
-            if (!full.function.get(x, y)) {
-                ASSERT_TRUE(full.modules.get(x, y)) << x << "," << y;
-            }
-    EXPECT_EQ(max(3, 3), 3);
-    EXPECT_EQ(max(-1, 0), 0);
-}
-
-// ---- Masking and penalty -------------------------------------------------------------
-
-TEST(CompactMasking, MasksTouchOnlyDataModulesAndUndoThemselves) {
-    Symbol s;
-    std::mt19937 rng(7);
-    for (int y = 0; y < 29; y++)
-        for (int x = 0; x < 29; x++)
-            if (!s.function.get(x, y)) s.modules.set(x, y, rng() & 1);
-    const std::vector<uint8_t> before = s.modules.bytes;
-    for (uint8_t mask = 0; mask < 8; mask++) {
-        applyMask(&s.modules.bb, &s.function.bb, mask);
-        EXPECT_NE(s.modules.bytes, before) << int(mask);
-        for (int y = 0; y < 29; y++)
-            for (int x = 0; x < 29; x++)
-                if (s.function.get(x, y)) {
-                    Grid ref(29);
-                    ref.bytes = before;
-                    ASSERT_EQ(s.modules.get(x, y), ref.get(x, y)) << int(mask);
-                }
-        applyMask(&s.modules.bb, &s.function.bb, mask);
-        EXPECT_EQ(s.modules.bytes, before) << int(mask);
-    }
-    for (uint8_t mask : {uint8_t{8}, uint8_t{9}, uint8_t{255}}) {
-        applyMask(&s.modules.bb, &s.function.bb, mask);
-        EXPECT_EQ(s.modules.bytes, before) << int(mask);
+        EXPECT_TRUE(s.get(8, 21));
     }
 }
 
 namespace {
 
-// The eight conditions of the standard, its row i being y and its column j x.
-using qrtest::maskInverts;
+// The zigzag placement the plain way: column pairs from the right, the first
+// upward, the right module of a row before the left, passing over function
+// modules; stream bit i is bit 7 - i % 8 of byte i / 8.
+void plainPlacement(Grid &grid, const std::vector<bool> &function, const std::vector<uint8_t> &stream,
+                    int bits) {
+    const int side = grid.side();
+    int i = 0;
+    bool up = true;
+    for (int right = side - 1; right >= 1; right -= 2) {
+        if (right == 6) right = 5;
+        for (int k = 0; k < side; k++) {
+            const int y = up ? side - 1 - k : k;
+            for (int x : {right, right - 1})
+                if (!function[size_t(y) * size_t(side) + size_t(x)] && i < bits) {
+                    grid.set(x, y, (stream[size_t(i / 8)] >> (7 - i % 8)) & 1);
+                    i++;
+                }
+        }
+        up = !up;
+    }
+    ASSERT_EQ(i, bits);
+}
 
 }  // namespace
 
-TEST(CompactMasking, MaskPatterns) {
-    for (uint8_t mask = 0; mask < 8; mask++) {
-        Grid modules(29), function(29);
-        applyMask(&modules.bb, &function.bb, mask);
-        for (int y = 0; y < 29; y++)
-            for (int x = 0; x < 29; x++)
-                ASSERT_EQ(modules.get(x, y), maskInverts(mask, x, y)) << int(mask) << " at " << x << "," << y;
+// Placement through the turned grid equals the plain zigzag on every version
+// of the range, with the stream taken from the grid buffer itself; bytes past
+// the grid keep their guard.
+TEST(CompactLayout, CodewordPlacementEqualsThePlainZigzag) {
+    std::mt19937 rng(11);
+    for (int version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        const uint8_t side = uint8_t(version * 4 + 17);
+        const Geometry g = geometryOf(version);
+        const int bits = getNumRawDataModules(uint8_t(version));
+        Grid grid(side);
+        std::vector<uint8_t> stream(grid.bytes.size() - Grid::kGuard, 0);
+        for (int i = 0; i < bits / 8; i++) stream[size_t(i)] = uint8_t(rng());
+        std::copy(stream.begin(), stream.end(), grid.bytes.begin());
+        drawCodewords(&grid.bg, &g, uint16_t(bits));
+        drawFunctionPatterns(&grid.bg, &g, 0);
+        Grid plain(side);
+        drawFunctionPatterns(&plain.bg, &g, 0);
+        plainPlacement(plain, drawnFunctionModules(version), stream, bits);
+        ASSERT_EQ(std::vector<uint8_t>(grid.bytes.begin(), grid.bytes.end() - Grid::kGuard),
+                  std::vector<uint8_t>(plain.bytes.begin(), plain.bytes.end() - Grid::kGuard));
+        EXPECT_TRUE(grid.guardIntact());
     }
-    Symbol s;
-    applyMask(&s.modules.bb, &s.function.bb, 0);
-    EXPECT_TRUE(s.modules.get(9, 9));
-    EXPECT_FALSE(s.modules.get(10, 9));
+}
+
+// Where the codewords of version 3 land: the first byte at the bottom right,
+// climbing in pairs; the last codeword and the seven remainder bits at the
+// left edge.
+TEST(CompactLayout, CodewordPlacementOfVersion3) {
+    const Geometry g = geometryOf(3);
+    Grid s(29);
+    s.bytes[0] = 0xFF;
+    s.bytes[69] = 0xFF;
+    s.bytes[70] = 0xFE;  // the remainder bits are placed too, though always 0 in a symbol
+    drawCodewords(&s.bg, &g, 567);
+    drawFunctionPatterns(&s.bg, &g, 0);
+    const std::vector<bool> function = drawnFunctionModules(3);
+    const int first[8][2] = {{28, 28}, {27, 28}, {28, 27}, {27, 27}, {28, 26}, {27, 26}, {28, 25}, {27, 25}};
+    const int last[8][2] = {{0, 13}, {1, 14}, {0, 14}, {1, 15}, {0, 15}, {1, 16}, {0, 16}, {1, 17}};
+    const int remainder[7][2] = {{0, 17}, {1, 18}, {0, 18}, {1, 19}, {0, 19}, {1, 20}, {0, 20}};
+    int lit = 0;
+    for (auto &p : first) lit += s.get(p[0], p[1]);
+    for (auto &p : last) lit += s.get(p[0], p[1]);
+    for (auto &p : remainder) lit += s.get(p[0], p[1]);
+    EXPECT_EQ(lit, 23);
+    int data = 0;
+    for (int y = 0; y < 29; y++)
+        for (int x = 0; x < 29; x++) data += !function[size_t(y) * 29 + size_t(x)] && s.get(x, y);
+    EXPECT_EQ(data, 23);
+    // The first pair climbs to row 9; the second comes down from there.
+    EXPECT_FALSE(function[9 * 29 + 28]);
+    EXPECT_TRUE(function[8 * 29 + 28]);
+}
+
+// ---- Masking and penalty -------------------------------------------------------------
+
+using qrtest::maskInverts;
+
+TEST(CompactMasking, MasksTouchOnlyDataModulesAndUndoThemselves) {
+    const Geometry g = geometryOf(3);
+    const std::vector<bool> function = drawnFunctionModules(3);
+    Grid s(29);
+    std::mt19937 rng(7);
+    for (int y = 0; y < 29; y++)
+        for (int x = 0; x < 29; x++) s.set(x, y, rng() & 1);
+    const std::vector<uint8_t> before = s.bytes;
+    for (uint8_t mask = 0; mask < 8; mask++) {
+        changeMask(&s.bg, &g, 8, mask);
+        for (int y = 0; y < 29; y++)
+            for (int x = 0; x < 29; x++) {
+                Grid ref(29);
+                ref.bytes = before;
+                const bool flipped = !function[size_t(y) * 29 + size_t(x)] && maskInverts(mask, x, y);
+                ASSERT_EQ(s.get(x, y), ref.get(x, y) != flipped) << int(mask) << " at " << x << "," << y;
+            }
+        changeMask(&s.bg, &g, mask, 8);
+        EXPECT_EQ(s.bytes, before) << int(mask);
+    }
+    for (uint8_t mask : {uint8_t{8}, uint8_t{9}, uint8_t{255}}) {
+        changeMask(&s.bg, &g, 8, mask);
+        EXPECT_EQ(s.bytes, before) << int(mask);
+    }
+    // Mask 0 inverts the free module (9, 9) and leaves (10, 9).
+    Grid light(29);
+    changeMask(&light.bg, &g, 8, 0);
+    EXPECT_TRUE(light.get(9, 9));
+    EXPECT_FALSE(light.get(10, 9));
 }
 
 namespace {
@@ -540,9 +626,10 @@ Grid checkerboard() {
     return g;
 }
 
-int32_t penalty(Grid &g) {
-    lane_t scratch[STREAM_LANES(177)];
-    return getPenaltyScore(&g.bb, scratch);
+int32_t penalty(const Grid &g) { return getPenaltyScore(&g.bg); }
+
+int32_t plainPenalty(const Grid &g) {
+    return qrtest::plainPenalty(g.side(), [&g](int x, int y) { return g.get(x, y); });
 }
 
 }  // namespace
@@ -616,60 +703,41 @@ TEST(CompactPenalty, BalanceBounds) {
     }
 }
 
-namespace {
-
-// The four penalty rules the plain way, module by module through the grid's
-// addressing: what the byte-wise scoring must equal on any grid.
-int32_t plainPenalty(const Grid &g) {
-    return qrtest::plainPenalty(g.side(), [&g](int x, int y) { return g.get(x, y); });
-}
-
-
-}  // namespace
-
-// Random grids of every side the encoder draws (21 to 177, so rows start at
-// every bit position of a byte), random function marks, and some with long
-// runs and finder-like rows planted: every mask change equals the module-by-
-// module XOR, and every penalty equals the plain evaluation.
+// Random grids of every side of the range (rows start at every bit position
+// of a byte), some with long runs and finder-like rows planted: every mask
+// change equals the module-by-module XOR over the version's data modules, and
+// every penalty equals the plain evaluation.
 TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
     std::mt19937 rng(7);
-    for (int version = 1; version <= 40; version++) {
+    for (int version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
         const uint8_t side = uint8_t(version * 4 + 17);
+        const Geometry g = geometryOf(version);
+        const std::vector<bool> function = drawnFunctionModules(version);
         for (int trial = 0; trial < 3; trial++) {
             SCOPED_TRACE("side " + std::to_string(side) + ", trial " + std::to_string(trial));
-            Grid modules(side), function(side);
+            Grid modules(side);
             for (int y = 0; y < side; y++) {
                 for (int x = 0; x < side; x++) {
                     // Trial 1 leans dark with long runs; trial 2 plants finder-like rows.
                     bool dark = trial == 1 ? rng() % 8 != 0 : rng() % 2 == 0;
                     if (trial == 2 && y % 5 == 0) dark = ((0x5D0 >> (10 - x % 11)) & 1) != 0;
                     modules.set(x, y, dark);
-                    function.set(x, y, rng() % 4 == 0);
                 }
             }
-            Grid plain(side);
-            for (int y = 0; y < side; y++)
-                for (int x = 0; x < side; x++) plain.set(x, y, modules.get(x, y));
+            const Grid plain = modules;
             ASSERT_EQ(penalty(modules), plainPenalty(plain)) << "unmasked";
             for (int mask = 0; mask < 8; mask++) {
-                if (mask == 0) {
-                    applyMask(&modules.bb, &function.bb, 0);
-                } else {
-                    changeMask(&modules.bb, &function.bb, uint8_t(mask - 1), uint8_t(mask));
-                }
+                changeMask(&modules.bg, &g, mask == 0 ? 8 : uint8_t(mask - 1), uint8_t(mask));
                 for (int y = 0; y < side; y++)
                     for (int x = 0; x < side; x++)
-                        ASSERT_EQ(modules.get(x, y), plain.get(x, y) != (!function.get(x, y) &&
-                                                                         maskInverts(mask, x, y)))
+                        ASSERT_EQ(modules.get(x, y),
+                                  plain.get(x, y) != (!function[size_t(y) * side + size_t(x)] &&
+                                                      maskInverts(mask, x, y)))
                             << "mask " << mask << " at " << x << "," << y;
-                Grid masked(side);
-                for (int y = 0; y < side; y++)
-                    for (int x = 0; x < side; x++) masked.set(x, y, modules.get(x, y));
-                ASSERT_EQ(penalty(modules), plainPenalty(masked)) << "mask " << mask;
+                ASSERT_EQ(penalty(modules), plainPenalty(modules)) << "mask " << mask;
             }
-            changeMask(&modules.bb, &function.bb, 7, 8);
-            for (int y = 0; y < side; y++)
-                for (int x = 0; x < side; x++) ASSERT_EQ(modules.get(x, y), plain.get(x, y));
+            changeMask(&modules.bg, &g, 7, 8);
+            ASSERT_EQ(modules.bytes, plain.bytes);
             EXPECT_TRUE(modules.guardIntact());
         }
     }
@@ -688,24 +756,20 @@ TEST(CompactMasking, PipelineKeepsTheLowestBestMask) {
         for (size_t i = 0; i < len; i++) text += char('0' + rng() % 10);
         inputs.emplace_back(text, uint8_t(trial % 4));
     }
+    const Geometry g = geometryOf(3);
     int ties = 0;
     for (const auto &[text, ecc] : inputs) {
-        uint8_t grid[106];
+        Grid modules(29);
         QRCode q;
-        ASSERT_EQ(qrcode_initText(&q, grid, 3, ecc, text.c_str()), 0);
-
-        Grid modules(29), function(29);
-        std::copy(grid, grid + 106, modules.bytes.begin());
+        ASSERT_EQ(qrcode_initText(&q, modules.bytes.data(), 3, ecc, text.c_str()), 0);
         uint8_t formatCode = uint8_t((0xB1u >> (2 * ecc)) & 3u);
-        Grid scratchModules(29);
-        drawFunctionPatterns(&scratchModules.bb, &function.bb, 3, formatCode);
-        applyMask(&modules.bb, &function.bb, q.mask);  // unmask
+        changeMask(&modules.bg, &g, q.mask, 8);  // unmask
         int32_t scores[8];
         for (uint8_t m = 0; m < 8; m++) {
-            drawFormatBits(&modules.bb, &function.bb, formatCode, m);
-            applyMask(&modules.bb, &function.bb, m);
-            scores[m] = penalty(modules);
-            applyMask(&modules.bb, &function.bb, m);
+            drawFormatBits(&modules.bg, formatCode, m);
+            changeMask(&modules.bg, &g, 8, m);
+            scores[m] = plainPenalty(modules);
+            changeMask(&modules.bg, &g, m, 8);
         }
         int32_t best = *std::min_element(scores, scores + 8);
         int lowest = int(std::find(scores, scores + 8, best) - scores);
@@ -717,13 +781,12 @@ TEST(CompactMasking, PipelineKeepsTheLowestBestMask) {
 
 namespace {
 
-// Reads the 70 codewords back out of a finished symbol: unmask, then walk the
-// column pairs from the right edge, toggling direction after each pair.
-std::vector<uint8_t> readCodewords(const uint8_t *grid, uint8_t mask, uint8_t formatCode) {
-    Grid modules(29), function(29), scratch(29);
+// Reads the codewords back out of a finished symbol of version 3: unmask by
+// the mask conditions, then walk the column pairs from the right edge.
+std::vector<uint8_t> readCodewords(const uint8_t *grid, uint8_t mask) {
+    const std::vector<bool> function = drawnFunctionModules(3);
+    Grid modules(29);
     std::copy(grid, grid + 106, modules.bytes.begin());
-    drawFunctionPatterns(&scratch.bb, &function.bb, 3, formatCode);
-    applyMask(&modules.bb, &function.bb, mask);
     std::vector<bool> bits;
     bool up = true;
     for (int right = 28; right >= 1; right -= 2) {
@@ -731,7 +794,7 @@ std::vector<uint8_t> readCodewords(const uint8_t *grid, uint8_t mask, uint8_t fo
         for (int k = 0; k < 29; k++) {
             int y = up ? 28 - k : k;
             for (int x : {right, right - 1})
-                if (!function.get(x, y)) bits.push_back(modules.get(x, y));
+                if (!function[size_t(y) * 29 + size_t(x)]) bits.push_back(modules.get(x, y) != maskInverts(mask, x, y));
         }
         up = !up;
     }
@@ -755,11 +818,11 @@ TEST(CompactPipeline, SymbolCarriesTheExpectedCodewords) {
         {"HELLO", 0, "20 2B 0B 78 CC 00 EC 11 EC"},
         {"1234", 1, "10 10 7B 40 EC 11"},
         {"Hello", 2, "40 54 86 56 C6 C6 F0 EC 11"},
-        {"", 3, "10 00 00 EC 11"},             // a numeric segment of count 0
-        {std::string(47, 'A'), 2, nullptr},    // fills QUARTILE exactly: no terminator, no pads
-        {std::string(58, '9'), 3, nullptr},    // fills HIGH exactly
-        {std::string(127, '1'), 0, nullptr},   // 438 of 440 bits: a 2-bit terminator only
-        {std::string(53, '\xFF'), 0, nullptr}, // 436 bits: 4-bit terminator, no pads
+        {"", 3, "10 00 00 EC 11"},              // a numeric segment of count 0
+        {std::string(47, 'A'), 2, nullptr},     // fills QUARTILE exactly: no terminator, no pads
+        {std::string(58, '9'), 3, nullptr},     // fills HIGH exactly
+        {std::string(127, '1'), 0, nullptr},    // 438 of 440 bits: a 2-bit terminator only
+        {std::string(53, '\xFF'), 0, nullptr},  // 436 bits: 4-bit terminator, no pads
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 8) + "... x" + std::to_string(c.text.size()) + ", level " +
@@ -768,22 +831,23 @@ TEST(CompactPipeline, SymbolCarriesTheExpectedCodewords) {
         QRCode q;
         ASSERT_EQ(qrcode_initText(&q, grid, 3, c.ecc, c.text.c_str()), 0);
         uint8_t formatCode = uint8_t((0xB1u >> (2 * c.ecc)) & 3u);
-        uint8_t blocks = getVersionTable(3)->numErrorCorrectionBlocks[formatCode];
-        uint8_t eccPer = uint8_t(getVersionTable(3)->numErrorCorrectionCodewords[formatCode] / blocks);
-        uint8_t dataPer = uint8_t(70 / blocks - eccPer);
-        std::vector<uint8_t> all = readCodewords(grid, q.mask, formatCode);
+        Blocks b;
+        getBlocks(&b, 3, formatCode);
+        const int dataPer = b.shortData;  // version 3 has equal blocks
+        std::vector<uint8_t> all = readCodewords(grid, q.mask);
 
         std::vector<uint8_t> data;
-        for (int b = 0; b < blocks; b++)
-            for (int i = 0; i < dataPer; i++) data.push_back(all[size_t(i * blocks + b)]);
+        for (int blk = 0; blk < b.count; blk++)
+            for (int i = 0; i < dataPer; i++) data.push_back(all[size_t(i * b.count + blk)]);
 
         if (c.dataHex != nullptr) {
             std::string expected = c.dataHex;
             EXPECT_EQ(hex(data.data(), (expected.size() + 1) / 3), expected);
         } else {
-            Buffer seg;
+            Stream seg(3, 1);  // one block: the segment's bits in order
             std::vector<uint8_t> bytes = bytesOf(c.text);
-            encodeDataCodewords(&seg.bb, bytes.data(), uint16_t(bytes.size()), 3, 440);
+            encodeDataCodewords(&seg.bb, bytes.data(), uint16_t(bytes.size()), 3,
+                                getDataMode(bytes.data(), uint16_t(bytes.size())));
             EXPECT_EQ(hex(data.data(), data.size()), hex(seg.bytes.data(), data.size()));
         }
         // Pad bytes alternate EC 11 up to the end; the last pad of HELLO at LOW is EC.
@@ -792,12 +856,11 @@ TEST(CompactPipeline, SymbolCarriesTheExpectedCodewords) {
             EXPECT_EQ(data.back(), 0xEC);
         }
 
-        std::vector<uint8_t> gen(eccPer);
-        rs_init(eccPer, gen.data());
-        for (int b = 0; b < blocks; b++) {
-            std::vector<uint8_t> ecc = referenceRemainder(gen, data.data() + b * dataPer, dataPer);
-            for (int j = 0; j < eccPer; j++)
-                ASSERT_EQ(all[size_t(blocks * dataPer + j * blocks + b)], ecc[size_t(j)]) << "block " << b;
+        const std::vector<uint8_t> gen = generatorOf(b.eccPerBlock);
+        for (int blk = 0; blk < b.count; blk++) {
+            std::vector<uint8_t> ecc = referenceRemainder(gen, data.data() + blk * dataPer, size_t(dataPer));
+            for (int j = 0; j < b.eccPerBlock; j++)
+                ASSERT_EQ(all[size_t(b.count * dataPer + j * b.count + blk)], ecc[size_t(j)]) << "block " << blk;
         }
     }
 }
