@@ -54,13 +54,24 @@
     (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ? ECC_PER_BLOCK_OF(QRCODE_MAX_VERSION) : 30)
 
 /*
- * The penalty scores LANE_BITS lines of modules at once: bytes on cores
- * whose pointers are 16 bits, where wide shifts cost a step per bit and
- * flash is tightest, 32-bit words elsewhere. QRCODE_LANE_BITS (8, 16, 32 or
- * 64) overrides that; every width scores alike.
+ * Cores whose pointers are 16 bits (the AVR) shift by a variable amount a
+ * bit at a time and are tightest on flash: there the bit helpers use
+ * constant shifts and multiplications, and the penalty bytes. Wider cores
+ * shift in one step.
+ */
+#if defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFu
+#define WIDE_CORE 1
+#else
+#define WIDE_CORE 0
+#endif
+
+/*
+ * The penalty scores LANE_BITS lines of modules at once: bytes on narrow
+ * cores, 32-bit words elsewhere. QRCODE_LANE_BITS (8, 16, 32 or 64)
+ * overrides that; every width scores alike.
  */
 #ifndef QRCODE_LANE_BITS
-#if defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFu
+#if WIDE_CORE
 #define QRCODE_LANE_BITS 32
 #else
 #define QRCODE_LANE_BITS 8
@@ -439,10 +450,14 @@ typedef struct BitGrid {
     uint8_t side;
 } BitGrid;
 
-/* 0x80 >> (offset & 7) in three constant shifts: a core without a barrel
- * shifter would otherwise loop once per bit position. */
+/* 0x80 >> (offset & 7); on a narrow core in three constant shifts, where a
+ * shift by a variable loops once per bit position. */
 static uint8_t bb_bitMask(uint16_t offset) {
-    uint8_t mask = (offset & 4u) != 0 ? 0x08u : 0x80u;
+    uint8_t mask;
+    if (WIDE_CORE) {
+        return (uint8_t)(0x80u >> (offset & 7u));
+    }
+    mask = (offset & 4u) != 0 ? 0x08u : 0x80u;
     if ((offset & 2u) != 0) {
         mask = (uint8_t)(mask >> 2);
     }
@@ -473,10 +488,15 @@ static void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool dark) {
 }
 
 /* A byte placed `shift` bits (0 to 7) into a pair of bytes: the first in the
- * high byte of the result, the second in the low. A multiplication, which an
- * 8-bit core does at once where a shift by a variable takes a step per bit. */
+ * high byte of the result, the second in the low. On a narrow core a
+ * multiplication, which it does at once where a shift by a variable takes a
+ * step per bit. */
 static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
-    uint8_t factor = (shift & 4u) != 0 ? 0x08u : 0x80u;
+    uint8_t factor;
+    if (WIDE_CORE) {
+        return (uint16_t)((unsigned)byte << (8u - shift));
+    }
+    factor = (shift & 4u) != 0 ? 0x08u : 0x80u;
     if ((shift & 2u) != 0) {
         factor = (uint8_t)(factor >> 2);
     }
@@ -484,6 +504,22 @@ static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
         factor = (uint8_t)(factor >> 1);
     }
     return (uint16_t)((uint16_t)((uint16_t)byte * factor) << 1);
+}
+
+/* 1 << shift (0 to 7), on a narrow core in three constant shifts. */
+static uint8_t bb_shiftFactor(uint8_t shift) {
+    uint8_t factor;
+    if (WIDE_CORE) {
+        return (uint8_t)(1u << shift);
+    }
+    factor = (shift & 4u) != 0 ? 0x10u : 0x01u;
+    if ((shift & 2u) != 0) {
+        factor = (uint8_t)(factor << 2);
+    }
+    if ((shift & 1u) != 0) {
+        factor = (uint8_t)(factor << 1);
+    }
+    return factor;
 }
 
 /* ---- Bit bucket: the codeword stream, written in its interleaved order ------------ */
@@ -527,9 +563,10 @@ static uint16_t getDataAddress(const Blocks *blocks, uint8_t block, uint8_t inde
 }
 
 /* Appends bits to the data codewords of the stream, each codeword's bits most
- * significant first, at its interleaved address. */
+ * significant first, at its interleaved address. The stream runs backwards
+ * from the last byte of the grid buffer (see drawCodewords). */
 typedef struct BitBucket {
-    uint8_t *data;
+    uint8_t *last; /* the grid buffer's last byte: stream byte s is last[-s] */
     const Blocks *blocks;
     uint16_t bitCount; /* bits appended; 23648 at most */
     uint16_t address;  /* byte of the codeword being filled */
@@ -537,8 +574,8 @@ typedef struct BitBucket {
     uint8_t index;
 } BitBucket;
 
-static void bb_init(BitBucket *bucket, uint8_t *data, const Blocks *blocks) {
-    bucket->data = data;
+static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
+    bucket->last = last;
     bucket->blocks = blocks;
     bucket->bitCount = 0;
     bucket->address = 0;
@@ -554,8 +591,8 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
         uint8_t room = (uint8_t)(8u - (bucket->bitCount & 7u));
         uint8_t take = length < room ? length : room;
         uint8_t chunk = (uint8_t)((value >> (length - take)) & (0xFFu >> (8u - take)));
-        bucket->data[bucket->address] =
-            (uint8_t)(bucket->data[bucket->address] | (unsigned)chunk << (room - take));
+        uint8_t *byte = bucket->last - bucket->address;
+        *byte = (uint8_t)(*byte | (unsigned)chunk << (room - take));
         bucket->bitCount = (uint16_t)(bucket->bitCount + take);
         length = (uint8_t)(length - take);
         if (take == room) {
@@ -817,21 +854,22 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
 /*
  * Each block's error-correction codewords, from its data codewords where the
  * bit bucket put them, into their interleaved places after all the data:
- * codeword k of block b at numData + k * count + b.
+ * codeword k of block b at numData + k * count + b of the stream, which runs
+ * backwards from last.
  */
-static void performErrorCorrection(const Blocks *blocks, uint8_t *stream) {
+static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
     const uint8_t *generator = rs_getGenerator(blocks->eccPerBlock);
     uint8_t remainder[MAX_ECC_PER_BLOCK];
     uint8_t block, index;
     for (block = 0; block < blocks->count; block++) {
         uint8_t length = getBlockLength(blocks, block);
-        uint8_t *out = stream + blocks->numData + block;
+        uint8_t *out = last - blocks->numData - block;
         memset(remainder, 0, blocks->eccPerBlock);
         for (index = 0; index < length; index++) {
-            rs_step(blocks->eccPerBlock, generator, stream[getDataAddress(blocks, block, index)],
+            rs_step(blocks->eccPerBlock, generator, *(last - getDataAddress(blocks, block, index)),
                     remainder);
         }
-        for (index = 0; index < blocks->eccPerBlock; index++, out += blocks->count) {
+        for (index = 0; index < blocks->eccPerBlock; index++, out -= blocks->count) {
             *out = remainder[index];
         }
     }
@@ -944,16 +982,16 @@ static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t forma
     drawVersion(grid, g->version);
 }
 
-/* count bits of src from bit `start` on, into dst from its first bit; bytes
- * of src at or past srcBytes read as 0. */
-static void copyBits(uint8_t *dst, const uint8_t *src, uint16_t srcBytes, uint16_t start,
-                     uint16_t count) {
+/* count bits of the stream from bit `start` on into dst, from its first bit:
+ * stream byte k is last[-k], and `bytes` of them lie in the buffer. */
+static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, uint16_t start,
+                           uint16_t count) {
     uint16_t index = (uint16_t)(start >> 3);
-    uint8_t shift = (uint8_t)(start & 7u);
+    uint8_t factor = bb_shiftFactor((uint8_t)(start & 7u));
     uint16_t k;
     for (k = 0; k < count; k = (uint16_t)(k + 8u), index++) {
-        uint8_t next = (uint16_t)(index + 1u) < srcBytes ? src[index + 1u] : 0u;
-        *dst++ = (uint8_t)((unsigned)src[index] << shift | (unsigned)next >> (8u - shift));
+        uint8_t next = (uint16_t)(index + 1u) < bytes ? *(last - index - 1u) : 0u;
+        *dst++ = (uint8_t)((unsigned)*(last - index) * factor | (unsigned)next * factor >> 8);
     }
 }
 
@@ -999,58 +1037,104 @@ static void putBits(uint8_t *data, uint16_t offset, uint8_t byte, uint8_t count)
     }
 }
 
-/*
- * A quarter turn in place, clockwise: the bit at row r, column c of the
- * square goes to row c, column side - 1 - r, four bits at a time around
- * each ring. The four places step by 1, side, -1 and -side along a ring.
- */
-static void turnClockwise(uint8_t *data, uint8_t side) {
-    uint8_t last = (uint8_t)(side - 1u);
-    uint8_t r, c;
-    for (r = 0; r < side / 2u; r++) {
-        uint8_t rr = (uint8_t)(last - r);
-        uint16_t p0 = (uint16_t)((uint16_t)r * side + r);
-        uint16_t p1 = (uint16_t)((uint16_t)r * side + rr);
-        uint16_t p2 = (uint16_t)((uint16_t)rr * side + rr);
-        uint16_t p3 = (uint16_t)((uint16_t)rr * side + r);
-        for (c = r; c < rr; c++) {
-            bool b3 = getBit(data, p3);
-            setBit(data, p3, getBit(data, p2));
-            setBit(data, p2, getBit(data, p1));
-            setBit(data, p1, getBit(data, p0));
-            setBit(data, p0, b3);
-            p0 = (uint16_t)(p0 + 1u);
-            p1 = (uint16_t)(p1 + side);
-            p2 = (uint16_t)(p2 - 1u);
-            p3 = (uint16_t)(p3 - side);
+/* Eight bits of a grid from bit `offset` on, the first in bit 7; bytes past
+ * the grid read as 0. */
+static uint8_t getByteAt(const BitGrid *grid, uint16_t offset) {
+    uint16_t index = (uint16_t)(offset >> 3);
+    uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
+    uint8_t next = (uint16_t)(index + 1u) < grid->bytes ? grid->data[index + 1u] : 0u;
+    return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
+}
+
+/* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
+ * corner) by swapping ever smaller sub-blocks: halves, then quarters, down
+ * to single bits. */
+static void transposeBytes(uint8_t *a) {
+    uint8_t i, t;
+    for (i = 0; i < 4; i++) {
+        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 4] >> 4) & 0x0Fu);
+        a[i] = (uint8_t)(a[i] ^ t);
+        a[i + 4] = (uint8_t)(a[i + 4] ^ (unsigned)t << 4);
+    }
+    for (i = 0; i < 8; i = (uint8_t)(i + (i & 1u ? 3u : 1u))) { /* 0, 1, 4, 5 */
+        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 2] >> 2) & 0x33u);
+        a[i] = (uint8_t)(a[i] ^ t);
+        a[i + 2] = (uint8_t)(a[i + 2] ^ (unsigned)t << 2);
+    }
+    for (i = 0; i < 8; i = (uint8_t)(i + 2u)) {
+        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 1] >> 1) & 0x55u);
+        a[i] = (uint8_t)(a[i] ^ t);
+        a[i + 1] = (uint8_t)(a[i + 1] ^ (unsigned)t << 1);
+    }
+}
+
+/* Rows r0 to r0 + 7 of a grid from column c0, past the last row as 0. */
+static void readTile(const BitGrid *grid, uint8_t r0, uint8_t c0, uint8_t *tile) {
+    uint8_t i;
+    for (i = 0; i < 8; i++) {
+        uint8_t row = (uint8_t)(r0 + i);
+        tile[i] = row < grid->side ? getByteAt(grid, (uint16_t)((uint16_t)row * grid->side + c0)) : 0u;
+    }
+}
+
+/* The rows of a tile that lie in the grid, each as far as the grid's side. */
+static void writeTile(BitGrid *grid, uint8_t r0, uint8_t c0, const uint8_t *tile) {
+    uint8_t width = (uint8_t)(grid->side - c0);
+    if (width > 8) {
+        width = 8;
+    }
+    uint8_t i;
+    for (i = 0; i < 8 && r0 + i < grid->side; i++) {
+        putBits(grid->data, (uint16_t)((uint16_t)(r0 + i) * grid->side + c0), tile[i], width);
+    }
+}
+
+/* The grid transposed in place, 8 x 8 modules at a time: each tile below the
+ * diagonal trades places with its mirror above, both transposed. */
+static void transposeGrid(BitGrid *grid) {
+    uint8_t a[8], b[8];
+    uint8_t i, j;
+    for (i = 0; i < grid->side; i = (uint8_t)(i + 8u)) {
+        for (j = i; j < grid->side; j = (uint8_t)(j + 8u)) {
+            readTile(grid, i, j, a);
+            transposeBytes(a);
+            if (j != i) {
+                readTile(grid, j, i, b);
+                transposeBytes(b);
+                writeTile(grid, i, j, b);
+            }
+            writeTile(grid, j, i, a);
         }
     }
 }
 
 /*
- * Zigzag placement of the stream that the grid buffer holds from its first
- * byte (bitCount bits, the raw data modules of the version): over column
- * pairs from the right, the first pair upward and the direction turning
- * with every pair, the right module of a row before the left, passing over
- * function modules.
+ * Zigzag placement of the stream of bitCount bits (the raw data modules of
+ * the version), which the grid buffer holds backwards from its last byte:
+ * over column pairs from the right, the first pair upward and the direction
+ * turning with every pair, the right module of a row before the left,
+ * passing over function modules.
  *
  * The stream cannot be placed where it lies, since the first pair alone
- * reaches every row. So each pair is written as two columns of a turned
- * grid, in which column x runs top to bottom from bit (side - 1 - x) * side;
- * a quarter turn then makes the columns rows. In the turned grid a pair's
- * modules lie at or after every bit of the stream it takes, and before none
- * that a later pair takes: pairs are written from the last to the first,
- * each after its bits are copied to the stack, so no bit of the stream is
- * overwritten before it is read. Function modules keep stray bits, for
- * drawFunctionPatterns to overwrite.
+ * reaches every row. So the pairs are written as columns of the transposed
+ * grid, column x from bit x * side on, top to bottom, and the grid is then
+ * transposed in place. In that layout the pairs lie in the reverse of the
+ * zigzag's order from the first byte, while the stream runs from the last:
+ * the pair taking the stream's last bits lies lowest, each pair's columns
+ * end below every byte of the stream that the pairs to its right take, and
+ * start above the bytes its left neighbours took. So pairs are written from
+ * the leftmost, each after its own bits are copied to the stack, and no bit
+ * of the stream is overwritten before it is read. Function modules keep
+ * stray bits, for drawFunctionPatterns to overwrite.
  *
- * The rows of a pair are written top to bottom; an upward pair takes its
- * bits from the last back, the left module's first.
+ * The rows of a pair are written top to bottom, eight at a time; an upward
+ * pair's bits come last first, so it takes them from its last row up.
  */
 static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
     uint8_t side = g->side;
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
+    uint8_t *last = grid->data + grid->bytes - 1u;
     uint8_t function[2][LINE_BYTES];
     uint8_t bits[2 * LINE_BYTES];
     uint16_t end = bitCount;
@@ -1058,7 +1142,7 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
     for (right = 1; right < side; right = (uint8_t)(right == 5 ? 8 : right + 2)) {
         /* Left of the timing column the pairs are odd-aligned: the direction flips. */
         bool upward = ((right & 2) == 0) ^ (right < 6);
-        uint16_t base = (uint16_t)((uint16_t)(side - 1u - right) * side);
+        uint16_t left = (uint16_t)((uint16_t)(right - 1u) * side); /* the pair's left column */
         uint16_t count = (uint16_t)(2u * (uint16_t)(side + padding));
         BitCursor in;
         getFunctionLine(g, right, function[0]);
@@ -1067,15 +1151,14 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
             count = (uint16_t)(count - popcountLane(function[0][k]) - popcountLane(function[1][k]));
         }
         end = (uint16_t)(end - count);
-        copyBits(bits, grid->data, grid->bytes, end, count);
+        copyStreamBits(bits, last, grid->bytes, end, count);
         bc_init(&in, bits, 0);
-        /* Eight rows at a time, in the pair's direction: bit 7 of a byte of
-         * a line is the first row of the eight. */
         for (k = 0; k < lineBytes; k++) {
             uint8_t chunk = upward ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t rows = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
             uint8_t functionR = function[0][chunk], functionL = function[1][chunk];
             uint8_t outR = 0, outL = 0, probe, i;
+            /* Bit 7 of a byte of a line is the first row of the eight. */
             probe = upward ? (uint8_t)(0x80u >> (rows - 1u)) : 0x80u;
             for (i = 0; i < rows; i++) {
                 if ((functionR & probe) == 0 && bc_take(&in)) {
@@ -1086,11 +1169,14 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
                 }
                 probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
             }
-            putBits(grid->data, (uint16_t)(base + chunk * 8u), outR, rows);
-            putBits(grid->data, (uint16_t)(base + side + chunk * 8u), outL, rows);
+            putBits(grid->data, (uint16_t)(left + side + chunk * 8u), outR, rows);
+            putBits(grid->data, (uint16_t)(left + chunk * 8u), outL, rows);
         }
     }
-    turnClockwise(grid->data, side);
+    transposeGrid(grid);
+    /* The bits after the last module (side is odd: there are some) held
+     * the stream's first byte. */
+    *last = (uint8_t)(*last & ~(unsigned)(0xFFu >> ((uint16_t)((uint16_t)side * side) & 7u)));
 }
 
 /* ---- Masking ---------------------------------------------------------------------- */
@@ -1199,38 +1285,27 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
 /* LANE_BITS modules of a grid from bit `shift` (0 to 7) of byte `index` on,
  * the first in the lane's top bit; bytes past the grid read as 0. */
 #if LANE_BITS == 8
-/* Both bytes are shifted by a multiplication with 1 << shift, which an 8-bit
- * core with a multiplier does at once. */
 static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
-    uint8_t factor = (shift & 4u) != 0 ? 0x10u : 0x01u;
-    uint8_t next = (uint16_t)(index + 1u) < grid->bytes ? grid->data[index + 1u] : 0u;
-    if ((shift & 2u) != 0) {
-        factor = (uint8_t)(factor << 2);
-    }
-    if ((shift & 1u) != 0) {
-        factor = (uint8_t)(factor << 1);
-    }
-    return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
+    return getByteAt(grid, (uint16_t)(index * 8u + shift));
 }
 #else
 static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
     const uint8_t *data = grid->data + index;
-    uint8_t bytes = LANE_BITS / 8 + 1; /* the lane's bytes and the next */
     lane_t lane = 0;
-    uint8_t k, next;
-    if ((uint16_t)(index + bytes) > grid->bytes) {
-        bytes = (uint8_t)(grid->bytes - index);
-    }
-    if (bytes == LANE_BITS / 8 + 1) { /* inside the grid, as almost always: no check a byte */
+    uint8_t k, next = 0;
+    if ((uint16_t)(index + LANE_BITS / 8) < grid->bytes) {
+        /* Inside the grid, as almost always: the lane's bytes and the next,
+         * unchecked (compilers make one load of the shifts and ORs). */
         for (k = 0; k < LANE_BITS / 8; k++) {
-            lane = (lane_t)((lane_t)(lane << 8) | data[k]);
+            lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
         }
-        next = data[k];
+        next = data[LANE_BITS / 8];
     } else {
         for (k = 0; k < LANE_BITS / 8; k++) {
-            lane = (lane_t)((lane_t)(lane << 8) | (lane_t)(k < bytes ? data[k] : 0u));
+            if ((uint16_t)(index + k) < grid->bytes) {
+                lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
+            }
         }
-        next = 0;
     }
     return (lane_t)(lane << shift | (lane_t)((unsigned)next >> (8u - shift)));
 }
@@ -1286,22 +1361,7 @@ static lane_t liveLines(uint8_t first, uint8_t size) {
  * quarters, down to single bits. */
 #if LANE_BITS == 8
 static void transposeLanes(uint8_t *a) {
-    uint8_t i, t;
-    for (i = 0; i < 4; i++) {
-        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 4] >> 4) & 0x0Fu);
-        a[i] = (uint8_t)(a[i] ^ t);
-        a[i + 4] = (uint8_t)(a[i + 4] ^ (unsigned)t << 4);
-    }
-    for (i = 0; i < 8; i = (uint8_t)(i + (i & 1u ? 3u : 1u))) { /* 0, 1, 4, 5 */
-        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 2] >> 2) & 0x33u);
-        a[i] = (uint8_t)(a[i] ^ t);
-        a[i + 2] = (uint8_t)(a[i + 2] ^ (unsigned)t << 2);
-    }
-    for (i = 0; i < 8; i = (uint8_t)(i + 2u)) {
-        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 1] >> 1) & 0x55u);
-        a[i] = (uint8_t)(a[i] ^ t);
-        a[i + 1] = (uint8_t)(a[i + 1] ^ (unsigned)t << 1);
-    }
+    transposeBytes(a);
 }
 #else
 static void transposeLanes(lane_t *a) {
@@ -1602,14 +1662,14 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
         return refuse(qrcode); /* before the buffer is touched */
     }
 
-    /* 1. The codeword stream, data then error correction, interleaved, from
-     * the first byte of the zeroed grid buffer. */
+    /* 1. The codeword stream, data then error correction, interleaved,
+     * backwards from the last byte of the zeroed grid buffer. */
     getGeometry(&geometry, version);
     grid.data = modules;
     grid.side = geometry.side;
     grid.bytes = getGridBytes(geometry.side);
     memset(modules, 0, grid.bytes);
-    bb_init(&codewords, modules, &blocks);
+    bb_init(&codewords, modules + grid.bytes - 1u, &blocks);
     encodeDataCodewords(&codewords, data, length, version, (uint8_t)mode);
     qrcode->version = version; /* the one chosen, for version 0 */
     qrcode->size = geometry.side;
@@ -1625,7 +1685,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
         bb_appendBits(&codewords, padByte, 8);
     }
-    performErrorCorrection(&blocks, modules);
+    performErrorCorrection(&blocks, modules + grid.bytes - 1u);
 
     /* 2. The stream placed as modules, then every function module drawn. */
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
