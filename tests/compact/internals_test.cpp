@@ -129,14 +129,22 @@ std::vector<uint8_t> generatorOf(uint8_t degree) {
     return {g, g + degree};
 }
 
-// The codeword stream of one version and level, in a buffer of the grid's size.
+// The codeword stream of one version and level, in a buffer of the grid's
+// size, where it runs backwards from the last byte.
 struct Stream {
     Blocks blocks;
     std::vector<uint8_t> bytes;
     BitBucket bb;
     Stream(int version, uint8_t formatCode) : bytes(getGridBytes(uint8_t(version * 4 + 17)), 0) {
         getBlocks(&blocks, uint8_t(version), formatCode);
-        bb_init(&bb, bytes.data(), &blocks);
+        bb_init(&bb, last(), &blocks);
+    }
+    uint8_t *last() { return bytes.data() + bytes.size() - 1; }
+    uint8_t at(size_t s) const { return bytes[bytes.size() - 1 - s]; }
+    std::vector<uint8_t> first(size_t n) const {
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < n; i++) out.push_back(at(i));
+        return out;
     }
 };
 
@@ -147,24 +155,24 @@ struct Stream {
 TEST(CompactBitBucket, AppendsMostSignificantBitFirst) {
     Stream s(3, 1);  // LOW: one block, so the codewords lie in order
     bb_appendBits(&s.bb, 0xB, 4);
-    EXPECT_EQ(s.bytes[0], 0xB0);
+    EXPECT_EQ(s.at(0), 0xB0);
     EXPECT_EQ(s.bb.bitCount, 4u);
     bb_appendBits(&s.bb, 0xEC, 8);
-    EXPECT_EQ(s.bytes[0], 0xBE);
-    EXPECT_EQ(s.bytes[1], 0xC0);
+    EXPECT_EQ(s.at(0), 0xBE);
+    EXPECT_EQ(s.at(1), 0xC0);
     EXPECT_EQ(s.bb.bitCount, 12u);
     bb_appendBits(&s.bb, 0, 0);
     EXPECT_EQ(s.bb.bitCount, 12u);
-    EXPECT_EQ(s.bytes[1], 0xC0);
+    EXPECT_EQ(s.at(1), 0xC0);
     // Only the low length bits count.
     bb_appendBits(&s.bb, 0x1FF, 8);
-    EXPECT_EQ(s.bytes[1], 0xCF);
-    EXPECT_EQ(s.bytes[2], 0xF0);
+    EXPECT_EQ(s.at(1), 0xCF);
+    EXPECT_EQ(s.at(2), 0xF0);
     EXPECT_EQ(s.bb.bitCount, 20u);
     bb_appendBits(&s.bb, 0xFFFF, 16);
     bb_appendBits(&s.bb, 0xFFFF, 16);
     EXPECT_EQ(s.bb.bitCount, 52u);
-    EXPECT_EQ(hex(s.bytes.data(), 8), "BE CF FF FF FF FF F0 00");
+    EXPECT_EQ(hex(s.first(8).data(), 8), "BE CF FF FF FF FF F0 00");
 }
 
 // Codewords go straight to their interleaved places: codeword k of block b at
@@ -193,10 +201,9 @@ TEST(CompactBitBucket, WritesEachCodewordAtItsInterleavedPlace) {
         ASSERT_EQ(int(where.size()), s.blocks.numData);
         for (size_t i = 0; i < where.size(); i++) bb_appendBits(&s.bb, uint8_t(i * 7 + 3), 8);
         for (size_t i = 0; i < where.size(); i++)
-            ASSERT_EQ(s.bytes[size_t(where[i])], uint8_t(i * 7 + 3)) << "codeword " << i;
+            ASSERT_EQ(s.at(size_t(where[i])), uint8_t(i * 7 + 3)) << "codeword " << i;
         // Nothing past the data codewords is written.
-        EXPECT_TRUE(std::all_of(s.bytes.begin() + s.blocks.numData, s.bytes.end(),
-                                [](uint8_t v) { return v == 0; }));
+        for (size_t k = s.blocks.numData; k < s.bytes.size(); k++) ASSERT_EQ(s.at(k), 0) << k;
     }
 }
 
@@ -246,7 +253,7 @@ TEST(CompactDataEncoding, BitsPerModeAndText) {
         EXPECT_EQ(s.bb.bitCount, c.bits);
         EXPECT_EQ(getSegmentBits(3, c.mode, uint16_t(data.size())), c.bits);
         if (c.hexBytes != nullptr) {
-            EXPECT_EQ(hex(s.bytes.data(), (c.bits + 7) / 8), c.hexBytes);
+            EXPECT_EQ(hex(s.first((c.bits + 7) / 8).data(), (c.bits + 7) / 8), c.hexBytes);
         }
     }
 }
@@ -383,9 +390,9 @@ TEST(CompactErrorCorrection, BlocksAndInterleaving) {
             Stream s(version, formatCode);
             const Blocks &b = s.blocks;
             for (int i = 0; i < b.numData; i++) bb_appendBits(&s.bb, uint8_t(i * 7 + 3), 8);
-            performErrorCorrection(&b, s.bytes.data());
-            const int total = getNumRawDataModules(uint8_t(version)) / 8;
-            EXPECT_TRUE(std::all_of(s.bytes.begin() + total, s.bytes.end(), [](uint8_t v) { return v == 0; }));
+            performErrorCorrection(&b, s.last());
+            const size_t total = getNumRawDataModules(uint8_t(version)) / 8;
+            for (size_t k = total; k < s.bytes.size(); k++) ASSERT_EQ(s.at(k), 0) << k;
             const std::vector<uint8_t> gen = generatorOf(b.eccPerBlock);
             int first = 0;  // data codeword number of the block's first
             for (int blk = 0; blk < b.count; blk++) {
@@ -394,7 +401,7 @@ TEST(CompactErrorCorrection, BlocksAndInterleaving) {
                 for (int k = 0; k < length; k++) data.push_back(uint8_t((first + k) * 7 + 3));
                 std::vector<uint8_t> ecc = referenceRemainder(gen, data.data(), data.size());
                 for (int j = 0; j < b.eccPerBlock; j++)
-                    ASSERT_EQ(s.bytes[size_t(b.numData + j * b.count + blk)], ecc[size_t(j)]) << "ecc " << j;
+                    ASSERT_EQ(s.at(size_t(b.numData + j * b.count + blk)), ecc[size_t(j)]) << "ecc " << j;
                 first += length;
             }
         }
@@ -528,9 +535,10 @@ void plainPlacement(Grid &grid, const std::vector<bool> &function, const std::ve
 
 }  // namespace
 
-// Placement through the turned grid equals the plain zigzag on every version
-// of the range, with the stream taken from the grid buffer itself; bytes past
-// the grid keep their guard.
+// Placement through the transposed grid equals the plain zigzag on every
+// version of the range, with the stream taken from the grid buffer itself
+// (backwards from its last byte); bytes past the grid keep their guard, and
+// the bits after the last module end up zero.
 TEST(CompactLayout, CodewordPlacementEqualsThePlainZigzag) {
     std::mt19937 rng(11);
     for (int version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
@@ -539,9 +547,10 @@ TEST(CompactLayout, CodewordPlacementEqualsThePlainZigzag) {
         const Geometry g = geometryOf(version);
         const int bits = getNumRawDataModules(uint8_t(version));
         Grid grid(side);
-        std::vector<uint8_t> stream(grid.bytes.size() - Grid::kGuard, 0);
+        const size_t bytes = grid.bytes.size() - Grid::kGuard;
+        std::vector<uint8_t> stream(bytes, 0);
         for (int i = 0; i < bits / 8; i++) stream[size_t(i)] = uint8_t(rng());
-        std::copy(stream.begin(), stream.end(), grid.bytes.begin());
+        for (size_t k = 0; k < bytes; k++) grid.bytes[bytes - 1 - k] = stream[k];
         drawCodewords(&grid.bg, &g, uint16_t(bits));
         drawFunctionPatterns(&grid.bg, &g, 0);
         Grid plain(side);
@@ -558,10 +567,10 @@ TEST(CompactLayout, CodewordPlacementEqualsThePlainZigzag) {
 // left edge.
 TEST(CompactLayout, CodewordPlacementOfVersion3) {
     const Geometry g = geometryOf(3);
-    Grid s(29);
-    s.bytes[0] = 0xFF;
-    s.bytes[69] = 0xFF;
-    s.bytes[70] = 0xFE;  // the remainder bits are placed too, though always 0 in a symbol
+    Grid s(29);  // the stream runs backwards from byte 105
+    s.bytes[105 - 0] = 0xFF;
+    s.bytes[105 - 69] = 0xFF;
+    s.bytes[105 - 70] = 0xFE;  // the remainder bits are placed too, though always 0 in a symbol
     drawCodewords(&s.bg, &g, 567);
     drawFunctionPatterns(&s.bg, &g, 0);
     const std::vector<bool> function = drawnFunctionModules(3);
@@ -848,7 +857,7 @@ TEST(CompactPipeline, SymbolCarriesTheExpectedCodewords) {
             std::vector<uint8_t> bytes = bytesOf(c.text);
             encodeDataCodewords(&seg.bb, bytes.data(), uint16_t(bytes.size()), 3,
                                 getDataMode(bytes.data(), uint16_t(bytes.size())));
-            EXPECT_EQ(hex(data.data(), data.size()), hex(seg.bytes.data(), data.size()));
+            EXPECT_EQ(hex(data.data(), data.size()), hex(seg.first(data.size()).data(), data.size()));
         }
         // Pad bytes alternate EC 11 up to the end; the last pad of HELLO at LOW is EC.
         if (c.text == "HELLO") {
