@@ -1046,26 +1046,32 @@ static uint8_t getByteAt(const BitGrid *grid, uint16_t offset) {
     return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
 }
 
+/* Swaps the bits under mask of a[i] with those `shift` places lower in
+ * a[i + step]: one step of a transpose. */
+#define SWAP_BITS(a, i, step, shift, mask)                                              \
+    do {                                                                                \
+        uint8_t t_ = (uint8_t)(((unsigned)(a)[i] ^ (unsigned)(a)[(i) + (step)] >> (shift)) & (mask)); \
+        (a)[i] = (uint8_t)((a)[i] ^ t_);                                               \
+        (a)[(i) + (step)] = (uint8_t)((a)[(i) + (step)] ^ (unsigned)t_ << (shift));    \
+    } while (0)
+
 /* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
  * corner) by swapping ever smaller sub-blocks: halves, then quarters, down
- * to single bits. */
+ * to single bits. Unrolled: constant indices and shifts are what an 8-bit
+ * core does fast. */
 static void transposeBytes(uint8_t *a) {
-    uint8_t i, t;
-    for (i = 0; i < 4; i++) {
-        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 4] >> 4) & 0x0Fu);
-        a[i] = (uint8_t)(a[i] ^ t);
-        a[i + 4] = (uint8_t)(a[i + 4] ^ (unsigned)t << 4);
-    }
-    for (i = 0; i < 8; i = (uint8_t)(i + (i & 1u ? 3u : 1u))) { /* 0, 1, 4, 5 */
-        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 2] >> 2) & 0x33u);
-        a[i] = (uint8_t)(a[i] ^ t);
-        a[i + 2] = (uint8_t)(a[i + 2] ^ (unsigned)t << 2);
-    }
-    for (i = 0; i < 8; i = (uint8_t)(i + 2u)) {
-        t = (uint8_t)(((unsigned)a[i] ^ (unsigned)a[i + 1] >> 1) & 0x55u);
-        a[i] = (uint8_t)(a[i] ^ t);
-        a[i + 1] = (uint8_t)(a[i + 1] ^ (unsigned)t << 1);
-    }
+    SWAP_BITS(a, 0, 4, 4, 0x0Fu);
+    SWAP_BITS(a, 1, 4, 4, 0x0Fu);
+    SWAP_BITS(a, 2, 4, 4, 0x0Fu);
+    SWAP_BITS(a, 3, 4, 4, 0x0Fu);
+    SWAP_BITS(a, 0, 2, 2, 0x33u);
+    SWAP_BITS(a, 1, 2, 2, 0x33u);
+    SWAP_BITS(a, 4, 2, 2, 0x33u);
+    SWAP_BITS(a, 5, 2, 2, 0x33u);
+    SWAP_BITS(a, 0, 1, 1, 0x55u);
+    SWAP_BITS(a, 2, 1, 1, 0x55u);
+    SWAP_BITS(a, 4, 1, 1, 0x55u);
+    SWAP_BITS(a, 6, 1, 1, 0x55u);
 }
 
 /* Rows r0 to r0 + 7 of a grid from column c0, past the last row as 0. */
@@ -1231,7 +1237,7 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t function[LINE_BYTES];
     uint8_t rowFlips[12];
-    uint8_t y, phase = 0, j, k, kind = 0xFF;
+    uint8_t y, phase = 0, j, k, kind = 0xFF, carry;
     uint16_t offset = 0;
     getRowFlips(from, to, rowFlips);
     for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
@@ -1252,13 +1258,17 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
             getFunctionLineOfKind(g, kind, function);
         }
         getFlipBytes(bits, flips);
+        /* Each byte of flips goes to out[j] from bit `shift` on, the rest of
+         * it into out[j + 1]; function bits past the side keep the next
+         * row's modules. */
+        carry = 0;
         for (j = 0, k = 0; j < lineBytes; j++, k = (uint8_t)(k == 2 ? 0 : k + 1u)) {
-            /* Function bits past the side keep the next row's modules. */
-            uint16_t m = (uint16_t)(grid_splitByte((uint8_t)(flips[k] & ~(unsigned)function[j]), shift));
-            out[j] = (uint8_t)(out[j] ^ (m >> 8));
-            if ((uint8_t)m != 0) {
-                out[j + 1u] = (uint8_t)(out[j + 1u] ^ (uint8_t)m);
-            }
+            uint16_t m = grid_splitByte((uint8_t)(flips[k] & ~(unsigned)function[j]), shift);
+            out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
+            carry = (uint8_t)m;
+        }
+        if (carry != 0) {
+            out[j] = (uint8_t)(out[j] ^ carry);
         }
     }
 }
