@@ -276,6 +276,20 @@ static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
 
 /* ---- Geometry: where the function modules of a version lie ------------------------ */
 
+#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
+/* A one-version build knows its geometry at compile time, so every stage
+ * folds to its constants (and drops what other versions need). */
+#define SIDE_OF(g) ((uint8_t)QRCODE_SIZE(QRCODE_MIN_VERSION))
+#define VERSION_OF(g) ((uint8_t)QRCODE_MIN_VERSION)
+#define ALIGN_COUNT_OF(g) ((uint8_t)(QRCODE_MIN_VERSION == 1 ? 0 : QRCODE_MIN_VERSION / 7 + 2))
+#define BYTES_OF(grid) ((uint16_t)QRCODE_BUFFER_SIZE(QRCODE_MIN_VERSION))
+#else
+#define SIDE_OF(g) ((g)->side)
+#define VERSION_OF(g) ((g)->version)
+#define ALIGN_COUNT_OF(g) ((g)->alignCount)
+#define BYTES_OF(grid) ((grid)->bytes)
+#endif
+
 typedef struct Geometry {
     uint8_t version;
     uint8_t side;
@@ -304,7 +318,8 @@ static void getGeometry(Geometry *g, uint8_t version) {
 /* Whether alignment pattern (i, j), i counting along x and j along y, is
  * drawn: the three corners that a finder takes have none. */
 static bool hasAlignment(const Geometry *g, uint8_t i, uint8_t j) {
-    uint8_t last = (uint8_t)(g->alignCount - 1u);
+    uint8_t last = (uint8_t)(ALIGN_COUNT_OF(g) - 1u);
+    (void)g; /* unread in a one-version build */
     return !((i == 0 && j == 0) || (i == 0 && j == last) || (i == last && j == 0));
 }
 
@@ -343,7 +358,7 @@ static void markSpan(uint8_t *line, uint8_t from, uint8_t to) {
 #define LINE_ALIGN_MIDDLE (LINE_ALIGN_FIRST | LINE_ALIGN_LAST)
 
 static uint8_t getLineKind(const Geometry *g, uint8_t n) {
-    uint8_t side = g->side;
+    uint8_t side = SIDE_OF(g);
     uint8_t kind = 0;
     uint8_t j;
     if (n == 6) {
@@ -354,17 +369,17 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
     } else if (n >= side - 8u) {
         kind = LINE_BOTTOM;
     }
-    if (QRCODE_MAX_VERSION >= 7 && g->version >= 7) {
+    if (QRCODE_MAX_VERSION >= 7 && VERSION_OF(g) >= 7) {
         if (n <= 5) {
             kind = (uint8_t)(kind | LINE_VERSION_RIGHT);
         } else if (n >= side - 11u && n <= side - 9u) {
             kind = (uint8_t)(kind | LINE_VERSION_LEFT);
         }
     }
-    for (j = 0; j < g->alignCount; j++) {
+    for (j = 0; j != ALIGN_COUNT_OF(g); j++) {
         if (n + 2u >= g->alignPos[j] && n <= g->alignPos[j] + 2u) {
             kind = (uint8_t)(kind | (j == 0                      ? LINE_ALIGN_FIRST
-                                     : j + 1u == g->alignCount ? LINE_ALIGN_LAST
+                                     : j + 1u == ALIGN_COUNT_OF(g) ? LINE_ALIGN_LAST
                                                                : LINE_ALIGN_MIDDLE));
             break;
         }
@@ -382,7 +397,7 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
  * second grid.
  */
 static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line) {
-    uint8_t side = g->side;
+    uint8_t side = SIDE_OF(g);
     uint8_t bytes = (uint8_t)((side + 7u) >> 3);
     uint8_t i;
     if (kind == LINE_TIMING) {
@@ -409,8 +424,8 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
          * band, and the last pattern of the first band. */
         uint8_t first = (kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_MIDDLE ? 0 : 1;
         uint8_t end = (uint8_t)((kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_FIRST
-                                    ? g->alignCount - 1u
-                                    : g->alignCount);
+                                    ? ALIGN_COUNT_OF(g) - 1u
+                                    : ALIGN_COUNT_OF(g));
         for (i = first; i < end; i++) {
             markSpan(line, (uint8_t)(g->alignPos[i] - 2u), (uint8_t)(g->alignPos[i] + 2u));
         }
@@ -480,7 +495,8 @@ static void setBit(uint8_t *data, uint16_t offset, bool on) {
 /* y * side + x stays below 177 * 177 for every version, so 16 bits hold it
  * exactly; that keeps the per-module cost low on 8-bit cores. */
 static uint16_t grid_offset(const BitGrid *grid, uint8_t x, uint8_t y) {
-    return (uint16_t)((uint16_t)y * grid->side + x);
+    (void)grid; /* unread in a one-version build */
+    return (uint16_t)((uint16_t)y * SIDE_OF(grid) + x);
 }
 
 static void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool dark) {
@@ -887,7 +903,7 @@ static void drawRings(BitGrid *grid, uint8_t x, uint8_t y, int8_t radius, uint8_
             uint8_t ring = (uint8_t)(abs(dy) > abs(dx) ? abs(dy) : abs(dx));
             uint8_t xx = (uint8_t)(x + dx);
             uint8_t yy = (uint8_t)(y + dy);
-            if (xx < grid->side && yy < grid->side) {
+            if (xx < SIDE_OF(grid) && yy < SIDE_OF(grid)) {
                 grid_setModule(grid, xx, yy, (((unsigned)lightRings >> ring) & 1u) == 0);
             }
         }
@@ -907,7 +923,7 @@ static void drawAlignmentPattern(BitGrid *grid, uint8_t x, uint8_t y) {
 /* Both copies of the BCH(15,5) format word, plus the dark module. Writes all
  * 31 modules every time, so a later call fully replaces an earlier one. */
 static void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
-    uint8_t size = grid->side;
+    uint8_t size = SIDE_OF(grid);
     uint16_t data = (uint16_t)((formatCode << 3) | mask);
     uint16_t rem = data;
     uint16_t bits;
@@ -948,7 +964,7 @@ static void drawVersion(BitGrid *grid, uint8_t version) {
     bits = ((uint32_t)version << 12) | rem;
     for (i = 0; i < 18; i++) {
         bool bit = ((bits >> i) & 1u) != 0;
-        uint8_t a = (uint8_t)(grid->side - 11u + i % 3u);
+        uint8_t a = (uint8_t)(SIDE_OF(grid) - 11u + i % 3u);
         uint8_t b = (uint8_t)(i / 3u);
         grid_setModule(grid, a, b, bit);
         grid_setModule(grid, b, a, bit);
@@ -958,7 +974,7 @@ static void drawVersion(BitGrid *grid, uint8_t version) {
 /* Every function module, each set dark or light whatever it held before:
  * placement leaves them holding stray bits. */
 static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t formatCode) {
-    uint8_t size = grid->side;
+    uint8_t size = SIDE_OF(grid);
     uint8_t i, j;
 
     for (i = 0; i < size; i++) {
@@ -970,8 +986,8 @@ static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t forma
     drawFinderPattern(grid, (uint8_t)(size - 4u), 3);
     drawFinderPattern(grid, 3, (uint8_t)(size - 4u));
 
-    for (i = 0; i < g->alignCount; i++) {
-        for (j = 0; j < g->alignCount; j++) {
+    for (i = 0; i != ALIGN_COUNT_OF(g); i++) {
+        for (j = 0; j != ALIGN_COUNT_OF(g); j++) {
             if (hasAlignment(g, i, j)) {
                 drawAlignmentPattern(grid, g->alignPos[i], g->alignPos[j]);
             }
@@ -979,7 +995,7 @@ static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t forma
     }
 
     drawFormatBits(grid, formatCode, 0);
-    drawVersion(grid, g->version);
+    drawVersion(grid, VERSION_OF(g));
 }
 
 /* count bits of the stream from bit `start` on into dst, from its first bit:
@@ -1042,7 +1058,7 @@ static void putBits(uint8_t *data, uint16_t offset, uint8_t byte, uint8_t count)
 static uint8_t getByteAt(const BitGrid *grid, uint16_t offset) {
     uint16_t index = (uint16_t)(offset >> 3);
     uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
-    uint8_t next = (uint16_t)(index + 1u) < grid->bytes ? grid->data[index + 1u] : 0u;
+    uint8_t next = (uint16_t)(index + 1u) < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
     return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
 }
 
@@ -1079,19 +1095,19 @@ static void readTile(const BitGrid *grid, uint8_t r0, uint8_t c0, uint8_t *tile)
     uint8_t i;
     for (i = 0; i < 8; i++) {
         uint8_t row = (uint8_t)(r0 + i);
-        tile[i] = row < grid->side ? getByteAt(grid, (uint16_t)((uint16_t)row * grid->side + c0)) : 0u;
+        tile[i] = row < SIDE_OF(grid) ? getByteAt(grid, (uint16_t)((uint16_t)row * SIDE_OF(grid) + c0)) : 0u;
     }
 }
 
 /* The rows of a tile that lie in the grid, each as far as the grid's side. */
 static void writeTile(BitGrid *grid, uint8_t r0, uint8_t c0, const uint8_t *tile) {
-    uint8_t width = (uint8_t)(grid->side - c0);
+    uint8_t width = (uint8_t)(SIDE_OF(grid) - c0);
     if (width > 8) {
         width = 8;
     }
     uint8_t i;
-    for (i = 0; i < 8 && r0 + i < grid->side; i++) {
-        putBits(grid->data, (uint16_t)((uint16_t)(r0 + i) * grid->side + c0), tile[i], width);
+    for (i = 0; i < 8 && r0 + i < SIDE_OF(grid); i++) {
+        putBits(grid->data, (uint16_t)((uint16_t)(r0 + i) * SIDE_OF(grid) + c0), tile[i], width);
     }
 }
 
@@ -1100,8 +1116,8 @@ static void writeTile(BitGrid *grid, uint8_t r0, uint8_t c0, const uint8_t *tile
 static void transposeGrid(BitGrid *grid) {
     uint8_t a[8], b[8];
     uint8_t i, j;
-    for (i = 0; i < grid->side; i = (uint8_t)(i + 8u)) {
-        for (j = i; j < grid->side; j = (uint8_t)(j + 8u)) {
+    for (i = 0; i < SIDE_OF(grid); i = (uint8_t)(i + 8u)) {
+        for (j = i; j < SIDE_OF(grid); j = (uint8_t)(j + 8u)) {
             readTile(grid, i, j, a);
             transposeBytes(a);
             if (j != i) {
@@ -1137,10 +1153,10 @@ static void transposeGrid(BitGrid *grid) {
  * pair's bits come last first, so it takes them from its last row up.
  */
 static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
-    uint8_t side = g->side;
+    uint8_t side = SIDE_OF(g);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
-    uint8_t *last = grid->data + grid->bytes - 1u;
+    uint8_t *last = grid->data + BYTES_OF(grid) - 1u;
     uint8_t function[2][LINE_BYTES];
     uint8_t bits[2 * LINE_BYTES];
     uint16_t end = bitCount;
@@ -1157,7 +1173,7 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
             count = (uint16_t)(count - popcountLane(function[0][k]) - popcountLane(function[1][k]));
         }
         end = (uint16_t)(end - count);
-        copyStreamBits(bits, last, grid->bytes, end, count);
+        copyStreamBits(bits, last, BYTES_OF(grid), end, count);
         bc_init(&in, bits, 0);
         for (k = 0; k < lineBytes; k++) {
             uint8_t chunk = upward ? (uint8_t)(lineBytes - 1u - k) : k;
@@ -1233,7 +1249,7 @@ static void getFlipBytes(uint8_t bits, uint8_t *flips) {
 }
 
 static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
-    uint8_t side = grid->side;
+    uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t function[LINE_BYTES];
     uint8_t rowFlips[12];
@@ -1303,7 +1319,7 @@ static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
     const uint8_t *data = grid->data + index;
     lane_t lane = 0;
     uint8_t k, next = 0;
-    if ((uint16_t)(index + LANE_BITS / 8) < grid->bytes) {
+    if ((uint16_t)(index + LANE_BITS / 8) < BYTES_OF(grid)) {
         /* Inside the grid, as almost always: the lane's bytes and the next,
          * unchecked (compilers make one load of the shifts and ORs). */
         for (k = 0; k < LANE_BITS / 8; k++) {
@@ -1312,7 +1328,7 @@ static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
         next = data[LANE_BITS / 8];
     } else {
         for (k = 0; k < LANE_BITS / 8; k++) {
-            if ((uint16_t)(index + k) < grid->bytes) {
+            if ((uint16_t)(index + k) < BYTES_OF(grid)) {
                 lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
             }
         }
@@ -1344,7 +1360,7 @@ static lane_t grid_getLaneAndLeft(const BitGrid *grid, uint16_t offset, bool has
         factor = (uint8_t)(factor << 1);
     }
     index = (uint16_t)(start >> 3);
-    next = (uint16_t)(index + 1u) < grid->bytes ? grid->data[index + 1u] : 0u;
+    next = (uint16_t)(index + 1u) < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
     first = (uint16_t)((unsigned)grid->data[index] * factor);
     second = (uint16_t)((unsigned)next * factor);
     *left = (uint8_t)((uint8_t)first | (uint8_t)(second >> 8));
@@ -1496,7 +1512,7 @@ static int32_t ls_score(LineScorer *s) {
  * lane of a row and the lane above it show. */
 static int32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
     int32_t result = 0;
-    uint8_t side = grid->side;
+    uint8_t side = SIDE_OF(grid);
     uint8_t group, y;
     for (group = 0; group < side; group = (uint8_t)(group + LANE_BITS)) {
         lane_t live = liveLines(group, side);
@@ -1531,7 +1547,7 @@ static int32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
  * past the side stay in the last chunk unscored. */
 static int32_t scoreRows(const BitGrid *grid, LineScorer *s) {
     int32_t result = 0;
-    uint8_t side = grid->side;
+    uint8_t side = SIDE_OF(grid);
     uint8_t group, column, i;
     for (group = 0; group < side; group = (uint8_t)(group + LANE_BITS)) {
         ls_start(s, liveLines(group, side));
@@ -1556,7 +1572,7 @@ static int32_t scoreRows(const BitGrid *grid, LineScorer *s) {
 static uint16_t countDark(const BitGrid *grid) {
     uint16_t dark = 0;
     uint16_t k;
-    for (k = 0; k < grid->bytes; k = (uint16_t)(k + LANE_BITS / 8)) {
+    for (k = 0; k < BYTES_OF(grid); k = (uint16_t)(k + LANE_BITS / 8)) {
 #if LANE_BITS == 8
         dark = (uint16_t)(dark + popcountLane(grid->data[k]));
 #else
@@ -1583,7 +1599,7 @@ static int32_t scoreBalance(uint16_t dark, uint8_t side) {
 static int32_t getPenaltyScore(const BitGrid *grid) {
     LineScorer scorer;
     return scoreColumnsAndSquares(grid, &scorer) + scoreRows(grid, &scorer) +
-           scoreBalance(countDark(grid), grid->side);
+           scoreBalance(countDark(grid), SIDE_OF(grid));
 }
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
