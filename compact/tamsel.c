@@ -456,7 +456,7 @@ static uint8_t popcountLane(lane_t v) {
 
 /* Bytes of a grid of the side: QRCODE_BUFFER_SIZE at run time. */
 static uint16_t getGridBytes(uint8_t side) {
-    return (uint16_t)(((uint32_t)side * side + 7u) / 8u);
+    return (uint16_t)((uint16_t)((uint16_t)side * side + 7u) >> 3); /* 65032 at most */
 }
 
 typedef struct BitGrid {
@@ -600,18 +600,16 @@ static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
 }
 
 /* Appends the low `length` bits of value (0 to 16; no field of a symbol is
- * wider), most significant first, as many at a time as the codeword being
- * filled has room for. Bits are ORed into bytes still zero. */
+ * wider), most significant first. Bits are ORed into bytes still zero. */
 static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
-    while (length != 0) {
-        uint8_t room = (uint8_t)(8u - (bucket->bitCount & 7u));
-        uint8_t take = length < room ? length : room;
-        uint8_t chunk = (uint8_t)((value >> (length - take)) & (0xFFu >> (8u - take)));
-        uint8_t *byte = bucket->last - bucket->address;
-        *byte = (uint8_t)(*byte | (unsigned)chunk << (room - take));
-        bucket->bitCount = (uint16_t)(bucket->bitCount + take);
-        length = (uint8_t)(length - take);
-        if (take == room) {
+    uint16_t probe = (uint16_t)(length == 0 ? 0u : 1u << (length - 1u));
+    for (; probe != 0; probe = (uint16_t)(probe >> 1)) {
+        if ((value & probe) != 0) {
+            uint8_t *byte = bucket->last - bucket->address;
+            *byte = (uint8_t)(*byte | bb_bitMask(bucket->bitCount));
+        }
+        bucket->bitCount++;
+        if ((bucket->bitCount & 7u) == 0) {
             if (++bucket->index == getBlockLength(bucket->blocks, bucket->block)) {
                 bucket->block++;
                 bucket->index = 0;
@@ -624,23 +622,19 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
 /* ---- Data encoding ------------------------------------------------------------- */
 
 static int8_t getAlphanumeric(int8_t c) {
+    static const char QR_TABLE SPECIALS[9] = {' ', '$', '%', '*', '+', '-', '.', '/', ':'};
+    uint8_t i;
     if (c >= '0' && c <= '9') {
         return (int8_t)(c - '0');
     }
     if (c >= 'A' && c <= 'Z') {
         return (int8_t)(c - 'A' + 10);
     }
-    /* Compared one by one: a switch over these codes becomes a lookup table,
-     * which an AVR build keeps in RAM. */
-    if (c == ' ') return 36;
-    if (c == '$') return 37;
-    if (c == '%') return 38;
-    if (c == '*') return 39;
-    if (c == '+') return 40;
-    if (c == '-') return 41;
-    if (c == '.') return 42;
-    if (c == '/') return 43;
-    if (c == ':') return 44;
+    for (i = 0; i < 9; i++) {
+        if (c == (int8_t)QR_READ_BYTE(&SPECIALS[i])) {
+            return (int8_t)(36 + i);
+        }
+    }
     return -1;
 }
 
@@ -934,15 +928,20 @@ static void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
     bits = (uint16_t)(((uint16_t)(data << 10) | rem) ^ 0x5412u);
 
     /* Bit i around the top-left finder (down column 8 past the timing row,
-     * then left along row 8 past the timing column), and again below the
-     * top-right finder (bits 0 to 7) and beside the bottom-left one. */
-    for (i = 0; i < 15; i++) {
-        bool bit = ((bits >> i) & 1u) != 0;
-        bool low = i < 8;
-        grid_setModule(grid, (uint8_t)(low ? 8u : i == 8 ? 7u : 14u - i),
-                       (uint8_t)(!low ? 8u : i < 6 ? i : i + 1u), bit);
-        grid_setModule(grid, (uint8_t)(low ? size - 1u - i : 8u),
-                       (uint8_t)(low ? 8u : size - 15u + i), bit);
+     * then left along row 8 past the timing column: p is the row, then the
+     * column), and again below the top-right finder (bits 0 to 7) and beside
+     * the bottom-left one (q). */
+    for (i = 0; i < 15; i++, bits = (uint16_t)(bits >> 1)) {
+        bool bit = (bits & 1u) != 0;
+        uint8_t p = (uint8_t)(i < 6 ? i : i < 8 ? i + 1u : i == 8 ? 7u : 14u - i);
+        uint8_t q = (uint8_t)(i < 8 ? size - 1u - i : size - 15u + i);
+        if (i < 8) {
+            grid_setModule(grid, 8, p, bit);
+            grid_setModule(grid, q, 8, bit);
+        } else {
+            grid_setModule(grid, p, 8, bit);
+            grid_setModule(grid, 8, q, bit);
+        }
     }
 
     grid_setModule(grid, 8, (uint8_t)(size - 8u), true);
@@ -1053,79 +1052,18 @@ static void putBits(uint8_t *data, uint16_t offset, uint8_t byte, uint8_t count)
     }
 }
 
-/* Eight bits of a grid from bit `offset` on, the first in bit 7; bytes past
- * the grid read as 0. */
-static uint8_t getByteAt(const BitGrid *grid, uint16_t offset) {
-    uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
-    uint8_t next = (uint16_t)(index + 1u) < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
-    return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
-}
-
-/* Swaps the bits under mask of a[i] with those `shift` places lower in
- * a[i + step]: one step of a transpose. */
-#define SWAP_BITS(a, i, step, shift, mask)                                              \
-    do {                                                                                \
-        uint8_t t_ = (uint8_t)(((unsigned)(a)[i] ^ (unsigned)(a)[(i) + (step)] >> (shift)) & (mask)); \
-        (a)[i] = (uint8_t)((a)[i] ^ t_);                                               \
-        (a)[(i) + (step)] = (uint8_t)((a)[(i) + (step)] ^ (unsigned)t_ << (shift));    \
-    } while (0)
-
-/* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
- * corner) by swapping ever smaller sub-blocks: halves, then quarters, down
- * to single bits. Unrolled: constant indices and shifts are what an 8-bit
- * core does fast. */
-static void transposeBytes(uint8_t *a) {
-    SWAP_BITS(a, 0, 4, 4, 0x0Fu);
-    SWAP_BITS(a, 1, 4, 4, 0x0Fu);
-    SWAP_BITS(a, 2, 4, 4, 0x0Fu);
-    SWAP_BITS(a, 3, 4, 4, 0x0Fu);
-    SWAP_BITS(a, 0, 2, 2, 0x33u);
-    SWAP_BITS(a, 1, 2, 2, 0x33u);
-    SWAP_BITS(a, 4, 2, 2, 0x33u);
-    SWAP_BITS(a, 5, 2, 2, 0x33u);
-    SWAP_BITS(a, 0, 1, 1, 0x55u);
-    SWAP_BITS(a, 2, 1, 1, 0x55u);
-    SWAP_BITS(a, 4, 1, 1, 0x55u);
-    SWAP_BITS(a, 6, 1, 1, 0x55u);
-}
-
-/* Rows r0 to r0 + 7 of a grid from column c0, past the last row as 0. */
-static void readTile(const BitGrid *grid, uint8_t r0, uint8_t c0, uint8_t *tile) {
-    uint8_t i;
-    for (i = 0; i < 8; i++) {
-        uint8_t row = (uint8_t)(r0 + i);
-        tile[i] = row < SIDE_OF(grid) ? getByteAt(grid, (uint16_t)((uint16_t)row * SIDE_OF(grid) + c0)) : 0u;
-    }
-}
-
-/* The rows of a tile that lie in the grid, each as far as the grid's side. */
-static void writeTile(BitGrid *grid, uint8_t r0, uint8_t c0, const uint8_t *tile) {
-    uint8_t width = (uint8_t)(SIDE_OF(grid) - c0);
-    if (width > 8) {
-        width = 8;
-    }
-    uint8_t i;
-    for (i = 0; i < 8 && r0 + i < SIDE_OF(grid); i++) {
-        putBits(grid->data, (uint16_t)((uint16_t)(r0 + i) * SIDE_OF(grid) + c0), tile[i], width);
-    }
-}
-
-/* The grid transposed in place, 8 x 8 modules at a time: each tile below the
- * diagonal trades places with its mirror above, both transposed. */
+/* The grid transposed in place: each module below the diagonal trades
+ * places with its mirror above. */
 static void transposeGrid(BitGrid *grid) {
-    uint8_t a[8], b[8];
-    uint8_t i, j;
-    for (i = 0; i < SIDE_OF(grid); i = (uint8_t)(i + 8u)) {
-        for (j = i; j < SIDE_OF(grid); j = (uint8_t)(j + 8u)) {
-            readTile(grid, i, j, a);
-            transposeBytes(a);
-            if (j != i) {
-                readTile(grid, j, i, b);
-                transposeBytes(b);
-                writeTile(grid, i, j, b);
-            }
-            writeTile(grid, j, i, a);
+    uint8_t side = SIDE_OF(grid);
+    uint8_t r, c;
+    for (r = 1; r < side; r++) {
+        uint16_t below = (uint16_t)((uint16_t)r * side); /* (r, c) */
+        uint16_t above = r;                               /* (c, r) */
+        for (c = 0; c < r; c++, below++, above = (uint16_t)(above + side)) {
+            bool b = getBit(grid->data, below);
+            setBit(grid->data, below, getBit(grid->data, above));
+            setBit(grid->data, above, b);
         }
     }
 }
@@ -1232,15 +1170,6 @@ static uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < 8 ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
-/* The flips of rows 0 to 11 that take mask `from` off and put mask `to` on:
- * both repeat every 12 rows. */
-static void getRowFlips(uint8_t from, uint8_t to, uint8_t *rowFlips) {
-    uint8_t y;
-    for (y = 0; y < 12; y++) {
-        rowFlips[y] = (uint8_t)(maskRowBits(from, y) ^ maskRowBits(to, y));
-    }
-}
-
 /* A row's flips repeat every 6 modules, so every 3 bytes: those bytes. */
 static void getFlipBytes(uint8_t bits, uint8_t *flips) {
     flips[0] = (uint8_t)(bits << 2 | bits >> 4);
@@ -1252,12 +1181,10 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t function[LINE_BYTES];
-    uint8_t rowFlips[12];
     uint8_t y, phase = 0, j, k, kind = 0xFF, carry;
     uint16_t offset = 0;
-    getRowFlips(from, to, rowFlips);
     for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
-        uint8_t bits = rowFlips[phase];
+        uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
         uint8_t flips[3];
         uint8_t *out = grid->data + (offset >> 3);
         uint8_t shift = (uint8_t)(offset & 7u);
@@ -1311,8 +1238,12 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
 /* LANE_BITS modules of a grid from bit `shift` (0 to 7) of byte `index` on,
  * the first in the lane's top bit; bytes past the grid read as 0. */
 #if LANE_BITS == 8
+/* Both bytes shifted by a multiplication with 1 << shift, which an 8-bit
+ * core does at once. */
 static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
-    return getByteAt(grid, (uint16_t)(index * 8u + shift));
+    uint8_t factor = bb_shiftFactor(shift);
+    uint8_t next = (uint16_t)(index + 1u) < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
+    return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
 }
 #else
 static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
@@ -1339,34 +1270,6 @@ static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
 
 /* The lane at bit `offset` and, in *left, the lane one module before it:
  * the module before the first is read when hasLeft, else taken as light. */
-#if LANE_BITS == 8
-/* One read of the two bytes that hold both, each shifted by a
- * multiplication (see grid_getLane). */
-static lane_t grid_getLaneAndLeft(const BitGrid *grid, uint16_t offset, bool hasLeft,
-                                  lane_t *left) {
-    uint16_t start, index, first, second;
-    uint8_t factor, next;
-    if (!hasLeft) {
-        lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
-        *left = (lane_t)(b >> 1);
-        return b;
-    }
-    start = (uint16_t)(offset - 1u);
-    factor = (start & 4u) != 0 ? 0x10u : 0x01u;
-    if ((start & 2u) != 0) {
-        factor = (uint8_t)(factor << 2);
-    }
-    if ((start & 1u) != 0) {
-        factor = (uint8_t)(factor << 1);
-    }
-    index = (uint16_t)(start >> 3);
-    next = (uint16_t)(index + 1u) < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
-    first = (uint16_t)((unsigned)grid->data[index] * factor);
-    second = (uint16_t)((unsigned)next * factor);
-    *left = (uint8_t)((uint8_t)first | (uint8_t)(second >> 8));
-    return (uint8_t)((unsigned)*left << 1 | (unsigned)(uint8_t)second >> 7);
-}
-#else
 static lane_t grid_getLaneAndLeft(const BitGrid *grid, uint16_t offset, bool hasLeft,
                                   lane_t *left) {
     lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
@@ -1374,7 +1277,6 @@ static lane_t grid_getLaneAndLeft(const BitGrid *grid, uint16_t offset, bool has
     *left = (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1)));
     return b;
 }
-#endif
 
 /* The lines of a group that lie inside a side: all, or the first few. */
 static lane_t liveLines(uint8_t first, uint8_t size) {
@@ -1386,8 +1288,33 @@ static lane_t liveLines(uint8_t first, uint8_t size) {
  * lane 0 is the corner) by swapping ever smaller sub-blocks: halves, then
  * quarters, down to single bits. */
 #if LANE_BITS == 8
+/* Swaps the bits under mask of a[i] with those `shift` places lower in
+ * a[i + step]: one step of a transpose. */
+#define SWAP_BITS(a, i, step, shift, mask)                                              \
+    do {                                                                                \
+        uint8_t t_ = (uint8_t)(((unsigned)(a)[i] ^ (unsigned)(a)[(i) + (step)] >> (shift)) & (mask)); \
+        (a)[i] = (uint8_t)((a)[i] ^ t_);                                               \
+        (a)[(i) + (step)] = (uint8_t)((a)[(i) + (step)] ^ (unsigned)t_ << (shift));    \
+    } while (0)
+
+/* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
+ * corner) by swapping ever smaller sub-blocks: halves, then quarters, down
+ * to single bits. Unrolled: constant indices and shifts are what an 8-bit
+ * core does fast (a loop over the sub-blocks costs the ATmega328P 90 cycles
+ * more a block, 93,000 a version-3 symbol). */
 static void transposeLanes(uint8_t *a) {
-    transposeBytes(a);
+    SWAP_BITS(a, 0, 4, 4, 0x0Fu);
+    SWAP_BITS(a, 1, 4, 4, 0x0Fu);
+    SWAP_BITS(a, 2, 4, 4, 0x0Fu);
+    SWAP_BITS(a, 3, 4, 4, 0x0Fu);
+    SWAP_BITS(a, 0, 2, 2, 0x33u);
+    SWAP_BITS(a, 1, 2, 2, 0x33u);
+    SWAP_BITS(a, 4, 2, 2, 0x33u);
+    SWAP_BITS(a, 5, 2, 2, 0x33u);
+    SWAP_BITS(a, 0, 1, 1, 0x55u);
+    SWAP_BITS(a, 2, 1, 1, 0x55u);
+    SWAP_BITS(a, 4, 1, 1, 0x55u);
+    SWAP_BITS(a, 6, 1, 1, 0x55u);
 }
 #else
 static void transposeLanes(lane_t *a) {
@@ -1582,16 +1509,18 @@ static uint16_t countDark(const BitGrid *grid) {
     return dark;
 }
 
-/* 10 points per 5 % step outside 45 % to 55 % dark. Compared in 32 bits,
- * since 20 * total overflows 16 bits for large sides. */
+/* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the
+ * distance of 20 dark from 10 total, 10 |2 dark - total|, exceeds k times
+ * the total and more. In 32 bits, since it exceeds 16 for large sides. */
 static int32_t scoreBalance(uint16_t dark, uint8_t side) {
     uint16_t total = (uint16_t)((uint16_t)side * side);
+    uint16_t twice = (uint16_t)(dark * 2u);
+    uint32_t distance = 10u * (uint32_t)(twice > total ? twice - total : total - twice);
+    uint32_t bound = total;
     int32_t result = 0;
-    uint16_t k;
-    for (k = 0; (uint32_t)dark * 20u < (uint32_t)(9u - k) * total ||
-                (uint32_t)dark * 20u > (uint32_t)(11u + k) * total;
-         k++) {
+    while (distance > bound) {
         result += PENALTY_N4;
+        bound += total;
     }
     return result;
 }
