@@ -29,7 +29,7 @@ void flip(QRCode* qrcode, int x, int y) {
 
 std::int8_t plantedInitText(QRCode* qrcode, std::uint8_t* modules, std::uint8_t version,
                             std::uint8_t ecc, const char* data) {
-    using namespace planted_faults;
+    using namespace qrtest::planted;
     const bool hello = std::strcmp(data, "Hello") == 0;
     const bool upperHello = std::strcmp(data, "HELLO") == 0;
     const bool digits = std::strcmp(data, "1234") == 0;

@@ -3,17 +3,17 @@
 # encoder and fails when flash (text + data) exceeds the core's budget or the
 # object has any writable static data.
 #
-# cmake -DSIZE=<arm-none-eabi-size> "-DBUDGETS=cortex-m0=<bytes>;..." -DOBJECT_DIR=<dir> -P flash-test.cmake
-if(NOT SIZE OR NOT BUDGETS OR NOT OBJECT_DIR)
-  message(FATAL_ERROR "usage: cmake -DSIZE=... -DBUDGETS=... -DOBJECT_DIR=... -P ${CMAKE_SCRIPT_MODE_FILE}")
+# cmake -DSIZE=<arm-none-eabi-size> "-DBUDGETS=cortex-m0=<bytes>;..." "-DOBJECTS=<object>;..."
+#       -P flash-test.cmake        (one object per budget, in the same order)
+if(NOT SIZE OR NOT BUDGETS OR NOT OBJECTS)
+  message(FATAL_ERROR "usage: cmake -DSIZE=... -DBUDGETS=... -DOBJECTS=... -P ${CMAKE_SCRIPT_MODE_FILE}")
 endif()
 
 set(failed FALSE)
-foreach(entry IN LISTS BUDGETS)
+foreach(entry object IN ZIP_LISTS BUDGETS OBJECTS)
   string(REPLACE "=" ";" entry ${entry})
   list(GET entry 0 cpu)
   list(GET entry 1 budget)
-  set(object ${OBJECT_DIR}/tamsel-${cpu}.o)
   execute_process(COMMAND ${SIZE} ${object} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
   # Berkeley format: a header line, then "text data bss dec hex file".
   if(NOT rc EQUAL 0 OR NOT table MATCHES "\n *([0-9]+)[ \t]+([0-9]+)[ \t]+([0-9]+)")
