@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs the harness firmware on a simulated ATmega328P, compares every record
 # and grid byte with the host build of the compact encoder, prints the
