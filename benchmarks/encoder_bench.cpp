@@ -2,8 +2,8 @@
 // Per-symbol time of both encoders, side by side in one process.
 //
 // Built once per one-version build of the compact encoder: BENCH_VERSION is
-// that version (3, 10 or 40), and the compact source is compiled into this
-// executable for it alone. Every benchmark encodes a set of cases per
+// that version (3, 10 or 40), and this executable links the compact encoder
+// built for it alone. Every benchmark encodes a set of cases per
 // iteration; its counters give seconds per symbol and per module, which
 // scripts/bench.sh turns into one table. Nothing here judges the time.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "QrCode.hpp"
+#include "facts.hpp"
+#include "reference_levels.hpp"
 #include "sample_texts.hpp"
 #include "tamsel.h"
 
@@ -28,7 +30,7 @@ namespace {
 
 using Ecc = tessel::QrCode::Ecc;
 
-const Ecc* const LEVELS[4] = {&Ecc::LOW, &Ecc::MEDIUM, &Ecc::QUARTILE, &Ecc::HIGH};
+const auto& LEVELS = qrtest::kReferenceLevels;
 
 struct Case {
     int level;
@@ -55,17 +57,15 @@ std::string lowerCaseBytes(int n) {
 // The longest text of one mode at each level of version 3, LOW to HIGH.
 std::vector<Case> largestCases(const char* mode) {
     const std::string m = mode;
-    const int numeric[4] = {127, 101, 77, 58};
-    const int alphanumeric[4] = {77, 61, 47, 35};
-    const int bytes[4] = {53, 42, 32, 24};
     std::vector<Case> cases;
     for (int level = 0; level < 4; level++) {
+        const auto largest = [level](int mode) { return static_cast<int>(qrtest::capacity(mode, 3, level)); };
         if (m == "numeric")
-            cases.push_back({level, qrtest::digits(numeric[level])});
+            cases.push_back({level, qrtest::digits(largest(qrtest::NUMERIC))});
         else if (m == "alphanumeric")
-            cases.push_back({level, qrtest::alphanumerics(alphanumeric[level])});
+            cases.push_back({level, qrtest::alphanumerics(largest(qrtest::ALPHANUMERIC))});
         else
-            cases.push_back({level, lowerCaseBytes(bytes[level])});
+            cases.push_back({level, lowerCaseBytes(largest(qrtest::BYTE))});
     }
     return cases;
 }

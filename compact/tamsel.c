@@ -1563,13 +1563,12 @@ uint16_t qrcode_getBufferSize(uint8_t version) {
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data) {
     size_t length = strlen(data);
-    /* A length beyond 16 bits would be encoded as a shorter text; refuse it.
-     * Shifting twice by 8 stays defined (and warning-free) where size_t is 16 bits. */
+    /* A length beyond 16 bits would be encoded as a shorter text. 65535 is
+     * more than any symbol holds, so such a text is refused as data that does
+     * not fit. Shifting twice by 8 stays defined (and warning-free) where
+     * size_t is 16 bits. */
     if (((length >> 8) >> 8) != 0) {
-        qrcode->version = version;
-        qrcode->ecc = ecc;
-        qrcode->modules = modules;
-        return refuse(qrcode);
+        length = 0xFFFFu;
     }
     return qrcode_initBytes(qrcode, modules, version, ecc, (const uint8_t *)data,
                             (uint16_t)length);
@@ -1630,13 +1629,14 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     qrcode->size = geometry.side;
     qrcode->mode = (uint8_t)mode;
 
-    /* Terminator of up to four zero bits, zero bits to the byte boundary,
-     * then the pad bytes 0xEC and 0x11 in turn up to the capacity. */
+    /* Terminator of up to four zero bits and zero bits to the byte boundary
+     * (the capacity is whole bytes: it bounds both), then the pad bytes 0xEC
+     * and 0x11 in turn up to the capacity. */
     {
-        uint16_t padding = (uint16_t)(capacityBits - codewords.bitCount);
-        bb_appendBits(&codewords, 0, (uint8_t)(padding > 4 ? 4 : padding));
+        uint16_t aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
+        bb_appendBits(&codewords, 0,
+                      (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
     }
-    bb_appendBits(&codewords, 0, (uint8_t)((8u - (codewords.bitCount & 7u)) & 7u));
     for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
         bb_appendBits(&codewords, padByte, 8);
     }

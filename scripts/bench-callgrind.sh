@@ -8,12 +8,11 @@
 #   scripts/bench-callgrind.sh            # every benchmark
 #   scripts/bench-callgrind.sh Reference  # those whose name matches a regex
 #
-# Builds like scripts/bench.sh (Release, QR_BENCH_BUILD_DIR, default build/bench).
+# Builds like scripts/bench.sh (Release, QR_BENCH_BUILD_DIR, default build/bench;
+# QR_JOBS, default: the processors).
 set -euo pipefail
-
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="${QR_BENCH_BUILD_DIR:-$root/build/bench}"
-jobs="${BENCH_JOBS:-6}"
 filter="${1:-.}"
 versions=(3 10 40)
 

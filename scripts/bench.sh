@@ -10,17 +10,15 @@
 #
 # Environment: QR_BENCH_BUILD_DIR (default build/bench), BENCH_REPETITIONS
 # (5), BENCH_MIN_TIME (seconds per repetition, 0.2), BENCH_STAT (median,
-# mean or min), BENCH_JOBS (build parallelism, default 6). The machine should
+# mean or min), QR_JOBS (build parallelism, default: the processors). The machine should
 # be otherwise idle; on a shared one prefer BENCH_STAT=min, and trust the
 # ratio column more than the times: both encoders of a row share a process.
 set -euo pipefail
-
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="${QR_BENCH_BUILD_DIR:-$root/build/bench}"
 reps="${BENCH_REPETITIONS:-5}"
 min_time="${BENCH_MIN_TIME:-0.2}"
 stat="${BENCH_STAT:-median}"
-jobs="${BENCH_JOBS:-6}"
 versions=(3 10 40)
 results="$build/bench-results"
 

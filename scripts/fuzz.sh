@@ -4,21 +4,20 @@
 # UndefinedBehaviorSanitizer), replays each seed corpus as a regression, then
 # fuzzes each target for a bounded time. Fails on any crash, leak, timeout or
 # sanitizer report; the input that caused it is left in the artifact folder
-# printed at the end (add it to fuzz/corpus/<target>/ once the bug is fixed).
+# printed at the end (add it to tests/fuzz/corpus/<target>/ once the bug is fixed).
 #
 #   scripts/fuzz.sh                  # 60 s per target
 #   FUZZ_SECONDS=600 scripts/fuzz.sh # longer local run
 #
 # Environment: FUZZ_SECONDS (default 60), QR_FUZZ_BUILD_DIR (default
-# build/fuzz in the repository), FUZZ_JOBS (build parallelism, default nproc),
-# FUZZ_KEEP=1 to copy the inputs the fuzzer found into fuzz/corpus/ (for a
-# local run that grows the seed corpus; review before committing).
+# build/fuzz in the repository), QR_JOBS (build parallelism, default: the
+# processors), FUZZ_KEEP=1 to copy the inputs the fuzzer found into
+# tests/fuzz/corpus/ (for a local run that grows the seed corpus; review
+# before committing).
 set -euo pipefail
-
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="${QR_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
-jobs="${FUZZ_JOBS:-$(nproc)}"
 work="$build/fuzz-work"
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is required" >&2; exit 1; }
@@ -38,8 +37,8 @@ declare -A timeout=([compact]=10 [reference]=30)
 
 status=0
 for target in compact reference; do
-    binary="$build/fuzz/fuzz_$target"
-    corpus="$root/fuzz/corpus/$target"
+    binary="$build/tests/fuzz/fuzz_$target"
+    corpus="$root/tests/fuzz/corpus/$target"
     found="$work/$target/found"
     artifacts="$work/$target/artifacts"
     rm -rf "$work/$target"

@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds everything with g++ -m32 (Debian g++-multilib) and runs the test
 # suite and run-tests, so that faults which only show where long and pointers
@@ -12,14 +12,16 @@
 # installed, the device builds (QR_WITH_AVR, QR_WITH_ARDUINO, QR_WITH_CORTEX_M
 # off) do not depend on the host's word size, and the benchmarks
 # (QR_WITH_BENCHMARKS=OFF) need libbenchmark, which Debian ships 64-bit only.
+# The library is configured for versions 1 to 10, so that the suite also runs
+# in a build whose range is not the default one (the tests of the default
+# build take a version-3 build of their own).
+# QR_JOBS sets the parallel jobs (default: the processors).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+build_dir=${1:-$root/build/m32}
 
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${1:-$source_dir/build/m32}
-jobs=$(nproc 2>/dev/null || echo 2)
-
-cmake -S "$source_dir" -B "$build_dir" \
-    -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
+cmake -S "$root" -B "$build_dir" \
+    -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DQRCODE_MIN_VERSION=1 -DQRCODE_MAX_VERSION=10 \
     -DQR_GTEST_SOURCE_DIR=/usr/src/googletest \
     -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF \
     -DQR_WITH_BENCHMARKS=OFF
@@ -46,15 +48,9 @@ echo "test-m32: $checked executables, all ELF 32-bit"
 
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 
-runner=$(find "$build_dir" -type f -name run-tests -perm -u+x | head -n 1)
-if [ -z "$runner" ]; then
-    echo "test-m32: run-tests was not built" >&2
-    exit 1
-fi
-output=$("$runner")
+output=$("$build_dir/runner/run-tests")
 echo "$output"
-# run-tests always exits 0; its summary line says whether every case agreed.
-if ! grep -qx 'Tests complete: 12 passed (out of 12)' <<<"$output"; then
-    echo "test-m32: run-tests reported failures" >&2
+if ! run_tests_passed "$output"; then
+    echo "test-m32: run-tests did not print its two lines of twelve passed cases" >&2
     exit 1
 fi

@@ -8,14 +8,12 @@
 #
 # Build folders (override each): QR_ASAN_BUILD_DIR (build/asan),
 # QR_VALGRIND_BUILD_DIR (build/valgrind), QR_TSAN_BUILD_DIR (build/tsan).
-# QR_JOBS sets the build parallelism (default nproc).
+# QR_JOBS sets the parallel jobs (default: the processors).
 set -euo pipefail
-
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 asan="${QR_ASAN_BUILD_DIR:-$root/build/asan}"
 plain="${QR_VALGRIND_BUILD_DIR:-$root/build/valgrind}"
 tsan="${QR_TSAN_BUILD_DIR:-$root/build/tsan}"
-jobs="${QR_JOBS:-$(nproc)}"
 
 start=$SECONDS
 step() { echo "== $* ($((SECONDS - start)) s)"; }
@@ -41,8 +39,8 @@ cmake --build "$plain" --target run-tests -j "$jobs"
 output="$(valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=all \
                    --errors-for-leak-kinds=all "$plain/runner/run-tests")"
 echo "$output"
-grep -q '^Tests complete: 12 passed (out of 12)$' <<<"$output" ||
-    { echo "run-tests under valgrind did not pass all twelve cases" >&2; exit 1; }
+run_tests_passed "$output" ||
+    { echo "run-tests under valgrind did not print its two lines of twelve passed cases" >&2; exit 1; }
 
 # -- 3. ThreadSanitizer on the reentrancy test --------------------------------
 step "TSan build: $tsan"

@@ -5,30 +5,27 @@
 # is built for that version alone (QRCODE_MIN_VERSION = QRCODE_MAX_VERSION =
 # v; the deepest call chain from qrcode_initText by the compiler's own frame
 # figures, -fstack-usage and -fcallgraph-info=su, gcc 12 or later, x86-64,
-# -O2, as compact.StackBudget measures it), and the largest numeric,
+# -O2, as tests/compact/StackBudget measures it), and the largest numeric,
 # alphanumeric and byte text per level from the reference encoder's
-# capacity functions.
+# table of data codewords (tests/support/facts.hpp).
 #
 #   scripts/version-table.sh [build-dir]     (default: build/version-table)
 set -euo pipefail
-
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:-$root/build/version-table}
-jobs=${QR_JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_VERSION_TABLE=ON \
-    -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF >/dev/null
-cmake --build "$build" --target qr_version_table_inputs -j "$jobs" >/dev/null
+    -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF >/dev/null
+probes=()
+for v in $(seq 1 40); do probes+=("tamsel_probe_v$v"); done
+cmake --build "$build" --target compact_stack_usage qr_version_table "${probes[@]}" -j "$jobs" >/dev/null
 
-probes=$build/version-table-probes.txt
-[ -f "$probes" ] || { echo "version-table: no probes were built (needs gcc 12 or later)" >&2; exit 1; }
-stack_tool=$(find "$build" -type f -name compact_stack_usage -perm -u+x | head -n 1)
-table_tool=$(find "$build" -type f -name qr_version_table -perm -u+x | head -n 1)
-
-while read -r version object; do
+for v in $(seq 1 40); do
+    object=$(find "$build/tests/CMakeFiles/tamsel_probe_v$v.dir" -name '*.o')
+    [ -f "${object%.o}.ci" ] || { echo "version-table: no call graph for version $v (needs gcc 12 or later)" >&2; exit 1; }
     # The budget is no limit here; the tool still fails on an unbounded frame.
-    report=$("$stack_tool" "$object" 1000000 qrcode_initText) ||
-        { echo "$report" >&2; echo "version-table: version $version has no bounded stack" >&2; exit 1; }
+    report=$("$build/tests/compact/compact_stack_usage" "$object" 1000000 qrcode_initText) ||
+        { echo "$report" >&2; echo "version-table: version $v has no bounded stack" >&2; exit 1; }
     bytes=$(sed -n 's/^deepest stack from qrcode_initText: \([0-9]*\) bytes.*/\1/p' <<<"$report")
-    echo "$version $bytes"
-done <"$probes" | "$table_tool"
+    echo "$v $bytes"
+done | "$build/tests/compact/qr_version_table"

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "capacity.hpp"
+#include "facts.hpp"
 
+namespace qrtest {
 namespace {
 
 static_assert(QRCODE_MIN_VERSION == 1 && QRCODE_MAX_VERSION == 40, "built against the 1-40 library");
@@ -37,7 +38,7 @@ bool allSentinel(const std::uint8_t* p, std::size_t n) {
 
 // The longest byte text of the version and level.
 std::string fillingText(int version, int level) {
-    return std::string(std::size_t(qrversions::capacity(qrversions::BYTE, version, level)), 'q');
+    return std::string(std::size_t(qrtest::capacity(qrtest::BYTE, version, level)), 'q');
 }
 
 }  // namespace
@@ -75,3 +76,5 @@ TEST(CompactBufferBounds, NothingOutsideTheVersionsBufferAndTheRecordIsWritten) 
         }
     }
 }
+
+}  // namespace qrtest

@@ -6,23 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "tamsel.h"
+#include "facts.hpp"
 #include "sample_texts.hpp"
+#include "tamsel.h"
 #include "zbar_reader.hpp"
 
 namespace {
 
 using qrtest::alphanumerics;
 using qrtest::digits;
+using qrtest::kLevelNames;
 using Bytes = std::vector<std::uint8_t>;
 
-const char* const kLevelNames[] = {"LOW", "MEDIUM", "QUARTILE", "HIGH"};
-
-// Largest numeric, alphanumeric and byte text per level at version 3.
-struct Capacity {
-    int numeric, alphanumeric, bytes;
-};
-const Capacity kCapacity[] = {{127, 77, 53}, {101, 61, 42}, {77, 47, 32}, {58, 35, 24}};
+// The largest text of a mode at a level of version 3.
+int largest(int mode, int level) { return static_cast<int>(qrtest::capacity(mode, 3, level)); }
 
 struct Symbol {
     QRCode record{};
@@ -70,7 +67,6 @@ struct TextCase {
 };
 
 std::vector<TextCase> textCases(int level) {
-    const Capacity& c = kCapacity[level];
     return {
         {"HELLO", "HELLO", QRCODE_MODE_ALPHANUMERIC},
         {"Hello", "Hello", QRCODE_MODE_BYTE},
@@ -78,9 +74,10 @@ std::vector<TextCase> textCases(int level) {
         // zbar returns a found symbol with zero bytes: a broken symbol is not
         // found at all, so this still checks that the empty symbol is readable.
         {"empty text", "", QRCODE_MODE_NUMERIC},
-        {"largest numeric", digits(c.numeric), QRCODE_MODE_NUMERIC},
-        {"largest alphanumeric", alphanumerics(c.alphanumeric), QRCODE_MODE_ALPHANUMERIC},
-        {"largest byte text", byteText(c.bytes), QRCODE_MODE_BYTE},
+        {"largest numeric", digits(largest(qrtest::NUMERIC, level)), QRCODE_MODE_NUMERIC},
+        {"largest alphanumeric", alphanumerics(largest(qrtest::ALPHANUMERIC, level)),
+         QRCODE_MODE_ALPHANUMERIC},
+        {"largest byte text", byteText(largest(qrtest::BYTE, level)), QRCODE_MODE_BYTE},
     };
 }
 
@@ -103,7 +100,7 @@ TEST(CompactDecode, TextsDecodeToTheBytesEncodedAtEveryLevel) {
 TEST(CompactDecode, LargestBinaryDataDecodesToTheExactBytes) {
     for (int level = 0; level < 4; ++level) {
         SCOPED_TRACE(kLevelNames[level]);
-        Bytes data = binary(kCapacity[level].bytes);
+        Bytes data = binary(largest(qrtest::BYTE, level));
         Symbol s;
         ASSERT_EQ(qrcode_initBytes(&s.record, s.grid.data(), 3, static_cast<std::uint8_t>(level),
                                    data.data(), static_cast<std::uint16_t>(data.size())),

@@ -7,6 +7,8 @@
 // called: those are the two behaviours that changed on purpose.
 #include "tamsel.h"
 
+#include "facts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,7 +31,7 @@ struct Digest {
 };
 
 std::uint64_t digestOfSeededCalls() {
-    const std::string alnum = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+    const std::string alnum = qrtest::kAlphanumericSet;
     std::mt19937 rng(20261222);
     Digest d;
     for (int n = 0; n < 4000; ++n) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace qrtest {
 namespace {
 
 // A field product through the encoder's own multiples of x.
@@ -502,8 +503,8 @@ TEST(CompactLayout, FormatWords) {
         drawFormatBits(&s.bg, c.formatCode, 5);  // replaced below
         drawFormatBits(&s.bg, c.formatCode, c.mask);
         auto isDark = [&s](int x, int y) { return s.get(x, y); };
-        EXPECT_EQ(compacttest::readFormatWord(isDark), c.word) << int(c.formatCode) << "/" << int(c.mask);
-        EXPECT_EQ(compacttest::readFormatWordCopy(isDark), c.word) << int(c.formatCode) << "/" << int(c.mask);
+        EXPECT_EQ(qrtest::readFormatWord(isDark), c.word) << int(c.formatCode) << "/" << int(c.mask);
+        EXPECT_EQ(qrtest::readFormatWordCopy(isDark), c.word) << int(c.formatCode) << "/" << int(c.mask);
         EXPECT_TRUE(s.get(8, 21));
     }
 }
@@ -592,8 +593,6 @@ TEST(CompactLayout, CodewordPlacementOfVersion3) {
 }
 
 // ---- Masking and penalty -------------------------------------------------------------
-
-using qrtest::maskInverts;
 
 TEST(CompactMasking, MasksTouchOnlyDataModulesAndUndoThemselves) {
     const Geometry g = geometryOf(3);
@@ -873,3 +872,5 @@ TEST(CompactPipeline, SymbolCarriesTheExpectedCodewords) {
         }
     }
 }
+
+}  // namespace qrtest

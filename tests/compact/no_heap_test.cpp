@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include "facts.hpp"
 #include "tamsel.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,23 +129,29 @@ const char kAlnum[] =
     "HELLO WORLD $%*+-./: 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const char kBinary[] = "Hello\x01\x80\xff world, binary and lower case: abcdefghijklmnopqrstuvwxyz";
 
-static_assert(sizeof kDigits > 128 && sizeof kAlnum > 78 && sizeof kBinary > 54,
+// The largest text of a mode at a level of version 3, and one more.
+constexpr uint16_t largest(int mode, int level, int more = 0) {
+    return static_cast<uint16_t>(qrtest::capacity(mode, 3, level) + more);
+}
+static_assert(sizeof kDigits > largest(qrtest::NUMERIC, 0, 1) &&
+                  sizeof kAlnum > largest(qrtest::ALPHANUMERIC, 0, 1) &&
+                  sizeof kBinary > largest(qrtest::BYTE, 0, 1),
               "every input below lies inside its text");
 
 const Input kInputs[] = {
     {"", 0},
     {"1234", 4},
-    {kDigits, 58},  // fills HIGH exactly
-    {kDigits, 127},  // fills LOW, refused elsewhere
-    {kDigits, 128},  // refused at every level
+    {kDigits, largest(qrtest::NUMERIC, 3)},     // fills HIGH exactly
+    {kDigits, largest(qrtest::NUMERIC, 0)},     // fills LOW, refused elsewhere
+    {kDigits, largest(qrtest::NUMERIC, 0, 1)},  // refused at every level
     {"HELLO", 5},
-    {kAlnum, 35},
-    {kAlnum, 77},
-    {kAlnum, 78},
+    {kAlnum, largest(qrtest::ALPHANUMERIC, 3)},
+    {kAlnum, largest(qrtest::ALPHANUMERIC, 0)},
+    {kAlnum, largest(qrtest::ALPHANUMERIC, 0, 1)},
     {"Hello", 5},
-    {kBinary, 24},
-    {kBinary, 53},
-    {kBinary, 54},
+    {kBinary, largest(qrtest::BYTE, 3)},
+    {kBinary, largest(qrtest::BYTE, 0)},
+    {kBinary, largest(qrtest::BYTE, 0, 1)},
 };
 
 struct Tally {

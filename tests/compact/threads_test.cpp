@@ -13,12 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "facts.hpp"
 #include "tamsel.h"
 
 namespace {
 
 constexpr uint8_t kVersion = 3;
-constexpr size_t kGridBytes = 106;
+constexpr size_t kGridBytes = QRCODE_BUFFER_SIZE(kVersion);
 
 struct Job {
     uint8_t ecc;
@@ -43,13 +44,13 @@ std::vector<Job> makeJobs() {
         "1234",
         "HELLO",
         "Hello",
-        std::string(58, '7'),
-        std::string(127, '9'),
+        std::string(size_t(qrtest::capacity(qrtest::NUMERIC, 3, 3)), '7'),
+        std::string(size_t(qrtest::capacity(qrtest::NUMERIC, 3, 0)), '9'),
         "HTTPS://EXAMPLE.COM/A-B_C",
-        std::string(35, 'Q'),
+        std::string(size_t(qrtest::capacity(qrtest::ALPHANUMERIC, 3, 3)), 'Q'),
         "lower case and punctuation!",
         std::string("\x00\x80\xff\x01 binary", 11),
-        std::string(24, '\xA5'),
+        std::string(size_t(qrtest::capacity(qrtest::BYTE, 3, 3)), '\xA5'),
         std::string(200, 'x'),  // refused at every level
     };
     std::vector<Job> jobs;

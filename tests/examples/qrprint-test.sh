@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs the qrprint example as a user would and decodes what it wrote: the
 # terminal symbol (both inks) with text_symbol_reader, which checks the quiet

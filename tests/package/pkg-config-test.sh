@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the consumer program the way a Makefile user would, with nothing but
 # the C compiler and pkg-config --cflags --libs tamsel, against an installed

@@ -9,6 +9,8 @@
 
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
+#include "facts.hpp"
+#include "reference_levels.hpp"
 #include "sample_texts.hpp"
 #include "zbar_reader.hpp"
 
@@ -21,38 +23,13 @@ using tessel::QrCode;
 using tessel::QrSegment;
 using Bytes = std::vector<std::uint8_t>;
 
-const QrCode::Ecc* const kLevels[] = {&QrCode::Ecc::LOW, &QrCode::Ecc::MEDIUM,
-                                      &QrCode::Ecc::QUARTILE, &QrCode::Ecc::HIGH};
-const char* const kLevelNames[] = {"LOW", "MEDIUM", "QUARTILE", "HIGH"};
-
-enum Mode { NUMERIC, ALPHANUMERIC, BYTE };
-
-// Character-count widths of ISO/IEC 18004 for versions 1-9, 10-26 and 27-40.
-int countBits(Mode mode, int version) {
-    static const int widths[3][3] = {{10, 12, 14}, {9, 11, 13}, {8, 16, 16}};
-    return widths[mode][version <= 9 ? 0 : version <= 26 ? 1 : 2];
-}
-
-int dataBits(Mode mode, int n) {
-    switch (mode) {
-    case NUMERIC: return 10 * (n / 3) + (n % 3 == 0 ? 0 : n % 3 == 1 ? 4 : 7);
-    case ALPHANUMERIC: return 11 * (n / 2) + 6 * (n % 2);
-    default: return 8 * n;
-    }
-}
-
-// The most characters of a mode that a version and level hold.
-int capacity(Mode mode, int version, int level) {
-    int bits = QrCode::getNumDataCodewords(version, *kLevels[level]) * 8 - 4 -
-               countBits(mode, version);
-    int n = mode == NUMERIC ? bits * 3 / 10 : mode == ALPHANUMERIC ? bits * 2 / 11 : bits / 8;
-    while (dataBits(mode, n + 1) <= bits)
-        ++n;
-    while (dataBits(mode, n) > bits)
-        --n;
-    int limit = (1 << countBits(mode, version)) - 1;
-    return n < limit ? n : limit;
-}
+const auto& kLevels = qrtest::kReferenceLevels;
+using qrtest::ALPHANUMERIC;
+using qrtest::BYTE;
+using qrtest::capacity;
+using qrtest::kLevelNames;
+using qrtest::NUMERIC;
+using Mode = qrtest::Mode;
 
 // Exactly n bytes of valid UTF-8 with characters of one to four bytes.
 std::string utf8Text(int n) {
@@ -171,8 +148,8 @@ TEST(ReferenceDecodeEmpty, EmptyTextDecodesToNoBytes) {
     }
 }
 
-// The capacities above come from the encoder's own codeword counts; pin some to
-// the figures ISO/IEC 18004 publishes, so the test cannot drift with them.
+// The capacities come from the test support's table of data codewords; pin
+// some to the figures ISO/IEC 18004 publishes, so that they cannot drift.
 TEST(ReferenceDecodeCapacity, MatchesPublishedFigures) {
     struct Row {
         int version, level, numeric, alphanumeric, bytes;

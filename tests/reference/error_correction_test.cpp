@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "QrCode.hpp"
+#include "reference_levels.hpp"
 #include "test_access.hpp"
 
-using reftest::thrownMessage;
+using qrtest::thrownMessage;
 using tessel::QrCode;
 using tessel::QrCodeTestAccess;
 using Bytes = std::vector<std::uint8_t>;
@@ -19,7 +20,7 @@ using Ecc = QrCode::Ecc;
 
 namespace {
 
-const Ecc* const LEVELS[4] = {&Ecc::LOW, &Ecc::MEDIUM, &Ecc::QUARTILE, &Ecc::HIGH};
+const auto& LEVELS = qrtest::kReferenceLevels;
 
 // GF(2^8) modulo 0x11D through exponent and logarithm tables: a different
 // route to the same field than the encoder's bitwise product.

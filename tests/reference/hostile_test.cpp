@@ -16,7 +16,9 @@
 #include "BitBuffer.hpp"
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
+#include "facts.hpp"
 #include "fixed_messages.hpp"
+#include "reference_levels.hpp"
 
 namespace {
 
@@ -28,7 +30,7 @@ using Ecc = QrCode::Ecc;
 using Mode = QrSegment::Mode;
 using qrtest::isFixedMessage;
 
-const Ecc* const kLevels[] = {&Ecc::LOW, &Ecc::MEDIUM, &Ecc::QUARTILE, &Ecc::HIGH};
+const auto& kLevels = qrtest::kReferenceLevels;
 
 std::string digits(size_t n) {
     std::string s;
@@ -36,9 +38,8 @@ std::string digits(size_t n) {
     return s;
 }
 std::string alnum(size_t n) {
-    static const char set[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
     std::string s;
-    for (size_t i = 0; i < n; ++i) s += set[(i * 11) % 45];
+    for (size_t i = 0; i < n; ++i) s += qrtest::kAlphanumericSet[(i * 11) % 45];
     return s;
 }
 // Text that only byte mode holds (lower case and UTF-8), no NUL.
@@ -48,16 +49,8 @@ std::string text(size_t n) {
     return s;
 }
 
-// Largest text of each mode per level, at version 3 and at version 40 (ISO/IEC
-// 18004, Table 7), indexed by level ordinal.
-struct Capacity {
-    int version;
-    size_t numeric[4], alphanumeric[4], bytes[4];
-};
-const Capacity kCapacities[] = {
-    {3, {127, 101, 77, 58}, {77, 61, 47, 35}, {53, 42, 32, 24}},
-    {40, {7089, 5596, 3993, 3057}, {4296, 3391, 2420, 1852}, {2953, 2331, 1663, 1273}},
-};
+// The versions whose largest texts are tried, and one character more.
+const int kVersions[] = {3, 40};
 
 const QrCode& sample() {
     static const QrCode qr = QrCode::encodeText("HELLO", 3, Ecc::QUARTILE);
@@ -196,19 +189,19 @@ std::vector<Refusal> refusals() {
                         },
                         kTooLong});
     }
-    for (const Capacity& c : kCapacities) {
+    for (const int v : kVersions) {
         for (int o = 0; o < 4; ++o) {
             const Ecc& level = *kLevels[o];
-            const std::string at = " at version " + std::to_string(c.version) + ", level " + std::to_string(o);
-            const int v = c.version;
+            const std::string at = " at version " + std::to_string(v) + ", level " + std::to_string(o);
+            const auto over = [v, o](int mode) { return static_cast<size_t>(qrtest::capacity(mode, v, o) + 1); };
             rows.push_back({"numeric over capacity" + at,
-                            [v, &level, n = c.numeric[o] + 1] { QrCode::encodeText(digits(n).c_str(), v, level); },
+                            [v, &level, n = over(qrtest::NUMERIC)] { QrCode::encodeText(digits(n).c_str(), v, level); },
                             kTooLong});
             rows.push_back({"alphanumeric over capacity" + at,
-                            [v, &level, n = c.alphanumeric[o] + 1] { QrCode::encodeText(alnum(n).c_str(), v, level); },
+                            [v, &level, n = over(qrtest::ALPHANUMERIC)] { QrCode::encodeText(alnum(n).c_str(), v, level); },
                             kTooLong});
             rows.push_back({"text over capacity" + at,
-                            [v, &level, n = c.bytes[o] + 1] { QrCode::encodeText(text(n).c_str(), v, level); },
+                            [v, &level, n = over(qrtest::BYTE)] { QrCode::encodeText(text(n).c_str(), v, level); },
                             kTooLong});
         }
     }
@@ -255,17 +248,16 @@ void expectWellFormed(const QrCode& qr, int version, const Ecc& level) {
 }
 
 TEST(ReferenceHostile, EmptyAndLargestInputsSucceed) {
-    for (const Capacity& c : kCapacities) {
+    for (const int v : kVersions) {
         for (int o = 0; o < 4; ++o) {
             const Ecc& level = *kLevels[o];
-            SCOPED_TRACE("version " + std::to_string(c.version) + ", level " + std::to_string(o));
-            expectWellFormed(QrCode::encodeText("", c.version, level), c.version, level);
-            expectWellFormed(QrCode::encodeText(digits(c.numeric[o]).c_str(), c.version, level), c.version,
+            SCOPED_TRACE("version " + std::to_string(v) + ", level " + std::to_string(o));
+            const auto largest = [v, o](int mode) { return static_cast<size_t>(qrtest::capacity(mode, v, o)); };
+            expectWellFormed(QrCode::encodeText("", v, level), v, level);
+            expectWellFormed(QrCode::encodeText(digits(largest(qrtest::NUMERIC)).c_str(), v, level), v, level);
+            expectWellFormed(QrCode::encodeText(alnum(largest(qrtest::ALPHANUMERIC)).c_str(), v, level), v,
                              level);
-            expectWellFormed(QrCode::encodeText(alnum(c.alphanumeric[o]).c_str(), c.version, level),
-                             c.version, level);
-            expectWellFormed(QrCode::encodeText(text(c.bytes[o]).c_str(), c.version, level), c.version,
-                             level);
+            expectWellFormed(QrCode::encodeText(text(largest(qrtest::BYTE)).c_str(), v, level), v, level);
         }
     }
     expectWellFormed(QrCode::encodeText("", 1, Ecc::HIGH), 1, Ecc::HIGH);

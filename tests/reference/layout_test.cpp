@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "QrCode.hpp"
+#include "facts.hpp"
+#include "reference_levels.hpp"
 #include "test_access.hpp"
 
-using reftest::thrownMessage;
+using qrtest::thrownMessage;
 using tessel::QrCode;
 using tessel::QrCodeTestAccess;
 using Bytes = std::vector<std::uint8_t>;
@@ -19,7 +21,7 @@ using Ecc = QrCode::Ecc;
 
 namespace {
 
-const Ecc* const LEVELS[4] = {&Ecc::LOW, &Ecc::MEDIUM, &Ecc::QUARTILE, &Ecc::HIGH};
+const auto& LEVELS = qrtest::kReferenceLevels;
 
 QrCode symbol(int version, const Ecc& level = Ecc::LOW, int mask = 0) {
     return QrCode(version, level,
@@ -135,20 +137,13 @@ int readFormat(const QrCode& qr, bool second) {
 }
 
 TEST(FormatInformation, BothCopiesCarryTheStandardsWordForEveryLevelAndMask) {
-    // ISO/IEC 18004 Annex C, Table C.1: masked format words, by level then mask.
-    const int words[4][8] = {
-        {0x77C4, 0x72F3, 0x7DAA, 0x789D, 0x662F, 0x6318, 0x6C41, 0x6976},  // LOW
-        {0x5412, 0x5125, 0x5E7C, 0x5B4B, 0x45F9, 0x40CE, 0x4F97, 0x4AA0},  // MEDIUM
-        {0x355F, 0x3068, 0x3F31, 0x3A06, 0x24B4, 0x2183, 0x2EDA, 0x2BED},  // QUARTILE
-        {0x1689, 0x13BE, 0x1CE7, 0x19D0, 0x0762, 0x0255, 0x0D0C, 0x083B},  // HIGH
-    };
     for (const Ecc* level : LEVELS) {
         const QrCode base = symbol(3, *level, 0);
         for (int m = 0; m < 8; m++) {
             SCOPED_TRACE("level " + std::to_string(level->ordinal) + " mask " + std::to_string(m));
             const QrCode qr(base, m);
-            EXPECT_EQ(readFormat(qr, false), words[level->ordinal][m]);
-            EXPECT_EQ(readFormat(qr, true), words[level->ordinal][m]);
+            EXPECT_EQ(readFormat(qr, false), qrtest::kFormatWords[level->ordinal][m]);
+            EXPECT_EQ(readFormat(qr, true), qrtest::kFormatWords[level->ordinal][m]);
         }
     }
 }

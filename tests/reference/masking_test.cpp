@@ -9,7 +9,7 @@
 #include "QrSegment.hpp"
 #include "test_access.hpp"
 
-using reftest::thrownMessage;
+using qrtest::thrownMessage;
 using tessel::QrCode;
 using tessel::QrCodeTestAccess;
 using tessel::QrSegment;

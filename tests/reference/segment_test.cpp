@@ -8,9 +8,10 @@
 
 #include "BitBuffer.hpp"
 #include "QrSegment.hpp"
+#include "facts.hpp"
 #include "test_access.hpp"
 
-using reftest::thrownMessage;
+using qrtest::thrownMessage;
 using tessel::BitBuffer;
 using tessel::QrSegment;
 using Bytes = std::vector<std::uint8_t>;
@@ -97,7 +98,7 @@ TEST(QrSegmentBuilders, RejectCharactersOutsideTheirMode) {
 
 TEST(QrSegmentModeChoice, ClassifiesEveryCharacterCode) {
     // The 45 characters of alphanumeric mode, written out independently of the table.
-    const std::string alphanumeric = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+    const std::string alphanumeric = qrtest::kAlphanumericSet;
     for (int code = 1; code < 256; code++) {
         const char text[] = {static_cast<char>(code), '\0'};
         SCOPED_TRACE(code);

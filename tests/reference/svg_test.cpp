@@ -10,7 +10,7 @@
 #include "QrCode.hpp"
 #include "test_access.hpp"
 
-using reftest::thrownMessage;
+using qrtest::thrownMessage;
 using tessel::QrCode;
 using Ecc = QrCode::Ecc;
 

@@ -10,9 +10,11 @@
 #include "BitBuffer.hpp"
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
+#include "facts.hpp"
+#include "reference_levels.hpp"
 #include "test_access.hpp"
 
-using reftest::thrownMessage;
+using qrtest::thrownMessage;
 using tessel::BitBuffer;
 using tessel::QrCode;
 using tessel::QrCodeTestAccess;
@@ -22,7 +24,7 @@ using Ecc = QrCode::Ecc;
 
 namespace {
 
-const Ecc* const LEVELS[4] = {&Ecc::LOW, &Ecc::MEDIUM, &Ecc::QUARTILE, &Ecc::HIGH};
+const auto& LEVELS = qrtest::kReferenceLevels;
 
 bool sameModules(const QrCode& a, const QrCode& b) {
     if (a.size != b.size)
@@ -35,21 +37,6 @@ bool sameModules(const QrCode& a, const QrCode& b) {
     }
     return true;
 }
-
-// ISO/IEC 18004 Table 7: data codewords by version, LOW / MEDIUM / QUARTILE / HIGH.
-const int DATA_CODEWORDS[41][4] = {
-    {0, 0, 0, 0},           {19, 16, 13, 9},        {34, 28, 22, 16},       {55, 44, 34, 26},
-    {80, 64, 48, 36},       {108, 86, 62, 46},      {136, 108, 76, 60},     {156, 124, 88, 66},
-    {194, 154, 110, 86},    {232, 182, 132, 100},   {274, 216, 154, 122},   {324, 254, 180, 140},
-    {370, 290, 206, 158},   {428, 334, 244, 180},   {461, 365, 261, 197},   {523, 415, 295, 223},
-    {589, 453, 325, 253},   {647, 507, 367, 283},   {721, 563, 397, 313},   {795, 627, 445, 341},
-    {861, 669, 485, 385},   {932, 714, 512, 406},   {1006, 782, 568, 442},  {1094, 860, 614, 464},
-    {1174, 914, 664, 514},  {1276, 1000, 718, 538}, {1370, 1062, 754, 596}, {1468, 1128, 808, 628},
-    {1531, 1193, 871, 661}, {1631, 1267, 911, 701}, {1735, 1373, 985, 745}, {1843, 1455, 1033, 793},
-    {1955, 1541, 1115, 845}, {2071, 1631, 1171, 901}, {2191, 1725, 1231, 961},
-    {2306, 1812, 1286, 986}, {2434, 1914, 1354, 1054}, {2566, 1992, 1426, 1096},
-    {2702, 2102, 1502, 1142}, {2812, 2216, 1582, 1222}, {2956, 2334, 1666, 1276},
-};
 
 // ISO/IEC 18004 Table 1: total codewords by version.
 const int TOTAL_CODEWORDS[41] = {0,    26,   44,   70,   100,  134,  172,  196,  242,  292, 346,
@@ -71,7 +58,7 @@ TEST(QrCodeCapacity, TablesAgreeWithTheStandardInEveryCell) {
             ASSERT_GT(blocks, 0);
             EXPECT_EQ(ec % blocks, 0);
             EXPECT_NE(std::find(perBlock.begin(), perBlock.end(), ec / blocks), perBlock.end());
-            EXPECT_EQ(QrCode::getNumDataCodewords(v, *LEVELS[e]), DATA_CODEWORDS[v][e]);
+            EXPECT_EQ(QrCode::getNumDataCodewords(v, *LEVELS[e]), qrtest::kDataCodewords[v][e]);
             // Short and long blocks differ by one codeword; no block is shorter than its EC.
             EXPECT_GT(TOTAL_CODEWORDS[v] / blocks, ec / blocks);
         }
@@ -102,29 +89,20 @@ TEST(QrCodeCapacity, RawModulesAndRangeChecks) {
 }
 
 TEST(QrCodeEncodeText, Version3HoldsTheLargestTextOfEachModeAndNotOneMore) {
-    struct Case {
-        const Ecc& level;
-        int digits;
-        int alphanumerics;
-        int bytes;
-    };
-    const Case cases[] = {{Ecc::LOW, 127, 77, 53},
-                          {Ecc::MEDIUM, 101, 61, 42},
-                          {Ecc::QUARTILE, 77, 47, 32},
-                          {Ecc::HIGH, 58, 35, 24}};
-    for (const Case& c : cases) {
-        const std::pair<char, int> modes[] = {
-            {'7', c.digits}, {'Q', c.alphanumerics}, {'q', c.bytes}};
+    for (int level = 0; level < 4; level++) {
+        const std::pair<char, int> modes[] = {{'7', qrtest::NUMERIC},
+                                              {'Q', qrtest::ALPHANUMERIC},
+                                              {'q', qrtest::BYTE}};
         for (const auto& m : modes) {
-            SCOPED_TRACE(std::string("level ") + std::to_string(c.level.ordinal) + " char " +
-                         m.first);
-            const std::string fits(static_cast<std::size_t>(m.second), m.first);
-            const QrCode qr = QrCode::encodeText(fits.c_str(), 3, c.level);
+            SCOPED_TRACE(std::string(qrtest::kLevelNames[level]) + " char " + m.first);
+            const std::string fits(static_cast<std::size_t>(qrtest::capacity(m.second, 3, level)),
+                                   m.first);
+            const QrCode qr = QrCode::encodeText(fits.c_str(), 3, *LEVELS[level]);
             EXPECT_EQ(qr.version, 3);
             EXPECT_EQ(qr.size, 29);
-            EXPECT_EQ(&qr.errorCorrectionLevel, &c.level);
+            EXPECT_EQ(&qr.errorCorrectionLevel, LEVELS[level]);
             const std::string tooLong = fits + m.first;
-            EXPECT_EQ(thrownMessage([&] { QrCode::encodeText(tooLong.c_str(), 3, c.level); }),
+            EXPECT_EQ(thrownMessage([&] { QrCode::encodeText(tooLong.c_str(), 3, *LEVELS[level]); }),
                       "Data too long");
         }
     }
@@ -280,7 +258,7 @@ TEST(QrCodeEncodeSegments, BoostTakesALevelTheDataFillExactlyAndNotOneBitMore) {
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version) + " from level " +
                      std::to_string(c.requested.ordinal) + " to " + std::to_string(c.filled.ordinal));
-        const int capacity = DATA_CODEWORDS[c.version][c.filled.ordinal] * 8;
+        const int capacity = qrtest::kDataCodewords[c.version][c.filled.ordinal] * 8;
         const int header = 4 + QrSegment::Mode::KANJI.numCharCountBits(c.version);
         for (const int extra : {0, 1}) {
             const int bits = capacity - header + extra;

@@ -63,7 +63,7 @@ struct QrCodeTestAccess {
 
 }  // namespace tessel
 
-namespace reftest {
+namespace qrtest {
 
 // The fixed message a call throws, or a marker when it throws none.
 template <class F>
@@ -76,4 +76,4 @@ std::string thrownMessage(F&& f) {
     return "<nothing thrown>";
 }
 
-}  // namespace reftest
+}  // namespace qrtest

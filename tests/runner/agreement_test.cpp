@@ -12,6 +12,8 @@
 
 #include "QrCode.hpp"
 #include "check.hpp"
+#include "facts.hpp"
+#include "reference_levels.hpp"
 #include "sample_texts.hpp"
 #include "tamsel.h"
 
@@ -19,20 +21,8 @@ namespace {
 
 using tessel::QrCode;
 
-struct Mode {
-    const char* name;
-    const char* alphabet;  // nullptr: any byte but NUL
-    int capacity[4];       // characters at LOW, MEDIUM, QUARTILE, HIGH
-};
-
-const Mode MODES[3] = {
-    {"numeric", "0123456789", {127, 101, 77, 58}},
-    {"alphanumeric", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:", {77, 61, 47, 35}},
-    {"byte", nullptr, {53, 42, 32, 24}},
-};
-
-const QrCode::Ecc* const LEVELS[4] = {&QrCode::Ecc::LOW, &QrCode::Ecc::MEDIUM,
-                                      &QrCode::Ecc::QUARTILE, &QrCode::Ecc::HIGH};
+// The characters of each mode's texts; nullptr: any byte but NUL.
+const char* const ALPHABETS[3] = {"0123456789", qrtest::kAlphanumericSet, nullptr};
 
 constexpr int TEXTS_PER_CASE = 2000;
 
@@ -42,10 +32,11 @@ class Agreement : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(Agreement, RandomTextsOfEveryLengthGiveIdenticalSymbols) {
     const int level = std::get<0>(GetParam());
-    const Mode& mode = MODES[std::get<1>(GetParam())];
-    const int capacity = mode.capacity[level];
-    std::mt19937 rng(static_cast<std::uint32_t>(1000 * level + std::get<1>(GetParam())));
-    const std::size_t alphabetSize = mode.alphabet ? std::char_traits<char>::length(mode.alphabet) : 0;
+    const int mode = std::get<1>(GetParam());
+    const char* const alphabet = ALPHABETS[mode];
+    const int capacity = static_cast<int>(qrtest::capacity(mode, 3, level));
+    std::mt19937 rng(static_cast<std::uint32_t>(1000 * level + mode));
+    const std::size_t alphabetSize = alphabet ? std::char_traits<char>::length(alphabet) : 0;
 
     int failures = 0;
     for (int i = 0; i < TEXTS_PER_CASE && failures < 5; i++) {
@@ -55,13 +46,12 @@ TEST_P(Agreement, RandomTextsOfEveryLengthGiveIdenticalSymbols) {
         const int length = 1 + i % capacity;
         std::string text;
         for (int k = 0; k < length; k++) {
-            text += mode.alphabet ? mode.alphabet[rng() % alphabetSize]
-                                  : static_cast<char>(1 + rng() % 255);
+            text += alphabet ? alphabet[rng() % alphabetSize] : static_cast<char>(1 + rng() % 255);
         }
 
-        const QrCode reference = QrCode::encodeText(text.c_str(), 3, *LEVELS[level]);
+        const QrCode reference = QrCode::encodeText(text.c_str(), 3, qrtest::referenceLevel(level));
         QRCode record;
-        std::uint8_t grid[106];
+        std::uint8_t grid[QRCODE_BUFFER_SIZE(3)];
         ASSERT_EQ(qrcode_getBufferSize(3), sizeof grid);
         ASSERT_EQ(qrcode_initText(&record, grid, 3, static_cast<std::uint8_t>(level), text.c_str()),
                   0)
@@ -81,7 +71,7 @@ TEST_P(Agreement, RandomTextsOfEveryLengthGiveIdenticalSymbols) {
                 }
             }
         }
-        ADD_FAILURE() << mode.name << " text \"" << escaped(text) << "\" (length " << length
+        ADD_FAILURE() << qrtest::kModeNames[mode] << " text \"" << escaped(text) << "\" (length " << length
                       << ") at level " << level << ": " << where << "; masks "
                       << reference.getMask() << " and " << static_cast<int>(record.mask);
     }

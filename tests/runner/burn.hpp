@@ -5,10 +5,10 @@
 // qrcode_getModule of each case). Unset: nothing.
 #pragma once
 
-namespace burn {
+namespace qrtest::burn {
 
 // Processor time, by clock(), spent at the chosen place once per case.
 constexpr long MILLISECONDS_PER_CASE = 20;
 constexpr int CASES = 12;
 
-}  // namespace burn
+}  // namespace qrtest::burn

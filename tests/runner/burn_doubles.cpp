@@ -38,7 +38,7 @@ bool burnsIn(const char* place) {
 // A busy loop until clock() has advanced by the case's share.
 void spendProcessorTime() {
     const std::clock_t ticks =
-        static_cast<std::clock_t>(burn::MILLISECONDS_PER_CASE * CLOCKS_PER_SEC / 1000);
+        static_cast<std::clock_t>(qrtest::burn::MILLISECONDS_PER_CASE * CLOCKS_PER_SEC / 1000);
     const std::clock_t start = std::clock();
     if (start == static_cast<std::clock_t>(-1))
         std::abort();  // no processor clock: the test would wait for ever

@@ -13,7 +13,7 @@
 
 namespace {
 
-using runnertest::darkModules;
+using qrtest::darkModules;
 
 using tessel::QrCode;
 

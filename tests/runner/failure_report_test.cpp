@@ -13,11 +13,12 @@
 #include "module_counts.hpp"
 #include "planted_faults.hpp"
 #include "program_run.hpp"
+#include "reference_levels.hpp"
 
 namespace {
 
-using runnertest::darkModules;
-using runnertest::differingModules;
+using qrtest::darkModules;
+using qrtest::differingModules;
 
 using tessel::QrCode;
 
@@ -30,25 +31,23 @@ TEST(RunTestsFailureReport, NamesEachDifferingCaseWithItsScoreInCaseOrder) {
     // The compact encoder agrees with the reference at every level (the golden
     // and agreement tests), so a symbol drawn at HIGH differs from the
     // QUARTILE reference where the two reference symbols differ.
-    const QrCode::Ecc* const levels[4] = {&QrCode::Ecc::LOW, &QrCode::Ecc::MEDIUM,
-                                          &QrCode::Ecc::QUARTILE, &QrCode::Ecc::HIGH};
     const int wrongLevel = differingModules(
         QrCode::encodeText("HELLO", 3, QrCode::Ecc::QUARTILE),
-        QrCode::encodeText("HELLO", 3, *levels[planted_faults::HELLO_QUARTILE_ENCODED_AT]));
+        QrCode::encodeText("HELLO", 3, qrtest::referenceLevel(qrtest::planted::HELLO_QUARTILE_ENCODED_AT)));
     ASSERT_GT(wrongLevel, 0);
-    const int flips = static_cast<int>(std::size(planted_faults::HELLO_LOW_FLIPS));
+    const int flips = static_cast<int>(std::size(qrtest::planted::HELLO_LOW_FLIPS));
     // A refused case has size 0 and reads light everywhere.
     const int refused = 1048576 + darkModules(QrCode::encodeText("1234", 3, QrCode::Ecc::QUARTILE));
 
-    const runner_test::ProgramRun run = runner_test::runProgram(RUN_TESTS_PLANTED_FAULTS_PATH);
-    EXPECT_TRUE(runner_test::exitedWithZero(run)) << run.status;
+    const qrtest::ProgramRun run = qrtest::runProgram(RUN_TESTS_PLANTED_FAULTS_PATH);
+    EXPECT_TRUE(qrtest::exitedWithZero(run)) << run.status;
 
     const std::string expected =
         failureLine(0, "Hello", flips) + failureLine(2, "HELLO", wrongLevel) +
         failureLine(2, "1234", refused) + failureLine(3, "1234", 1) +
         "Tests complete: 8 passed (out of 12)\n";
     ASSERT_EQ(run.output.compare(0, expected.size(), expected), 0) << run.output;
-    EXPECT_TRUE(runner_test::parseTimingLine(run.output.substr(expected.size())))
+    EXPECT_TRUE(qrtest::parseTimingLine(run.output.substr(expected.size())))
         << run.output.substr(expected.size());
 }
 

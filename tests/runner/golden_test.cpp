@@ -11,10 +11,10 @@
 
 namespace {
 
-using runner_test::parseTimingLine;
+using qrtest::parseTimingLine;
 
 TEST(RunTestsTiming, LineFormat) {
-    runner_test::Timing timing;
+    qrtest::Timing timing;
     EXPECT_TRUE(parseTimingLine("Timing: Orvane=0, Tamsel=18446744073709551615\n", &timing));
     EXPECT_EQ(timing.orvane, 0u);
     EXPECT_EQ(timing.tamsel, 18446744073709551615u);
@@ -29,9 +29,9 @@ TEST(RunTestsTiming, LineFormat) {
 
 TEST(RunTestsOutput, IsTheSummaryAndTheTimingLineAndNothingElse) {
     const char* program = std::getenv("QR_RUN_TESTS");
-    const runner_test::ProgramRun run = runner_test::runProgram(
+    const qrtest::ProgramRun run = qrtest::runProgram(
         std::string(program && *program ? program : RUN_TESTS_PATH) + " extra arguments are ignored");
-    EXPECT_TRUE(runner_test::exitedWithZero(run)) << run.status;
+    EXPECT_TRUE(qrtest::exitedWithZero(run)) << run.status;
 
     const std::string first = "Tests complete: 12 passed (out of 12)\n";
     ASSERT_EQ(run.output.compare(0, first.size(), first), 0) << run.output;

@@ -5,7 +5,7 @@
 
 #include "QrCode.hpp"
 
-namespace runnertest {
+namespace qrtest {
 
 inline int darkModules(const tessel::QrCode& qr) {
     int dark = 0;
@@ -25,4 +25,4 @@ inline int differingModules(const tessel::QrCode& a, const tessel::QrCode& b) {
     return differing;
 }
 
-}  // namespace runnertest
+}  // namespace qrtest

@@ -6,8 +6,8 @@
 // Seam: the program is linked with --wrap=qrcode_initText. The linker sends
 // runner/main.cpp's calls of qrcode_initText to __wrap_qrcode_initText,
 // defined here, and resolves __real_qrcode_initText to the product's own
-// function in the unchanged qrcode_compact library. run-tests itself is
-// linked without the option and without this file.
+// function in the unchanged version-3 library that run-tests links. run-tests
+// itself is linked without the option and without this file.
 #include <cstdint>
 #include <cstring>
 
@@ -29,7 +29,7 @@ void flip(QRCode* qrcode, int x, int y) {
 
 std::int8_t plantedInitText(QRCode* qrcode, std::uint8_t* modules, std::uint8_t version,
                             std::uint8_t ecc, const char* data) {
-    using namespace planted_faults;
+    using namespace qrtest::planted;
     const bool hello = std::strcmp(data, "Hello") == 0;
     const bool upperHello = std::strcmp(data, "HELLO") == 0;
     const bool digits = std::strcmp(data, "1234") == 0;

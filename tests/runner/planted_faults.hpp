@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace planted_faults {
+namespace qrtest::planted {
 
 // Case 2 (LOW, "Hello"): these modules, as (x, y), are flipped after encoding.
 constexpr int HELLO_LOW_FLIPS[3][2] = {{0, 0}, {28, 28}, {13, 17}};
@@ -18,4 +18,4 @@ constexpr std::uint8_t HELLO_QUARTILE_ENCODED_AT = 3;  // HIGH
 // Case 12 (HIGH, "1234"): this one module is flipped after encoding.
 constexpr int DIGITS_HIGH_FLIP[2] = {4, 25};
 
-}  // namespace planted_faults
+}  // namespace qrtest::planted

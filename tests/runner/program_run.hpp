@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace runner_test {
+namespace qrtest {
 
 struct ProgramRun {
     std::string output;     // everything written to standard output
@@ -75,4 +75,4 @@ inline bool parseTimingLine(const std::string& line, Timing* timing = nullptr) {
     return ok;
 }
 
-}  // namespace runner_test
+}  // namespace qrtest

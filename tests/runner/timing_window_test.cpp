@@ -16,10 +16,10 @@
 
 namespace {
 
-using runner_test::ProgramRun;
-using runner_test::Timing;
+using qrtest::ProgramRun;
+using qrtest::Timing;
 
-constexpr double BURN_SECONDS = burn::CASES * burn::MILLISECONDS_PER_CASE / 1000.0;
+constexpr double BURN_SECONDS = qrtest::burn::CASES * qrtest::burn::MILLISECONDS_PER_CASE / 1000.0;
 constexpr double BURN_TICKS = BURN_SECONDS * CLOCKS_PER_SEC;
 
 struct Window {
@@ -33,12 +33,12 @@ void PrintTo(const Window& w, std::ostream* os) { *os << w.burnIn; }
 class TimingWindows : public ::testing::TestWithParam<Window> {
 protected:
     static Timing runAndRead(const std::string& command, double* cpuSeconds) {
-        const ProgramRun run = runner_test::runProgram(command);
-        EXPECT_TRUE(runner_test::exitedWithZero(run)) << command << ": " << run.status;
+        const ProgramRun run = qrtest::runProgram(command);
+        EXPECT_TRUE(qrtest::exitedWithZero(run)) << command << ": " << run.status;
         const std::string summary = "Tests complete: 12 passed (out of 12)\n";
         EXPECT_EQ(run.output.compare(0, summary.size(), summary), 0) << run.output;
         Timing timing;
-        EXPECT_TRUE(runner_test::parseTimingLine(run.output.substr(summary.size()), &timing))
+        EXPECT_TRUE(qrtest::parseTimingLine(run.output.substr(summary.size()), &timing))
             << run.output;
         *cpuSeconds = run.cpuSeconds;
         return timing;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "facts.hpp"
+
 namespace qrtest {
 
 inline std::string digits(int n) {
@@ -20,10 +22,9 @@ inline std::string digits(int n) {
 // All 45 characters of the alphanumeric set; starts with a letter, so that
 // even a one-character text is not all digits.
 inline std::string alphanumerics(int n) {
-    static const char set[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
     std::string s;
     for (int i = 0; i < n; ++i)
-        s += set[(i * 11 + 10) % 45];
+        s += kAlphanumericSet[(i * 11 + 10) % 45];
     return s;
 }
 

@@ -1,11 +1,11 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Produces the Arduino library "Tamsel QR" (library format 1.5) from the tree,
 # so the encoder has one source: the library's src/ holds copies of
 # compact/tamsel.h and compact/tamsel.c, and library.properties takes its
 # version from the header's TAMSEL_VERSION_* macros.
 #
-#   arduino/make-library.sh OUTDIR
+#   scripts/make-arduino-library.sh OUTDIR
 #
 # writes OUTDIR/TamselQR/ (replacing it):
 #   library.properties
@@ -17,11 +17,11 @@
 # it for the IDE's "Add .ZIP Library"). TAMSEL_URL sets the url field.
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 if [ $# -ne 1 ]; then
     echo "usage: $0 OUTDIR" >&2
     exit 2
 fi
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=$1/TamselQR
 url=${TAMSEL_URL:-https://example.invalid/tamsel}
 

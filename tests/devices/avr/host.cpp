@@ -15,10 +15,7 @@
 
 namespace {
 
-const char *levelName(std::uint8_t ecc) {
-    static const char *const NAMES[] = {"LOW", "MEDIUM", "QUARTILE", "HIGH"};
-    return ecc < 4 ? NAMES[ecc] : "?";
-}
+const char *levelName(std::uint8_t ecc) { return ecc < 4 ? qrtest::kLevelNames[ecc] : "?"; }
 
 void printName(unsigned index, const HarnessCase &c, const char *text) {
     std::printf("N %u %s ", index, levelName(c.ecc));

@@ -31,25 +31,18 @@
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
 #include "fuzz_input.hpp"
+#include "reference_levels.hpp"
 #include "tamsel.h"
 
 namespace {
 
-using fuzzing::fail;
+using qrtest::fail;
+using qrtest::referenceLevel;
 using tessel::QrCode;
 using tessel::QrSegment;
 
 constexpr std::size_t kGuard = 32;
 constexpr std::uint8_t kFill = 0xA7;
-
-const QrCode::Ecc& referenceLevel(std::uint8_t ecc) {
-    switch (ecc) {
-        case 0: return QrCode::Ecc::LOW;
-        case 1: return QrCode::Ecc::MEDIUM;
-        case 2: return QrCode::Ecc::QUARTILE;
-        default: return QrCode::Ecc::HIGH;
-    }
-}
 
 // The calls the compact encoder may accept: a version of its range or 0, ecc 0 to 3.
 bool acceptable(std::uint8_t version, std::uint8_t ecc) {

@@ -4,12 +4,12 @@
 // each mode per level (digits / alphanumeric characters / bytes), from the
 // reference encoder's capacity functions.
 //
-// Reads "<version> <stack bytes>" lines on standard input (scripts/
-// version-table.sh measures them); a version without a line shows "?".
+// Reads "<version> <stack bytes>" lines on standard input (version-table.sh
+// measures them); a version without a line shows "?".
 #include <cstdio>
 #include <map>
 
-#include "capacity.hpp"
+#include "facts.hpp"
 #include "tamsel.h"
 
 int main() {
@@ -29,8 +29,7 @@ int main() {
             std::printf("? |");
         for (int level = 0; level < 4; level++) {
             for (int m = 0; m < 3; m++)
-                std::printf("%s%d", m == 0 ? " " : " / ",
-                            qrversions::capacity(static_cast<qrversions::DataMode>(m), v, level));
+                std::printf("%s%ld", m == 0 ? " " : " / ", qrtest::capacity(m, v, level));
             std::printf(" |");
         }
         std::printf("\n");

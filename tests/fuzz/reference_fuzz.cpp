@@ -26,11 +26,12 @@
 #include "QrSegment.hpp"
 #include "fixed_messages.hpp"
 #include "fuzz_input.hpp"
+#include "reference_levels.hpp"
 
 namespace {
 
-using fuzzing::fail;
-using fuzzing::Input;
+using qrtest::fail;
+using qrtest::Input;
 using tessel::BitBuffer;
 using tessel::QrCode;
 using tessel::QrSegment;
@@ -38,7 +39,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Ecc = QrCode::Ecc;
 using Mode = QrSegment::Mode;
 
-const Ecc* const kLevels[] = {&Ecc::LOW, &Ecc::MEDIUM, &Ecc::QUARTILE, &Ecc::HIGH};
+const auto& kLevels = qrtest::kReferenceLevels;
 const Mode* const kModes[] = {&Mode::NUMERIC, &Mode::ALPHANUMERIC, &Mode::BYTE, &Mode::KANJI};
 
 constexpr int kMaxSymbolsPerInput = 4;

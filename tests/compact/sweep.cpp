@@ -6,8 +6,8 @@
 //
 // One object, linked with the build of every range: compiled once, it cannot
 // see the build's range through the header, so the range comes on the command
-// line, and the program holds the build to it (MIN - 1 and MAX + 1 refused,
-// MIN and MAX encoded).
+// line, and the program holds the build to it (every version outside it
+// refused, MIN and MAX encoded).
 //
 // each: every version of the range is encoded explicitly, at every level and
 //   in every mode: the empty text, the largest text and three seeded random
@@ -32,8 +32,10 @@
 
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
-#include "capacity.hpp"
 #include "check.hpp"
+#include "guarded.hpp"
+#include "facts.hpp"
+#include "reference_levels.hpp"
 #include "sample_texts.hpp"
 #include "tamsel.h"
 #ifdef QR_SWEEP_WITH_ZBAR
@@ -42,16 +44,13 @@
 
 namespace {
 
-using qrversions::ALPHANUMERIC;
-using qrversions::BYTE;
-using qrversions::DataMode;
-using qrversions::NUMERIC;
+using qrtest::ALPHANUMERIC;
+using qrtest::BYTE;
+using qrtest::GuardedGrid;
+using qrtest::NUMERIC;
+using DataMode = qrtest::Mode;
 using tessel::QrCode;
 using tessel::QrSegment;
-
-const char* const LEVEL_NAMES[4] = {"LOW", "MEDIUM", "QUARTILE", "HIGH"};
-const char* const MODE_NAMES[3] = {"numeric", "alphanumeric", "byte"};
-const char ALPHANUMERIC_SET[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
 
 int minVersion = 0, maxVersion = 0;
 int failures = 0;
@@ -69,9 +68,9 @@ struct Case {
     std::string describe() const {
         std::string shown = text.size() > 40 ? escaped(text.substr(0, 40)) + "..." : escaped(text);
         const std::string levelName =
-            level < 4 ? LEVEL_NAMES[level] : "level " + std::to_string(level);
+            level < 4 ? qrtest::kLevelNames[level] : "level " + std::to_string(level);
         return "version " + std::to_string(version) + ", " + levelName + ", " +
-               MODE_NAMES[mode] + " text of " + std::to_string(text.size()) + " (\"" + shown + "\")";
+               qrtest::kModeNames[mode] + " text of " + std::to_string(text.size()) + " (\"" + shown + "\")";
     }
 };
 
@@ -87,7 +86,7 @@ std::string randomText(DataMode mode, int length, std::mt19937& rng) {
     for (int i = 0; i < length; i++) {
         switch (mode) {
         case NUMERIC: text += static_cast<char>('0' + rng() % 10); break;
-        case ALPHANUMERIC: text += ALPHANUMERIC_SET[rng() % 45]; break;
+        case ALPHANUMERIC: text += qrtest::kAlphanumericSet[rng() % 45]; break;
         case BYTE: text += static_cast<char>(rng() % 256); break;
         }
     }
@@ -108,29 +107,6 @@ std::vector<QrSegment> segmentOf(const Case& c) {
     default: return {QrSegment::makeBytes(std::vector<std::uint8_t>(c.text.begin(), c.text.end()))};
     }
 }
-
-// A grid buffer of a given size between guard bytes; every byte starts with
-// its own value of a pattern, so a write anywhere shows.
-struct Buffer {
-    static constexpr std::size_t GUARD = 32;
-    std::vector<std::uint8_t> bytes, pristine;
-
-    explicit Buffer(std::size_t size) : bytes(GUARD + size + GUARD) {
-        for (std::size_t i = 0; i < bytes.size(); i++)
-            bytes[i] = static_cast<std::uint8_t>(i * 13 + 0xA7);
-        pristine = bytes;
-    }
-    std::uint8_t* grid() { return bytes.data() + GUARD; }
-    // True when no byte from grid offset `from` on, guards included, changed,
-    // and none of the guard before the grid.
-    bool untouchedFrom(std::size_t from) const {
-        for (std::size_t i = 0; i < bytes.size(); i++) {
-            if (i >= GUARD && i < GUARD + from) continue;
-            if (bytes[i] != pristine[i]) return false;
-        }
-        return true;
-    }
-};
 
 QRCode scrambledRecord() {
     QRCode record;
@@ -164,16 +140,18 @@ std::string firstDifference(const QrCode& reference, const QRCode& record) {
 
 void expectRefused(const Case& c, std::size_t bufferBytes) {
     refusalsChecked++;
-    Buffer buffer(bufferBytes);
+    GuardedGrid buffer(bufferBytes);
     QRCode record = scrambledRecord();
     const int8_t result = encodeCompact(c, &record, buffer.grid());
     if (result != -1) {
         fail(c, "returned " + std::to_string(result) + ", expected the refusal -1");
         return;
     }
-    if (!buffer.untouchedFrom(0)) fail(c, "refused, but the grid buffer or its guards changed");
-    if (record.size != 0) fail(c, "refused, but the record's size is " + std::to_string(record.size));
-    if (record.mode != 0xEE || record.mask != 0xEE) fail(c, "refused, but mode or mask changed");
+    if (!buffer.untouched()) fail(c, "refused, but the grid buffer or its guards changed");
+    const std::string wrong = qrtest::refusedRecordDifference(
+        record, static_cast<std::uint8_t>(c.version), static_cast<std::uint8_t>(c.level),
+        buffer.grid(), 0xEE);
+    if (!wrong.empty()) fail(c, "refused, but the record's " + wrong);
     for (int y = 0; y < 256; y += 5)
         for (int x = 0; x < 256; x++)
             if (qrcode_getModule(&record, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y))) {
@@ -188,11 +166,11 @@ void expectRefused(const Case& c, std::size_t bufferBytes) {
 void expectSame(const Case& c, int first, int last, std::size_t bufferBytes, bool read) {
     int version = 0;
     for (int v = first; v <= last && version == 0; v++)
-        if (qrversions::fits(c.mode, static_cast<int>(c.text.size()), v, c.level)) version = v;
+        if (static_cast<int>(c.text.size()) <= qrtest::capacity(c.mode, v, c.level)) version = v;
     if (version == 0) {
         // Hold the prediction to the reference's own search, then refuse.
         try {
-            QrCode::encodeSegments(segmentOf(c), qrversions::referenceLevel(c.level), first, last,
+            QrCode::encodeSegments(segmentOf(c), qrtest::referenceLevel(c.level), first, last,
                                    -1, false);
             fail(c, "the reference encodes what its capacities say does not fit");
         } catch (const char* message) {
@@ -203,7 +181,7 @@ void expectSame(const Case& c, int first, int last, std::size_t bufferBytes, boo
         return;
     }
     const QrCode reference = QrCode::encodeSegments(
-        segmentOf(c), qrversions::referenceLevel(c.level), first, last, -1, false);
+        segmentOf(c), qrtest::referenceLevel(c.level), first, last, -1, false);
     if (reference.version != version) {
         fail(c, "the reference chose version " + std::to_string(reference.version) +
                     " where its capacities give " + std::to_string(version));
@@ -212,7 +190,7 @@ void expectSame(const Case& c, int first, int last, std::size_t bufferBytes, boo
 
     symbolsCompared++;
     if (c.version == 0) autoChoices++;
-    Buffer buffer(bufferBytes);
+    GuardedGrid buffer(bufferBytes);
     QRCode record = scrambledRecord();
     const int8_t result = encodeCompact(c, &record, buffer.grid());
     if (result != 0) {
@@ -232,7 +210,7 @@ void expectSame(const Case& c, int first, int last, std::size_t bufferBytes, boo
     if (record.mask != reference.getMask())
         fail(c, "mask " + std::to_string(record.mask) + ", reference " +
                     std::to_string(reference.getMask()));
-    if (!buffer.untouchedFrom(QRCODE_BUFFER_SIZE(version)))
+    if (!buffer.untouchedOutside(QRCODE_BUFFER_SIZE(version)))
         fail(c, "wrote outside the " + std::to_string(QRCODE_BUFFER_SIZE(version)) +
                     " grid bytes of version " + std::to_string(version));
     if (check(reference, &record) != 0) fail(c, "symbols differ: " + firstDifference(reference, record));
@@ -267,7 +245,7 @@ void sweepVersion(int v) {
         for (int m = 0; m < 3; m++) {
             const DataMode mode = static_cast<DataMode>(m);
             std::mt19937 rng = rngFor(v, level, m);
-            const int capacity = qrversions::capacity(mode, v, level);
+            const int capacity = qrtest::capacity(mode, v, level);
             std::vector<int> lengths = {capacity};
             if (mode == NUMERIC) lengths.push_back(0);  // the empty text is numeric
             for (int i = 0; i < 3; i++)  // every capacity is at least 7
@@ -297,13 +275,13 @@ void sweepAutomaticVersion(bool wide) {
             std::mt19937 rng = rngFor(0, level, m);
             for (int v = minVersion; v <= maxVersion; v++) {
                 if (wide && v != maxVersion && (v + level) % 3 != m) continue;
-                const int capacity = qrversions::capacity(mode, v, level);
+                const int capacity = qrtest::capacity(mode, v, level);
                 for (const int length : {capacity, capacity + 1})
                     expectSame(Case{0, level, mode, randomText(mode, length, rng)}, minVersion,
                                maxVersion, bytes, wide && v == maxVersion && length == capacity);
             }
             if (!wide) continue;
-            const int largest = qrversions::capacity(mode, maxVersion, level);
+            const int largest = qrtest::capacity(mode, maxVersion, level);
             for (int i = 0; i < 3; i++)
                 expectSame(Case{0, level, mode,
                                 randomText(mode, 1 + static_cast<int>(rng() % largest), rng)},
@@ -312,14 +290,14 @@ void sweepAutomaticVersion(bool wide) {
     }
 }
 
-// The build holds exactly the range given: its ends encode, the versions
-// beside them, 41, 255 and a level above 3 are refused.
+// The build holds exactly the range given: its ends encode; every version
+// below and above it, 41 and 255 are refused, as is a level above 3.
 void checkRange() {
     const std::size_t bytes = QRCODE_BUFFER_SIZE(40);
     expectSame(Case{minVersion, 1, ALPHANUMERIC, "HELLO"}, minVersion, minVersion, bytes, false);
     expectSame(Case{maxVersion, 2, BYTE, "Hello"}, maxVersion, maxVersion, bytes, false);
-    for (const int v : {minVersion - 1, maxVersion + 1, 41, 255})
-        if (v >= 1) expectRefused(Case{v, 0, ALPHANUMERIC, "HELLO"}, bytes);
+    for (int v = 1; v <= 255; v++)
+        if (v < minVersion || v > maxVersion) expectRefused(Case{v, 0, ALPHANUMERIC, "HELLO"}, bytes);
     for (const int v : {minVersion, 0}) expectRefused(Case{v, 4, NUMERIC, "1234"}, bytes);
 }
 

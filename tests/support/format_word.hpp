@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Reads the two copies of the 15-bit format word back out of a version-3
-// symbol, through any module predicate isDark(x, y).
+// Reads the two copies of the 15-bit format word back out of a symbol,
+// through any module predicate isDark(x, y).
 #pragma once
 
 #include <cstdint>
 
-namespace compacttest {
-
-constexpr int kSide = 29;
+namespace qrtest {
 
 // Around the top-left finder: column 8 downwards, then row 8 leftwards,
 // passing over the timing modules.
@@ -27,13 +25,13 @@ uint16_t readFormatWord(IsDark isDark) {
 
 // The second copy: row 8 from the right edge, then the bottom of column 8.
 template <typename IsDark>
-uint16_t readFormatWordCopy(IsDark isDark) {
+uint16_t readFormatWordCopy(IsDark isDark, int side = 29) {
     uint16_t bits = 0;
     for (int i = 0; i < 8; i++)
-        if (isDark(kSide - 1 - i, 8)) bits = static_cast<uint16_t>(bits | (1u << i));
+        if (isDark(side - 1 - i, 8)) bits = static_cast<uint16_t>(bits | (1u << i));
     for (int i = 8; i < 15; i++)
-        if (isDark(8, kSide - 15 + i)) bits = static_cast<uint16_t>(bits | (1u << i));
+        if (isDark(8, side - 15 + i)) bits = static_cast<uint16_t>(bits | (1u << i));
     return bits;
 }
 
-}  // namespace compacttest
+}  // namespace qrtest

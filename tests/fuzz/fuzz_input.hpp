@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace fuzzing {
+#include "facts.hpp"
+
+namespace qrtest {
 
 class Input {
 public:
@@ -54,7 +56,7 @@ public:
     // of input bytes is repeated, so long texts cost little input.
     std::string text(std::size_t maxLength) {
         static const char kDigits[] = "0123456789";
-        static const char kAlnum[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+        static const char kAlnum[] = QRTEST_ALPHANUMERIC_SET;
         static const char kPrintable[] =
             " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
             "abcdefghijklmnopqrstuvwxyz{|}~";
@@ -101,4 +103,4 @@ private:
     std::abort();
 }
 
-}  // namespace fuzzing
+}  // namespace qrtest

@@ -15,6 +15,7 @@
 
 #include <stdint.h>
 
+#include "facts.hpp"
 #include "tamsel.h"
 
 #ifdef __AVR__
@@ -43,48 +44,45 @@ struct HarnessCase {
 };
 
 /*
- * One case list per version the harness is built for (QRCODE_FIXED_VERSION):
- * the encoder is built for that version alone, as a firmware would be.
- * Largest texts are from the table in the README (scripts/version-table.sh).
+ * One case list for the version the harness is built for
+ * (QRCODE_FIXED_VERSION): the encoder is built for that version alone, as a
+ * firmware would be. The runner's twelve cases in its order (every level;
+ * HELLO, Hello, 1234), then the largest text of each mode at each level:
+ * these fill the level's data capacity (or come within a few bits of it).
  */
-/* The runner's twelve cases in its order: every level, HELLO, Hello, 1234. */
-#define HARNESS_RUNNER_CASES                                                               \
-    {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},        \
-    {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},        \
-    {2, TEXT_HELLO_UPPER, 5, 0}, {2, TEXT_HELLO_MIXED, 5, 0}, {2, TEXT_1234, 4, 0},        \
-    {3, TEXT_HELLO_UPPER, 5, 0}, {3, TEXT_HELLO_MIXED, 5, 0}, {3, TEXT_1234, 4, 0}
-
-#if QRCODE_FIXED_VERSION == 3
-/* The runner's twelve cases in its order, then the largest text of each
- * mode at each level: these fill the level's data capacity (or come within
- * a few bits of it). */
-static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
-    HARNESS_RUNNER_CASES,
-    {0, TEXT_DIGITS, 127, 1},    {0, TEXT_ALPHANUMERIC, 77, 1}, {0, TEXT_BYTES, 53, 1},
-    {1, TEXT_DIGITS, 101, 1},    {1, TEXT_ALPHANUMERIC, 61, 1}, {1, TEXT_BYTES, 42, 1},
-    {2, TEXT_DIGITS, 77, 1},     {2, TEXT_ALPHANUMERIC, 47, 1}, {2, TEXT_BYTES, 32, 1},
-    {3, TEXT_DIGITS, 58, 1},     {3, TEXT_ALPHANUMERIC, 35, 1}, {3, TEXT_BYTES, 24, 1},
-};
-
-/* Longest text plus its NUL. */
-#define HARNESS_TEXT_CAPACITY 128
-#elif QRCODE_FIXED_VERSION == 9
-/* The largest one-version build whose grid buffer, text buffer (for 552
- * digits) and peak stack fit the ATmega328P's 2 KB with room to spare
- * (version 10, its largest text 652 digits, leaves 18 bytes); the same cases
- * as for version 3, with version 9's largest texts. */
-static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
-    HARNESS_RUNNER_CASES,
-    {0, TEXT_DIGITS, 552, 1},    {0, TEXT_ALPHANUMERIC, 335, 1}, {0, TEXT_BYTES, 230, 1},
-    {1, TEXT_DIGITS, 432, 1},    {1, TEXT_ALPHANUMERIC, 262, 1}, {1, TEXT_BYTES, 180, 1},
-    {2, TEXT_DIGITS, 312, 1},    {2, TEXT_ALPHANUMERIC, 189, 1}, {2, TEXT_BYTES, 130, 1},
-    {3, TEXT_DIGITS, 235, 1},    {3, TEXT_ALPHANUMERIC, 143, 1}, {3, TEXT_BYTES, 98, 1},
-};
-
-#define HARNESS_TEXT_CAPACITY 553
-#else
-#error "cases.h has no case list for this QRCODE_FIXED_VERSION"
+#ifndef QRCODE_FIXED_VERSION
+#error "the harness needs a one-version build (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION)"
 #endif
+#define HARNESS_LARGEST(mode, level) qrtest::capacity(mode, QRCODE_FIXED_VERSION, level)
+#ifdef HARNESS_TEXT_LIMIT
+/* A firmware with a text buffer of HARNESS_TEXT_LIMIT bytes (the NUL
+ * included): the longest texts it can hold, which a large version takes
+ * with room to spare. */
+#define HARNESS_LENGTH(mode, level) \
+    qrtest::smaller(HARNESS_LARGEST(mode, level), HARNESS_TEXT_LIMIT - 1)
+#define HARNESS_IS_LARGEST(mode, level) (HARNESS_LARGEST(mode, level) < HARNESS_TEXT_LIMIT ? 1 : 0)
+#else
+#define HARNESS_LENGTH(mode, level) HARNESS_LARGEST(mode, level)
+#define HARNESS_IS_LARGEST(mode, level) 1
+#endif
+#define HARNESS_LARGEST_CASE(mode, text, level) \
+    {level, text, (uint16_t)HARNESS_LENGTH(mode, level), HARNESS_IS_LARGEST(mode, level)}
+#define HARNESS_LARGEST_CASES(level)                                      \
+    HARNESS_LARGEST_CASE(qrtest::NUMERIC, TEXT_DIGITS, level),            \
+        HARNESS_LARGEST_CASE(qrtest::ALPHANUMERIC, TEXT_ALPHANUMERIC, level), \
+        HARNESS_LARGEST_CASE(qrtest::BYTE, TEXT_BYTES, level)
+
+static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
+    {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},
+    {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},
+    {2, TEXT_HELLO_UPPER, 5, 0}, {2, TEXT_HELLO_MIXED, 5, 0}, {2, TEXT_1234, 4, 0},
+    {3, TEXT_HELLO_UPPER, 5, 0}, {3, TEXT_HELLO_MIXED, 5, 0}, {3, TEXT_1234, 4, 0},
+    HARNESS_LARGEST_CASES(0), HARNESS_LARGEST_CASES(1),
+    HARNESS_LARGEST_CASES(2), HARNESS_LARGEST_CASES(3),
+};
+
+/* Longest text (digits at LOW) plus its NUL. */
+#define HARNESS_TEXT_CAPACITY (HARNESS_LENGTH(qrtest::NUMERIC, 0) + 1)
 
 #define HARNESS_CASE_COUNT ((uint8_t)(sizeof(HARNESS_CASES) / sizeof(HARNESS_CASES[0])))
 
@@ -104,7 +102,7 @@ static inline HarnessCase harnessCase(uint8_t i) {
  * wide spread of bytes (high bit set included) occur.
  */
 static inline void harnessMakeText(const HarnessCase &c, char *out) {
-    static const char ALPHANUMERIC[] HARNESS_FLASH = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+    static const char ALPHANUMERIC[] HARNESS_FLASH = QRTEST_ALPHANUMERIC_SET;
     static const char HELLO_UPPER[] HARNESS_FLASH = "HELLO";
     static const char HELLO_MIXED[] HARNESS_FLASH = "Hello";
     static const char DIGITS_1234[] HARNESS_FLASH = "1234";

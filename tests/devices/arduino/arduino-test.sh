@@ -1,23 +1,22 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The Arduino library as a user gets it: produced by make-library.sh,
+# The Arduino library as a user gets it: produced by make-arduino-library.sh,
 # checked for the fields library.properties must have, its SerialPrint example
 # compiled by arduino-builder for the Uno (arduino:avr:uno), run on a
 # simulated ATmega328P in simavr, and the symbol it prints over the serial
 # port read back with zbar.
 #
-#   arduino-test.sh ARDUINO_BUILDER HARDWARE_DIR BUILDER_SHARE_DIR CTAGS_DIR SIMAVR READER WORK_DIR
+#   arduino-test.sh MAKE_LIBRARY ARDUINO_BUILDER HARDWARE_DIR BUILDER_SHARE_DIR CTAGS_DIR SIMAVR READER WORK_DIR
 #
 # HARDWARE_DIR holds the Arduino AVR core (arduino/avr/platform.txt);
 # BUILDER_SHARE_DIR is arduino-builder's own folder, whose platform.txt holds
 # the ctags recipe; CTAGS_DIR is the folder of arduino-ctags.
 set -u
-if [ $# -ne 7 ]; then
-    echo "usage: $0 arduino-builder hardware-dir builder-share-dir ctags-dir simavr text_symbol_reader work-dir" >&2
+if [ $# -ne 8 ]; then
+    echo "usage: $0 make-arduino-library.sh arduino-builder hardware-dir builder-share-dir ctags-dir simavr text_symbol_reader work-dir" >&2
     exit 2
 fi
-builder=$1 hardware=$2 builder_share=$3 ctags_dir=$4 simavr=$5 reader=$6 work=$7
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+make_library=$1 builder=$2 hardware=$3 builder_share=$4 ctags_dir=$5 simavr=$6 reader=$7 work=$8
 text="HTTPS://EXAMPLE.COM/TAMSEL"   # what examples/SerialPrint encodes
 
 rm -rf "$work"
@@ -29,7 +28,7 @@ fail() {
     failed=1
 }
 
-"$here/make-library.sh" "$work/libraries" || exit 1
+"$make_library" "$work/libraries" || exit 1
 library=$work/libraries/TamselQR
 
 # Every field the library format requires, none empty; the version is the header's.

@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs the harness firmware on a simulated ATmega328P, compares every record
 # and grid byte with the host build of the compact encoder, prints the
@@ -18,11 +18,11 @@ if [ $# -ne 6 ]; then
 fi
 simavr=$1 elf=$2 host=$3 avr_size=$4 object=$5 compact_dir=$6
 
-# Default build (version 3): at most 400 bytes of stack, 6 KB of flash and
-# 1.2M cycles (75 ms at 16 MHz) per symbol.
-STACK_BUDGET=${QR_AVR_STACK_BUDGET:-400}
-FLASH_BUDGET=${QR_AVR_FLASH_BUDGET:-6144}
-CYCLE_BUDGET=${QR_AVR_CYCLE_BUDGET:-1200000}
+# Default build (version 3): at most 320 bytes of stack, 6,430 bytes of
+# flash and 1.1M cycles (69 ms at 16 MHz) per symbol.
+STACK_BUDGET=${QR_AVR_STACK_BUDGET:-320}
+FLASH_BUDGET=${QR_AVR_FLASH_BUDGET:-6430}
+CYCLE_BUDGET=${QR_AVR_CYCLE_BUDGET:-1100000}
 MIN_FREE_RAM=${QR_AVR_MIN_FREE_RAM:-64}
 CLOCK_HZ=16000000
 
@@ -35,8 +35,12 @@ fail() {
 }
 
 # The device runs the same source as every other build: nothing in it may
-# depend on the target.
-if grep -n -E '__AVR|<avr/|PROGMEM|pgm_read' "$compact_dir/tamsel.c" "$compact_dir/tamsel.h"; then
+# depend on the target but the one block that puts the constant tables in
+# program memory (the AVR copies plain const data to RAM), which tamsel.c
+# opens with `#if defined(__AVR__)` and closes with the next `#endif`.
+if awk '/^#if defined\(__AVR__\)$/ { skip = 1; next } skip && /^#endif/ { skip = 0; next }
+        !skip { print FILENAME ":" FNR ": " $0 }' "$compact_dir/tamsel.c" "$compact_dir/tamsel.h" |
+    grep -E '__AVR|<avr/|PROGMEM|pgm_read'; then
     fail "the compact encoder's source has device-specific code (above)"
 fi
 

@@ -1,0 +1,99 @@
+# SPDX-License-Identifier: MIT
+# Every build of tamsel.c the suite makes, one tamsel_build() each (the recipe
+# is in cmake/tamsel.cmake): its range, lanes, language, compiler and flags.
+# Two more live outside: the library itself (compact/) and tamsel_v03, the
+# version-3 build of run-tests and of most tests (the root). Test folders use
+# these by target name; CONTRIBUTING.md says how to add one.
+
+# C++11 as the library ships: every one-version range (tamsel_v01 ... v40),
+# short ranges at both ends, the README's example range and the widest; the
+# mask scoring at the lane widths this host does not take by default (32).
+foreach(v RANGE 1 40)
+  string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
+  if(NOT v EQUAL 3)
+    tamsel_build(tamsel_v${vv} MIN ${v} MAX ${v})
+  endif()
+endforeach()
+tamsel_build(tamsel_v01-04 MIN 1 MAX 4)
+tamsel_build(tamsel_v05-10 MIN 5 MAX 10)
+tamsel_build(tamsel_v01-10 MIN 1 MAX 10)
+tamsel_build(tamsel_v01-40 MIN 1 MAX 40)
+tamsel_build(tamsel_v03_lane8 LANES 8)
+foreach(lanes 8 16 64)
+  tamsel_build(tamsel_v01-40_lane${lanes} MIN 1 MAX 40 LANES ${lanes})
+endforeach()
+
+# C99 as a C-only project builds it, warning-free under the strict set. gcc's
+# sanitizers rewrite expressions before its conversion warnings see them and
+# draw false ones, so instrumented builds leave the set to the plain builds.
+set(qr_strict -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
+set(qr_c99 C99 OPTIONS ${qr_strict})
+if(CMAKE_C_FLAGS MATCHES "-fsanitize")
+  set(qr_c99 C99)
+endif()
+tamsel_build(tamsel_c99_v03 ${qr_c99})
+tamsel_build(tamsel_c99_v01-10 MIN 1 MAX 10 ${qr_c99})
+tamsel_build(tamsel_c99_v01-40 MIN 1 MAX 40 ${qr_c99})
+
+# Stack probes: objects at a pinned -O2, free of the build's instrumentation,
+# with gcc's frame figures and call graph beside them (gcc 12 and later);
+# scripts/version-table.sh asks for one of every version.
+set(qr_probe OBJECT OPTIONS -O2 -fno-sanitize=all -fstack-usage)
+set(qr_call_graph OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+  set(qr_call_graph ON)
+  list(APPEND qr_probe -fcallgraph-info=su)
+endif()
+tamsel_build(tamsel_probe_v03 ${qr_probe})
+tamsel_build(tamsel_probe_v01-10 MIN 1 MAX 10 ${qr_probe})
+tamsel_build(tamsel_probe_v01-40 MIN 1 MAX 40 ${qr_probe})
+option(QR_VERSION_TABLE "Build the per-version stack probes of scripts/version-table.sh" OFF)
+if(QR_VERSION_TABLE)
+  foreach(v RANGE 1 40)
+    tamsel_build(tamsel_probe_v${v} MIN ${v} MAX ${v} ${qr_probe})
+  endforeach()
+endif()
+
+# Strict-warning compiles by the other compilers a user may have, at the
+# default range and at 1-40, each a test.
+find_program(QR_CLANG clang)
+find_program(QR_CLANGXX clang++)
+find_program(QR_AVR_GCC avr-gcc)
+function(qr_strict name compiler)
+  if(NOT compiler)
+    message(STATUS "tests/compact/warnings.${name}: compiler not found; skipped")
+    return()
+  endif()
+  tamsel_build(tests/compact/warnings.${name}.v03 COMPILER ${compiler} TEST ${ARGN})
+  tamsel_build(tests/compact/warnings.${name}.v01-40 MIN 1 MAX 40 COMPILER ${compiler} TEST ${ARGN})
+endfunction()
+qr_strict(gcc-c++11 ${CMAKE_CXX_COMPILER} OPTIONS -O2 ${qr_strict})
+qr_strict(clang-c99 "${QR_CLANG}" C99 OPTIONS -O2 ${qr_strict})
+qr_strict(clang-c++11 "${QR_CLANGXX}" OPTIONS -O2 ${qr_strict})
+foreach(lanes 8 16 64)
+  qr_strict(gcc-c++11-lane${lanes} ${CMAKE_CXX_COMPILER} LANES ${lanes} OPTIONS -O2 ${qr_strict})
+  qr_strict(clang-c99-lane${lanes} "${QR_CLANG}" C99 LANES ${lanes} OPTIONS -O2 ${qr_strict})
+endforeach()
+qr_strict(avr-gcc-c99 "${QR_AVR_GCC}" C99 OPTIONS -mmcu=atmega328p -Os ${qr_strict})
+qr_strict(avr-g++-c++11 "${QR_AVR_GXX}" OPTIONS -mmcu=atmega328p -Os ${qr_strict})
+
+# The devices, with the flags a firmware build would use; any warning fails.
+if(QR_WITH_AVR)
+  set(qr_avr COMPILER ${QR_AVR_GXX} OPTIONS -mmcu=atmega328p -Os -Wall -Wextra -Wpedantic -Werror)
+  tamsel_build(tamsel_avr_v03 ${qr_avr})
+  tamsel_build(tamsel_avr_v09 MIN 9 MAX 9 ${qr_avr})
+  # The largest version a 2 KB ATmega328P holds with a 100-byte text.
+  set(QR_AVR_LARGEST_VERSION 23)
+  tamsel_build(tamsel_avr_v${QR_AVR_LARGEST_VERSION} MIN ${QR_AVR_LARGEST_VERSION}
+               MAX ${QR_AVR_LARGEST_VERSION} ${qr_avr})
+endif()
+if(QR_WITH_CORTEX_M)
+  foreach(cpu cortex-m0 cortex-m4)
+    tamsel_build(tamsel_${cpu} C99 COMPILER ${QR_ARM_GCC}
+                 OPTIONS -mcpu=${cpu} -mthumb -Os -Wall -Wextra -Wpedantic -Werror)
+  endforeach()
+endif()
+# libFuzzer steers by the coverage of what happens inside the encoder.
+if(qr_libfuzzer)
+  tamsel_build(tamsel_fuzz OBJECT OPTIONS -fsanitize=fuzzer-no-link ${qr_sanitizers})
+endif()
