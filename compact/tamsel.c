@@ -1212,292 +1212,224 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
 /* ---- Drawing ---------------------------------------------------------------------- */
 
 /*
- * A drawing is walked one row of pixels at a time, as runs of one colour: a
- * run is a stretch of equal modules (a quiet zone is one) times the scale,
- * cut to the part on the surface. Rows take a run as whole bytes where it
- * covers them; pages take it one byte a column, for all the rows of a page
- * that show the same row of modules. Positions are clipped once per call in
- * 32 bits; the walk needs only 16, as no drawing is wider than 65535 pixels.
+ * A drawing is painted a row of pixels at a time, a module at a time: a row
+ * layout takes a module's pixels a whole byte at once where they cover one;
+ * a page layout takes them one byte a column, for all the rows of a page that
+ * show the same row of modules. Every figure is 16-bit: no drawing is wider
+ * than 65535 pixels, and clipping never forms position + side.
  */
 
-/* The part of a drawing that falls on a surface, or on a line. */
+/* The part of a drawing that falls on a surface; each array holds x, then y. */
 typedef struct PixelArea {
-    const QRCode *qrcode;
-    uint16_t left, top;      /* its first pixel on the surface */
-    uint16_t width, height;  /* its pixels on the surface */
-    uint16_t column, row;    /* the module there, counted from the quiet zone's corner */
-    uint8_t columnPhase;     /* pixels of that module left of the area */
-    uint8_t rowPhase;        /* rows of that module above the area */
-    uint8_t scale, quiet;
+    const uint8_t *modules;
+    uint16_t first[2];  /* its first pixel on the surface */
+    uint16_t count[2];  /* its pixels on the surface */
+    uint16_t module[2]; /* the module at the first pixel, from the quiet zone's corner */
+    uint8_t phase[2];   /* pixels of that module before the first */
+    uint8_t size, quiet, scale;
 } PixelArea;
 
-/* One row of modules of a drawing, quiet zone included, read left to right. */
-typedef struct ModuleWalk {
-    const uint8_t *module; /* byte of the next symbol module */
-    uint8_t mask;          /* its bit */
-    uint8_t scale;
-    uint16_t column;       /* next column of modules */
-    uint16_t symbolFrom;   /* first column of the symbol */
-    uint16_t symbolTo;     /* column after it; both the last column in a quiet row */
-    uint16_t across;       /* columns in all */
-    uint16_t skip;         /* pixels of the first run left of the area */
-} ModuleWalk;
-
-static bool px_isSymbol(const QRCode *qrcode) {
-    uint8_t size;
-    if (qrcode == NULL || qrcode->modules == NULL) {
-        return false;
+/* n / d, and n % d in *remainder, for d up to 32768, by shift and subtract:
+ * a Cortex-M0 has no divide instruction, and this is smaller than the C
+ * library's routine. */
+static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
+    uint16_t r = 0;
+    uint8_t i;
+    for (i = 0; i < 16u; i++) {
+        r = (uint16_t)((r << 1) | (n >> 15));
+        n = (uint16_t)(n << 1);
+        if (r >= d) {
+            r = (uint16_t)(r - d);
+            n |= 1u;
+        }
     }
-    size = qrcode->size;
-    return size >= QRCODE_SIZE(1) && size <= QRCODE_SIZE(40) && (size & 3u) == 1u;
+    *remainder = r;
+    return n;
 }
 
 /* Side in pixels of the drawing, or 0 when it is refused. */
 static uint16_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet) {
-    uint16_t across;
-    if (!px_isSymbol(qrcode) || scale == 0) {
+    uint8_t size;
+    uint32_t side;
+    if (qrcode == NULL || qrcode->modules == NULL || scale == 0) {
         return 0;
     }
-    across = (uint16_t)(qrcode->size + 2u * quiet);
-    if (across > QRCODE_MAX_DRAWN_SIDE / scale) {
+    size = qrcode->size;
+    side = (uint32_t)(size + 2u * quiet) * scale;
+    if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u ||
+        side > QRCODE_MAX_DRAWN_SIDE) {
         return 0;
     }
-    return (uint16_t)(across * scale);
+    return (uint16_t)side;
 }
 
-/* Bytes that hold width pixels in a row, without overflow at 65535. */
-static uint16_t px_rowBytes(uint16_t width) {
-    return (uint16_t)((width >> 3) + ((width & 7u) != 0u ? 1u : 0u));
-}
-
-/* The pixels of a drawing of side `side` at `at` on an axis of `length`
- * pixels: the first, their count and the module and phase at the first.
- * False when none falls on the axis. */
-static bool px_clip(int16_t at, uint16_t side, uint16_t length, uint8_t scale, uint16_t *first,
-                    uint16_t *count, uint16_t *module, uint8_t *phase) {
-    int32_t end = (int32_t)at + (int32_t)side;
-    uint16_t skip = 0;
-    if (end > (int32_t)length) {
-        end = (int32_t)length;
-    }
-    if (at < 0) {
-        skip = (uint16_t)(0u - (uint16_t)at);
-        at = 0;
-    }
-    if (end <= (int32_t)at) {
-        return false;
-    }
-    *first = (uint16_t)at;
-    *count = (uint16_t)(end - (int32_t)at);
-    *module = (uint16_t)(skip / scale);
-    *phase = (uint8_t)(skip % scale);
-    return true;
+/* Bytes that hold `bits` bits, without overflow at 65535. */
+static uint16_t px_bytes(uint16_t bits) {
+    return (uint16_t)((bits >> 3) + ((bits & 7u) != 0u ? 1u : 0u));
 }
 
 /*
- * Checks a call on a surface whose rows (or pages) take rowBytes bytes and
- * whose stride must be at least minimumStride, and works out the area.
- * Returns -1 to refuse the call, 0 when nothing falls on the surface, 1 to draw.
+ * Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes
+ * and works out the part of the drawing on it. Returns -1 to refuse the
+ * call, 0 when nothing falls on the surface, 1 to draw the area.
  */
-static int8_t px_planSurface(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *surface,
-                             uint16_t rowBytes, uint16_t lines, uint16_t minimumStride,
-                             int16_t x, int16_t y, uint8_t scale, uint8_t quiet) {
+static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *surface,
+                      uint16_t lines, uint16_t lineBytes, int16_t x, int16_t y, uint8_t scale,
+                      uint8_t quiet) {
     uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    if (side == 0 || surface == NULL || surface->pixels == NULL || surface->dark > 1u ||
-        surface->stride < minimumStride) {
+    uint8_t axis;
+    if (side == 0 || surface->pixels == NULL || surface->dark > 1u ||
+        surface->stride < lineBytes) {
         return -1;
     }
-    /* The last byte, (lines - 1) * stride + rowBytes - 1, must be addressable;
-     * only a 16-bit size_t can fall short. */
-    if (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
-        (size_t)(lines - 1u) > ((size_t)-1 - rowBytes) / surface->stride) {
+    /* (lines - 1) * stride + lineBytes - 1 must fit a size_t: only a 16-bit
+     * one can fall short. */
+    if (sizeof(size_t) < 4 && lines > 1u &&
+        (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) {
         return -1;
     }
-    area->qrcode = qrcode;
-    area->scale = scale;
+    area->modules = qrcode->modules;
+    area->size = qrcode->size;
     area->quiet = quiet;
-    if (!px_clip(x, side, surface->width, scale, &area->left, &area->width, &area->column,
-                 &area->columnPhase) ||
-        !px_clip(y, side, surface->height, scale, &area->top, &area->height, &area->row,
-                 &area->rowPhase)) {
-        return 0;
+    area->scale = scale;
+    for (axis = 0; axis < 2u; axis++) {
+        int16_t at = axis == 0 ? x : y;
+        uint16_t length = axis == 0 ? surface->width : surface->height;
+        uint16_t start = (uint16_t)at;
+        uint16_t skip = 0;
+        uint16_t visible = side;
+        uint16_t phase;
+        if (at < 0) {
+            /* 0 - at is at most 32768. */
+            skip = (uint16_t)(0u - start);
+            if (skip >= side) {
+                return 0;
+            }
+            visible = (uint16_t)(side - skip);
+            start = 0;
+        }
+        if (start >= length) {
+            return 0;
+        }
+        length = (uint16_t)(length - start);
+        area->first[axis] = start;
+        area->count[axis] = length < visible ? length : visible;
+        area->module[axis] = px_divide(skip, scale, &phase);
+        area->phase[axis] = (uint8_t)phase;
     }
     return 1;
 }
 
-/* Starts a walk at the area's left edge along row `row` of modules. */
-static void px_startWalk(ModuleWalk *walk, const PixelArea *area, uint16_t row) {
-    uint8_t size = area->qrcode->size;
-    uint16_t from = area->quiet;
-    uint16_t to = (uint16_t)(from + size);
-    walk->scale = area->scale;
-    walk->column = area->column;
-    walk->skip = area->columnPhase;
-    walk->across = (uint16_t)(to + area->quiet);
-    walk->module = NULL;
-    walk->mask = 0;
-    if (row >= from && row < to) {
-        uint16_t x = walk->column <= from ? 0u : (uint16_t)(walk->column - from);
-        uint16_t bit;
-        if (x > size) {
-            x = size;
-        }
-        bit = (uint16_t)((uint16_t)(row - from) * size + x);
-        walk->module = area->qrcode->modules + (bit >> 3);
-        walk->mask = (uint8_t)(0x80u >> (bit & 7u));
-        walk->symbolFrom = from;
-        walk->symbolTo = to;
-    } else {
-        walk->symbolFrom = walk->across;
-        walk->symbolTo = walk->across;
+/*
+ * Paints the area's width of pixels of row `row` of modules: with pageBits
+ * 0, into a row of bits from bit `mask` of *out on, left to right; else into
+ * bits pageBits of one byte a column.
+ */
+static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t mask,
+                     uint8_t pageBits, uint8_t darkBit) {
+    const uint8_t *module = area->modules;
+    uint8_t moduleMask = 0;
+    uint8_t size = area->size;
+    uint16_t column = (uint16_t)(area->module[0] - area->quiet); /* wraps left of the symbol */
+    uint16_t left = area->count[0];
+    uint8_t n = (uint8_t)(area->scale - area->phase[0]);
+    row = (uint16_t)(row - area->quiet);
+    if (row < size) {
+        /* The symbol's module at the area's left edge, or past the row's end. */
+        uint16_t bit = (uint16_t)(row * size + (column < size ? column : column < 0x8000u ? size : 0u));
+        module += bit >> 3;
+        moduleMask = (uint8_t)(0x80u >> (bit & 7u));
     }
-}
-
-/* The next run of the walk: its pixels, and in *dark its colour. */
-static uint16_t px_nextRun(ModuleWalk *walk, bool *dark) {
-    uint16_t start = walk->column;
-    uint16_t pixels;
-    if (walk->column < walk->symbolFrom) {
-        walk->column = walk->symbolFrom;
-        *dark = false;
-    } else if (walk->column >= walk->symbolTo) {
-        walk->column = walk->across;
-        *dark = false;
-    } else {
-        uint8_t colour = (uint8_t)(*walk->module & walk->mask);
-        do {
-            walk->mask = (uint8_t)(walk->mask >> 1);
-            if (walk->mask == 0) {
-                walk->mask = 0x80u;
-                walk->module++;
+    for (;;) {
+        uint8_t fill = 0x00u;
+        if (moduleMask != 0 && column < size) {
+            if ((*module & moduleMask) != 0) {
+                fill = 0xFFu;
             }
-            walk->column++;
-        } while (walk->column < walk->symbolTo &&
-                 ((*walk->module & walk->mask) == 0) == (colour == 0));
-        *dark = colour != 0;
-    }
-    pixels = (uint16_t)((uint16_t)(walk->column - start) * walk->scale - walk->skip);
-    walk->skip = 0;
-    return pixels;
-}
-
-/* Writes the area's width of pixels of row `row` of modules, from bit `bit`
- * (0 the most significant) of *out on. */
-static void px_paintRow(uint8_t *out, uint8_t bit, const PixelArea *area, uint16_t row,
-                        uint8_t darkBit) {
-    ModuleWalk walk;
-    uint16_t left = area->width;
-    px_startWalk(&walk, area, row);
-    while (left != 0) {
-        bool dark;
-        uint16_t n = px_nextRun(&walk, &dark);
-        uint8_t fill = (uint8_t)((dark ? darkBit : darkBit ^ 1u) != 0u ? 0xFFu : 0x00u);
-        if (n > left) {
-            n = left;
-        }
-        left = (uint16_t)(left - n);
-        if (bit != 0) {
-            /* Up to the byte boundary. */
-            uint8_t take = (uint8_t)(n < 8u - bit ? n : 8u - bit);
-            uint8_t mask = (uint8_t)((0xFFu >> bit) & ~(0xFFu >> (bit + take)));
-            *out = (uint8_t)((*out & ~mask) | (fill & mask));
-            bit = (uint8_t)(bit + take);
-            n = (uint16_t)(n - take);
-            if (bit == 8u) {
-                bit = 0;
-                out++;
+            moduleMask = (uint8_t)(moduleMask >> 1);
+            if (moduleMask == 0) {
+                moduleMask = 0x80u;
+                module++;
             }
         }
-        if (n >= 8u) {
-            memset(out, fill, n >> 3);
-            out += n >> 3;
-            n &= 7u;
+        if (darkBit == 0) {
+            fill = (uint8_t)~fill;
         }
-        if (n != 0) {
-            uint8_t mask = (uint8_t)~(0xFFu >> n);
-            *out = (uint8_t)((*out & ~mask) | (fill & mask));
-            bit = (uint8_t)n;
-        }
-    }
-}
-
-/* Writes the bits of `rows` of the area's width of bytes of a page, for row
- * `row` of modules. */
-static void px_paintColumns(uint8_t *out, uint8_t rows, const PixelArea *area, uint16_t row,
-                            uint8_t darkBit) {
-    ModuleWalk walk;
-    uint16_t left = area->width;
-    px_startWalk(&walk, area, row);
-    while (left != 0) {
-        bool dark;
-        uint16_t n = px_nextRun(&walk, &dark);
-        uint8_t set = (dark ? darkBit : darkBit ^ 1u) != 0u ? rows : 0u;
         if (n > left) {
-            n = left;
+            n = (uint8_t)left;
         }
         left = (uint16_t)(left - n);
-        for (; n != 0; n--, out++) {
-            *out = (uint8_t)((*out & ~rows) | set);
+        if (pageBits != 0) {
+            for (; n != 0; n--, out++) {
+                *out = (uint8_t)((*out & ~pageBits) | (fill & pageBits));
+            }
+        } else {
+            while (n != 0) {
+                if (mask == 0x80u && n >= 8u) {
+                    *out++ = fill;
+                    n = (uint8_t)(n - 8u);
+                } else {
+                    *out = (uint8_t)((*out & ~mask) | (fill & mask));
+                    n--;
+                    mask = (uint8_t)(mask >> 1);
+                    if (mask == 0) {
+                        mask = 0x80u;
+                        out++;
+                    }
+                }
+            }
         }
+        if (left == 0) {
+            return;
+        }
+        column++;
+        n = area->scale;
     }
 }
 
-int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
-                       uint8_t scale, uint8_t quiet) {
+/* qrcode_drawRows and qrcode_drawPages: the area painted row by row, or
+ * page by page in groups of rows that show one row of modules. */
+static int8_t px_draw(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
+                      uint8_t scale, uint8_t quiet, bool pages) {
     PixelArea area;
     uint8_t *out;
     uint16_t rows, row;
-    uint8_t phase;
-    uint16_t rowBytes = surface == NULL ? 0u : px_rowBytes(surface->width);
-    int8_t plan = px_planSurface(&area, qrcode, surface, rowBytes,
-                                 surface == NULL ? 0u : surface->height, rowBytes, x, y, scale,
-                                 quiet);
+    uint8_t phase, bit, mask = 0;
+    int8_t plan;
+    if (surface == NULL) {
+        return -1;
+    }
+    plan = pages ? px_plan(&area, qrcode, surface, px_bytes(surface->height), surface->width, x, y,
+                           scale, quiet)
+                 : px_plan(&area, qrcode, surface, surface->height, px_bytes(surface->width), x,
+                           y, scale, quiet);
     if (plan <= 0) {
         return plan;
     }
-    out = surface->pixels + (size_t)area.top * surface->stride + (area.left >> 3);
-    row = area.row;
-    phase = area.rowPhase;
-    for (rows = area.height;;) {
-        px_paintRow(out, (uint8_t)(area.left & 7u), &area, row, surface->dark);
-        if (--rows == 0) {
-            return 0;
-        }
-        out += surface->stride;
-        if (++phase == scale) {
-            phase = 0;
-            row++;
-        }
+    bit = (uint8_t)(area.first[1] & 7u);
+    if (pages) {
+        out = surface->pixels + (size_t)(area.first[1] >> 3) * surface->stride + area.first[0];
+    } else {
+        out = surface->pixels + (size_t)area.first[1] * surface->stride + (area.first[0] >> 3);
+        mask = (uint8_t)(0x80u >> (area.first[0] & 7u));
     }
-}
-
-int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
-                        uint8_t scale, uint8_t quiet) {
-    PixelArea area;
-    uint8_t *out;
-    uint16_t rows, row;
-    uint8_t phase, bit;
-    uint16_t pages = surface == NULL ? 0u : (uint16_t)px_rowBytes(surface->height);
-    int8_t plan = px_planSurface(&area, qrcode, surface, surface == NULL ? 0u : surface->width,
-                                 pages, surface == NULL ? 0u : surface->width, x, y, scale,
-                                 quiet);
-    if (plan <= 0) {
-        return plan;
-    }
-    out = surface->pixels + (size_t)(area.top >> 3) * surface->stride + area.left;
-    row = area.row;
-    phase = area.rowPhase;
-    bit = (uint8_t)(area.top & 7u);
-    for (rows = area.height;;) {
-        /* The rows of this page that show the same row of modules. */
-        uint8_t n = (uint8_t)(8u - bit);
-        if (n > scale - phase) {
-            n = (uint8_t)(scale - phase);
+    row = area.module[1];
+    phase = area.phase[1];
+    for (rows = area.count[1];;) {
+        uint8_t n = 1;
+        uint8_t pageBits = 0;
+        if (pages) {
+            n = (uint8_t)(8u - bit);
+            if (n > scale - phase) {
+                n = (uint8_t)(scale - phase);
+            }
+            if (n > rows) {
+                n = (uint8_t)rows;
+            }
+            pageBits = (uint8_t)((0xFFu >> (8u - n)) << bit);
+            bit = (uint8_t)(bit + n);
         }
-        if (n > rows) {
-            n = (uint8_t)rows;
-        }
-        px_paintColumns(out, (uint8_t)(((1u << n) - 1u) << bit), &area, row, surface->dark);
+        px_paint(&area, row, out, mask, pageBits, surface->dark);
         rows = (uint16_t)(rows - n);
         if (rows == 0) {
             return 0;
@@ -1507,46 +1439,48 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
             phase = 0;
             row++;
         }
-        bit = (uint8_t)(bit + n);
-        if (bit == 8u) {
+        if (!pages || bit == 8u) {
             bit = 0;
             out += surface->stride;
         }
     }
 }
 
+int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
+                       uint8_t scale, uint8_t quiet) {
+    return px_draw(qrcode, surface, x, y, scale, quiet, false);
+}
+
+int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
+                        uint8_t scale, uint8_t quiet) {
+    return px_draw(qrcode, surface, x, y, scale, quiet, true);
+}
+
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark) {
     PixelArea area;
+    QRCodeSurface surface;
+    uint16_t phase;
     uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    if (side == 0 || line == NULL || dark > 1u || y >= side || lineBytes < px_rowBytes(side)) {
+    surface.pixels = line;
+    surface.width = side;
+    surface.height = 1;
+    surface.stride = lineBytes;
+    surface.dark = dark;
+    if (y >= side || px_plan(&area, qrcode, &surface, 1, px_bytes(side), 0, 0, scale, quiet) <= 0) {
         return -1;
     }
-    area.qrcode = qrcode;
-    area.left = 0;
-    area.top = y;
-    area.width = side;
-    area.height = 1;
-    area.column = 0;
-    area.row = (uint16_t)(y / scale);
-    area.columnPhase = 0;
-    area.rowPhase = 0;
-    area.scale = scale;
-    area.quiet = quiet;
-    px_paintRow(line, 0, &area, area.row, dark);
-    if ((side & 7u) != 0) {
-        uint8_t pad = (uint8_t)(0xFFu >> (side & 7u));
-        uint8_t *last = line + (side >> 3);
-        *last = (uint8_t)(dark != 0u ? *last & ~pad : *last | pad);
-    }
+    /* The padding bits of the last byte light; the row's pixels go over them. */
+    line[(side - 1u) >> 3] = (uint8_t)(dark != 0u ? 0x00u : 0xFFu);
+    px_paint(&area, px_divide(y, scale, &phase), line, 0x80u, 0, dark);
     return 0;
 }
 
 uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet) {
-    uint16_t fit;
-    if (!px_isSymbol(qrcode)) {
+    uint16_t fit, unused;
+    if (px_drawnSide(qrcode, 1, 0) == 0) {
         return 0;
     }
-    fit = (uint16_t)((width < height ? width : height) / (uint16_t)(qrcode->size + 2u * quiet));
+    fit = px_divide(width < height ? width : height, (uint16_t)(qrcode->size + 2u * quiet), &unused);
     return (uint8_t)(fit > 255u ? 255u : fit);
 }
