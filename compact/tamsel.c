@@ -1298,7 +1298,7 @@ static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface
         uint16_t start = (uint16_t)at;
         uint16_t skip = 0;
         uint16_t visible = side;
-        uint16_t phase;
+        uint16_t phase = 0;
         if (at < 0) {
             /* 0 - at is at most 32768. */
             skip = (uint16_t)(0u - start);
@@ -1314,7 +1314,8 @@ static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface
         length = (uint16_t)(length - start);
         area->first[axis] = start;
         area->count[axis] = length < visible ? length : visible;
-        area->module[axis] = px_divide(skip, scale, &phase);
+        /* Nothing to divide in the usual case, the drawing's edge on the surface. */
+        area->module[axis] = skip == 0 ? 0u : px_divide(skip, scale, &phase);
         area->phase[axis] = (uint8_t)phase;
     }
     return 1;

@@ -31,12 +31,12 @@ case $target in
 atmega328p)
     cc=${2:-avr-gcc} size=${3:-avr-size}
     flags=(-mmcu=atmega328p)
-    budgets=(1430 1530 1370 310 2460)
+    budgets=(1460 1560 1410 310 2500)
     ;;
 cortex-m0)
     cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
     flags=(-mcpu=cortex-m0 -mthumb --specs=nano.specs --specs=nosys.specs)
-    budgets=(910 950 870 200 1470)
+    budgets=(930 970 890 200 1490)
     ;;
 *)
     echo "$0: unknown target $target" >&2
