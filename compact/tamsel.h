@@ -165,7 +165,7 @@ int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16
                        uint8_t scale, uint8_t quiet);
 
 /* As qrcode_drawRows, into a surface of 8-row pages (SSD1306, SH1106, ST7565
- * and similar controllers); refused also when the stride is below the width. */
+ * and similar controllers), whose stride must be at least its width. */
 int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                         uint8_t scale, uint8_t quiet);
 
