@@ -13,18 +13,19 @@
 
 namespace {
 
+// Encoded in place: the record points into its own grid buffer.
 struct Symbol {
     QRCode qr{};
     std::vector<std::uint8_t> grid = std::vector<std::uint8_t>(QRCODE_MAX_BUFFER_SIZE);
     std::string text;
-};
 
-Symbol encode(std::uint8_t version) {
-    Symbol s;
-    s.text = "HTTPS://T.CO/V" + std::to_string(version);  // fits version 1 at MEDIUM
-    EXPECT_EQ(qrcode_initText(&s.qr, s.grid.data(), version, QRCODE_ECC_MEDIUM, s.text.c_str()), 0);
-    return s;
-}
+    explicit Symbol(std::uint8_t version) : text("HTTPS://T.CO/V" + std::to_string(version)) {
+        // The text fits version 1 at MEDIUM.
+        EXPECT_EQ(qrcode_initText(&qr, grid.data(), version, QRCODE_ECC_MEDIUM, text.c_str()), 0);
+    }
+    Symbol(const Symbol&) = delete;
+    Symbol& operator=(const Symbol&) = delete;
+};
 
 std::string decoded(const qrtest::GreyImage& image) {
     const qrtest::DecodeResult r = qrtest::decodeImage(image);
@@ -35,7 +36,7 @@ std::string decoded(const qrtest::GreyImage& image) {
 // larger surface cleared to light, with either bit value for dark.
 TEST(DrawDecode, FramebuffersOfBothLayouts) {
     for (std::uint8_t version : {1, 3, 7, 14, 25, 40}) {
-        const Symbol s = encode(version);
+        const Symbol s(version);
         const std::uint8_t scale = version == 40 ? 2 : 3;
         const int side = (s.qr.size + 2 * QRCODE_QUIET_ZONE) * scale;
         const std::uint16_t width = static_cast<std::uint16_t>(side + 21);
@@ -74,7 +75,7 @@ TEST(DrawDecode, FramebuffersOfBothLayouts) {
 
 TEST(DrawDecode, RowsEmittedOneAtATime) {
     for (std::uint8_t version : {1, 3, 10, 40}) {
-        const Symbol s = encode(version);
+        const Symbol s(version);
         for (std::uint8_t scale : {2, 3}) {
             const int side = (s.qr.size + 2 * QRCODE_QUIET_ZONE) * scale;
             std::vector<std::uint8_t> line(QRCODE_ROW_BYTES(s.qr.size, scale, QRCODE_QUIET_ZONE));

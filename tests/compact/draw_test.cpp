@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tamsel.h"
@@ -20,15 +21,21 @@ enum class Layout { Rows, Pages };
 
 const char* name(Layout layout) { return layout == Layout::Rows ? "rows" : "pages"; }
 
-// A record with its own grid buffer.
+// A record with its own grid buffer; a copy points at its own copy of the grid.
 struct Record {
     std::string label;
     QRCode qr{};
     std::vector<std::uint8_t> grid;
+
+    Record(std::string l, std::size_t gridBytes) : label(std::move(l)), grid(gridBytes) {}
+    Record(const Record& other) : label(other.label), qr(other.qr), grid(other.grid) {
+        qr.modules = grid.data();
+    }
+    Record& operator=(const Record&) = delete;
 };
 
 Record encoded(const char* text) {
-    Record r{std::string("version 3 \"") + text + "\"", {}, std::vector<std::uint8_t>(QRCODE_MAX_BUFFER_SIZE)};
+    Record r(std::string("version 3 \"") + text + "\"", QRCODE_MAX_BUFFER_SIZE);
     EXPECT_EQ(qrcode_initText(&r.qr, r.grid.data(), 3, QRCODE_ECC_MEDIUM, text), 0);
     return r;
 }
@@ -36,9 +43,8 @@ Record encoded(const char* text) {
 // Random modules at any side: the drawing reads any record, and other sides
 // put row starts at other bit positions of the grid.
 Record randomModules(std::uint8_t side, unsigned seed) {
-    Record r{"random side " + std::to_string(side), {}, {}};
+    Record r("random side " + std::to_string(side), (side * side + 7) / 8);
     std::mt19937 random(seed);
-    r.grid.resize((side * side + 7) / 8);
     for (std::uint8_t& b : r.grid) b = static_cast<std::uint8_t>(random());
     r.qr.version = static_cast<std::uint8_t>((side - 17) / 4);
     r.qr.size = side;
