@@ -1675,3 +1675,280 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
     offset = (uint16_t)((uint16_t)y * qrcode->size + x);
     return getBit(qrcode->modules, offset);
 }
+
+/* ---- Drawing ---------------------------------------------------------------------- */
+
+/*
+ * A drawing is painted a row of pixels at a time, a module at a time: a row
+ * layout takes a module's pixels a whole byte at once where they cover one;
+ * a page layout takes them one byte a column, for all the rows of a page that
+ * show the same row of modules. Every figure is 16-bit: no drawing is wider
+ * than 65535 pixels, and clipping never forms position + side.
+ */
+
+/* The part of a drawing that falls on a surface; each array holds x, then y. */
+typedef struct PixelArea {
+    const uint8_t *modules;
+    uint16_t first[2];  /* its first pixel on the surface */
+    uint16_t count[2];  /* its pixels on the surface */
+    uint16_t module[2]; /* the module at the first pixel, from the quiet zone's corner */
+    uint8_t phase[2];   /* pixels of that module before the first */
+    uint8_t size, quiet, scale;
+} PixelArea;
+
+/* n / d, and n % d in *remainder, for d up to 32768, by shift and subtract:
+ * a Cortex-M0 has no divide instruction, and this is smaller than the C
+ * library's routine. */
+static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
+    uint16_t r = 0;
+    uint8_t i;
+    for (i = 0; i < 16u; i++) {
+        r = (uint16_t)((r << 1) | (n >> 15));
+        n = (uint16_t)(n << 1);
+        if (r >= d) {
+            r = (uint16_t)(r - d);
+            n |= 1u;
+        }
+    }
+    *remainder = r;
+    return n;
+}
+
+/* Side in pixels of the drawing, or 0 when it is refused. */
+static uint16_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet) {
+    uint8_t size;
+    uint32_t side;
+    if (qrcode == NULL || qrcode->modules == NULL || scale == 0) {
+        return 0;
+    }
+    size = qrcode->size;
+    side = (uint32_t)(size + 2u * quiet) * scale;
+    if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u ||
+        side > QRCODE_MAX_DRAWN_SIDE) {
+        return 0;
+    }
+    return (uint16_t)side;
+}
+
+/* Bytes that hold `bits` bits, without overflow at 65535. */
+static uint16_t px_bytes(uint16_t bits) {
+    return (uint16_t)((bits >> 3) + ((bits & 7u) != 0u ? 1u : 0u));
+}
+
+/*
+ * Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes
+ * and works out the part of the drawing on it. Returns -1 to refuse the
+ * call, 0 when nothing falls on the surface, 1 to draw the area.
+ */
+static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *surface,
+                      uint16_t lines, uint16_t lineBytes, int16_t x, int16_t y, uint8_t scale,
+                      uint8_t quiet) {
+    uint16_t side = px_drawnSide(qrcode, scale, quiet);
+    uint8_t axis;
+    if (side == 0 || surface->pixels == NULL || surface->dark > 1u ||
+        surface->stride < lineBytes) {
+        return -1;
+    }
+    /* (lines - 1) * stride + lineBytes - 1 must fit a size_t: only a 16-bit
+     * one can fall short. */
+    if (sizeof(size_t) < 4 && lines > 1u &&
+        (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) {
+        return -1;
+    }
+    area->modules = qrcode->modules;
+    area->size = qrcode->size;
+    area->quiet = quiet;
+    area->scale = scale;
+    for (axis = 0; axis < 2u; axis++) {
+        int16_t at = axis == 0 ? x : y;
+        uint16_t length = axis == 0 ? surface->width : surface->height;
+        uint16_t start = (uint16_t)at;
+        uint16_t skip = 0;
+        uint16_t visible = side;
+        uint16_t phase = 0;
+        if (at < 0) {
+            /* 0 - at is at most 32768. */
+            skip = (uint16_t)(0u - start);
+            if (skip >= side) {
+                return 0;
+            }
+            visible = (uint16_t)(side - skip);
+            start = 0;
+        }
+        if (start >= length) {
+            return 0;
+        }
+        length = (uint16_t)(length - start);
+        area->first[axis] = start;
+        area->count[axis] = length < visible ? length : visible;
+        /* Nothing to divide in the usual case, the drawing's edge on the surface. */
+        area->module[axis] = skip == 0 ? 0u : px_divide(skip, scale, &phase);
+        area->phase[axis] = (uint8_t)phase;
+    }
+    return 1;
+}
+
+/*
+ * Paints the area's width of pixels of row `row` of modules: with pageBits
+ * 0, into a row of bits from bit `mask` of *out on, left to right; else into
+ * bits pageBits of one byte a column.
+ */
+static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t mask,
+                     uint8_t pageBits, uint8_t darkBit) {
+    const uint8_t *module = area->modules;
+    uint8_t moduleMask = 0;
+    uint8_t size = area->size;
+    uint16_t column = (uint16_t)(area->module[0] - area->quiet); /* wraps left of the symbol */
+    uint16_t left = area->count[0];
+    uint8_t n = (uint8_t)(area->scale - area->phase[0]);
+    row = (uint16_t)(row - area->quiet);
+    if (row < size) {
+        /* The symbol's module at the area's left edge, or past the row's end. */
+        uint16_t bit = (uint16_t)(row * size + (column < size ? column : column < 0x8000u ? size : 0u));
+        module += bit >> 3;
+        moduleMask = (uint8_t)(0x80u >> (bit & 7u));
+    }
+    for (;;) {
+        uint8_t fill = 0x00u;
+        if (moduleMask != 0 && column < size) {
+            if ((*module & moduleMask) != 0) {
+                fill = 0xFFu;
+            }
+            moduleMask = (uint8_t)(moduleMask >> 1);
+            if (moduleMask == 0) {
+                moduleMask = 0x80u;
+                module++;
+            }
+        }
+        if (darkBit == 0) {
+            fill = (uint8_t)~fill;
+        }
+        if (n > left) {
+            n = (uint8_t)left;
+        }
+        left = (uint16_t)(left - n);
+        if (pageBits != 0) {
+            for (; n != 0; n--, out++) {
+                *out = (uint8_t)((*out & ~pageBits) | (fill & pageBits));
+            }
+        } else {
+            while (n != 0) {
+                if (mask == 0x80u && n >= 8u) {
+                    *out++ = fill;
+                    n = (uint8_t)(n - 8u);
+                } else {
+                    *out = (uint8_t)((*out & ~mask) | (fill & mask));
+                    n--;
+                    mask = (uint8_t)(mask >> 1);
+                    if (mask == 0) {
+                        mask = 0x80u;
+                        out++;
+                    }
+                }
+            }
+        }
+        if (left == 0) {
+            return;
+        }
+        column++;
+        n = area->scale;
+    }
+}
+
+/* qrcode_drawRows and qrcode_drawPages: the area painted row by row, or
+ * page by page in groups of rows that show one row of modules. */
+static int8_t px_draw(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
+                      uint8_t scale, uint8_t quiet, bool pages) {
+    PixelArea area;
+    uint8_t *out;
+    uint16_t rows, row;
+    uint8_t phase, bit, mask = 0;
+    int8_t plan;
+    if (surface == NULL) {
+        return -1;
+    }
+    plan = pages ? px_plan(&area, qrcode, surface, px_bytes(surface->height), surface->width, x, y,
+                           scale, quiet)
+                 : px_plan(&area, qrcode, surface, surface->height, px_bytes(surface->width), x,
+                           y, scale, quiet);
+    if (plan <= 0) {
+        return plan;
+    }
+    bit = (uint8_t)(area.first[1] & 7u);
+    if (pages) {
+        out = surface->pixels + (size_t)(area.first[1] >> 3) * surface->stride + area.first[0];
+    } else {
+        out = surface->pixels + (size_t)area.first[1] * surface->stride + (area.first[0] >> 3);
+        mask = (uint8_t)(0x80u >> (area.first[0] & 7u));
+    }
+    row = area.module[1];
+    phase = area.phase[1];
+    for (rows = area.count[1];;) {
+        uint8_t n = 1;
+        uint8_t pageBits = 0;
+        if (pages) {
+            n = (uint8_t)(8u - bit);
+            if (n > scale - phase) {
+                n = (uint8_t)(scale - phase);
+            }
+            if (n > rows) {
+                n = (uint8_t)rows;
+            }
+            pageBits = (uint8_t)((0xFFu >> (8u - n)) << bit);
+            bit = (uint8_t)(bit + n);
+        }
+        px_paint(&area, row, out, mask, pageBits, surface->dark);
+        rows = (uint16_t)(rows - n);
+        if (rows == 0) {
+            return 0;
+        }
+        phase = (uint8_t)(phase + n);
+        if (phase == scale) {
+            phase = 0;
+            row++;
+        }
+        if (!pages || bit == 8u) {
+            bit = 0;
+            out += surface->stride;
+        }
+    }
+}
+
+int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
+                       uint8_t scale, uint8_t quiet) {
+    return px_draw(qrcode, surface, x, y, scale, quiet, false);
+}
+
+int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
+                        uint8_t scale, uint8_t quiet) {
+    return px_draw(qrcode, surface, x, y, scale, quiet, true);
+}
+
+int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
+                          uint8_t scale, uint8_t quiet, uint8_t dark) {
+    PixelArea area;
+    QRCodeSurface surface;
+    uint16_t phase;
+    uint16_t side = px_drawnSide(qrcode, scale, quiet);
+    surface.pixels = line;
+    surface.width = side;
+    surface.height = 1;
+    surface.stride = lineBytes;
+    surface.dark = dark;
+    if (y >= side || px_plan(&area, qrcode, &surface, 1, px_bytes(side), 0, 0, scale, quiet) <= 0) {
+        return -1;
+    }
+    /* The padding bits of the last byte light; the row's pixels go over them. */
+    line[(side - 1u) >> 3] = (uint8_t)(dark != 0u ? 0x00u : 0xFFu);
+    px_paint(&area, px_divide(y, scale, &phase), line, 0x80u, 0, dark);
+    return 0;
+}
+
+uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet) {
+    uint16_t fit, unused;
+    if (px_drawnSide(qrcode, 1, 0) == 0) {
+        return 0;
+    }
+    fit = px_divide(width < height ? width : height, (uint16_t)(qrcode->size + 2u * quiet), &unused);
+    return (uint8_t)(fit > 255u ? 255u : fit);
+}

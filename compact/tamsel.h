@@ -111,6 +111,83 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
 /* True for a dark module; false for light and for any x or y at or beyond size. */
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y);
 
+/*
+ * Drawing into the caller's memory: a 1-bit surface (a framebuffer) in one of
+ * two layouts, or one row of pixels at a time. A drawing is the symbol and a
+ * light quiet zone of `quiet` modules on every side, `scale` pixels a module;
+ * QRCODE_QUIET_ZONE is the width a reader expects. No heap, no static data;
+ * nothing outside the bytes of the surface or line is read or written.
+ */
+#define QRCODE_QUIET_ZONE 4
+
+/* The largest side of a drawing in pixels; a larger one is refused. */
+#define QRCODE_MAX_DRAWN_SIDE 65535u
+
+/* Side in pixels of a drawing of a symbol of side size (a constant expression). */
+#define QRCODE_DRAWN_SIDE(size, scale, quiet) \
+    (((uint32_t)(size) + 2u * (uint32_t)(quiet)) * (uint32_t)(scale))
+
+/* Bytes of one row of qrcode_getPixelRow (a constant expression). */
+#define QRCODE_ROW_BYTES(size, scale, quiet) ((QRCODE_DRAWN_SIDE(size, scale, quiet) + 7u) / 8u)
+
+/*
+ * A 1-bit surface of width x height pixels. dark is the bit value of a dark
+ * pixel: 1 for most panels, printers and PBM images, 0 where a set bit shows
+ * light. The layout is that of the function that draws into it:
+ *   qrcode_drawRows:  pixel (x, y) is bit 7 - x % 8 (most significant first)
+ *                     of byte y * stride + x / 8; stride >= (width + 7) / 8.
+ *   qrcode_drawPages: pixel (x, y) is bit y % 8 (least significant at the top)
+ *                     of byte (y / 8) * stride + x; stride >= width.
+ * Bytes and bits that hold no pixel (a row's padding, the rows of a last page
+ * beyond height) are never written.
+ */
+typedef struct QRCodeSurface {
+    uint8_t *pixels;
+    uint16_t width;  /* pixels */
+    uint16_t height; /* pixels */
+    uint16_t stride; /* bytes from one row (drawRows) or page (drawPages) to the next */
+    uint8_t dark;    /* 0 or 1 */
+} QRCodeSurface;
+
+/*
+ * Draws the symbol with its quiet zone into a row-major surface, the top-left
+ * pixel of the quiet zone at (x, y) of the surface. The drawing may lie partly
+ * or wholly off the surface (x, y negative or beyond it): what falls outside
+ * is clipped. Pixels outside the drawing keep their values; the quiet zone is
+ * written light. Returns 0, also when nothing falls on the surface. Returns
+ * -1, and writes nothing, when qrcode, its modules, surface or its pixels is
+ * null, qrcode->size is no symbol's side (0 after a refused call), scale is
+ * 0, QRCODE_DRAWN_SIDE exceeds QRCODE_MAX_DRAWN_SIDE, dark is above 1, the
+ * stride is shorter than a row, or the surface's bytes exceed the address
+ * space.
+ */
+int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
+                       uint8_t scale, uint8_t quiet);
+
+/* As qrcode_drawRows, into a surface of 8-row pages (SSD1306, SH1106, ST7565
+ * and similar controllers), whose stride must be at least its width. */
+int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
+                        uint8_t scale, uint8_t quiet);
+
+/*
+ * Writes row y of pixels of the drawing (0 is the top row of the quiet zone)
+ * into line, as qrcode_drawRows draws it: QRCODE_ROW_BYTES bytes, the first
+ * pixel in the most significant bit of line[0], the bits after the last pixel
+ * light. dark is the bit value of a dark pixel (0 or 1). For a printer or a
+ * display that takes lines: no framebuffer needed. Returns 0. Returns -1, and
+ * writes nothing, when qrcode, its modules or line is null, qrcode->size is no
+ * symbol's side, scale is 0, QRCODE_DRAWN_SIDE exceeds QRCODE_MAX_DRAWN_SIDE,
+ * dark is above 1, y is not a row of the drawing, or lineBytes is below
+ * QRCODE_ROW_BYTES.
+ */
+int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
+                          uint8_t scale, uint8_t quiet, uint8_t dark);
+
+/* The largest scale, at most 255, at which the drawing with a quiet zone of
+ * quiet modules fits width x height pixels; 0 when it does not fit at scale 1,
+ * and for a null record or one whose size is no symbol's side. */
+uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,6 +12,7 @@
 #   LICENSE, CHANGELOG.md
 #   src/tamsel.h, src/tamsel.c
 #   examples/SerialPrint/SerialPrint.ino
+#   examples/FramebufferPrint/FramebufferPrint.ino
 #
 # Copy OUTDIR/TamselQR into the libraries folder of your sketchbook (or zip
 # it for the IDE's "Add .ZIP Library"). TAMSEL_URL sets the url field.
@@ -35,9 +36,12 @@ if [ -z "$major" ] || [ -z "$minor" ] || [ -z "$patch" ]; then
 fi
 
 rm -rf "$out"
-mkdir -p "$out/src" "$out/examples/SerialPrint"
+mkdir -p "$out/src"
 cp "$root/compact/tamsel.h" "$root/compact/tamsel.c" "$out/src/"
-cp "$root/examples/SerialPrint/SerialPrint.ino" "$out/examples/SerialPrint/"
+for sketch in SerialPrint FramebufferPrint; do
+    mkdir -p "$out/examples/$sketch"
+    cp "$root/examples/$sketch/$sketch.ino" "$out/examples/$sketch/"
+done
 cp "$root/LICENSE" "$root/CHANGELOG.md" "$out/"
 
 cat >"$out/library.properties" <<PROPERTIES
@@ -46,7 +50,7 @@ version=$major.$minor.$patch
 author=the Tamsel authors
 maintainer=the Tamsel authors
 sentence=Compact QR Code encoder: no heap, no writable static data, the symbol in a buffer you own.
-paragraph=Encodes a text or bytes as a QR Code symbol (model 2) at any of the four error-correction levels, in numeric, alphanumeric or byte mode, and chooses the mask itself. Four C functions over a record and a grid buffer that the sketch supplies; reentrant, portable C for any architecture. The example prints a symbol over the serial port.
+paragraph=Encodes a text or bytes as a QR Code symbol (model 2) at any of the four error-correction levels, in numeric, alphanumeric or byte mode, and chooses the mask itself. Four C functions over a record and a grid buffer that the sketch supplies; reentrant, portable C for any architecture. The examples print a symbol over the serial port, as text and as a 128 x 64 framebuffer drawn for an SSD1306-class display.
 category=Data Processing
 url=$url
 architectures=*

@@ -58,7 +58,6 @@ endif()
 # default range and at 1-40, each a test.
 find_program(QR_CLANG clang)
 find_program(QR_CLANGXX clang++)
-find_program(QR_AVR_GCC avr-gcc)
 function(qr_strict name compiler)
   if(NOT compiler)
     message(STATUS "tests/compact/warnings.${name}: compiler not found; skipped")
@@ -79,7 +78,8 @@ qr_strict(avr-g++-c++11 "${QR_AVR_GXX}" OPTIONS -mmcu=atmega328p -Os ${qr_strict
 
 # The devices, with the flags a firmware build would use; any warning fails.
 if(QR_WITH_AVR)
-  set(qr_avr COMPILER ${QR_AVR_GXX} OPTIONS -mmcu=atmega328p -Os -Wall -Wextra -Wpedantic -Werror)
+  set(qr_avr COMPILER ${QR_AVR_GXX} OPTIONS -mmcu=atmega328p -Os -Wall -Wextra -Wpedantic -Werror
+             -ffunction-sections -fdata-sections)
   tamsel_build(tamsel_avr_v03 ${qr_avr})
   tamsel_build(tamsel_avr_v09 MIN 9 MAX 9 ${qr_avr})
   # The largest version a 2 KB ATmega328P holds with a 100-byte text.
@@ -90,7 +90,8 @@ endif()
 if(QR_WITH_CORTEX_M)
   foreach(cpu cortex-m0 cortex-m4)
     tamsel_build(tamsel_${cpu} C99 COMPILER ${QR_ARM_GCC}
-                 OPTIONS -mcpu=${cpu} -mthumb -Os -Wall -Wextra -Wpedantic -Werror)
+                 OPTIONS -mcpu=${cpu} -mthumb -Os -Wall -Wextra -Wpedantic -Werror
+                 -ffunction-sections -fdata-sections)
   endforeach()
 endif()
 # libFuzzer steers by the coverage of what happens inside the encoder.

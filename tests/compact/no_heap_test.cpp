@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Proves that the compact encoder never touches the heap: every allocation
-// function of this process is counted while the four public functions run.
+// function of this process is counted while the public functions run.
 //
 // A plain build interposes malloc and friends (this executable's definitions
 // win over the C library's) and replaces the global operator new/delete.
@@ -160,7 +160,19 @@ struct Tally {
     int successes = 0;
     int refusals = 0;
     int darkModules = 0;
+    int drawn = 0;
 };
+
+// The drawing functions on a record: both layouts, a row of pixels, the
+// scale that fits. Returns how many of them drew.
+int drawEverywhere(const QRCode& record) {
+    uint8_t pixels[1024];
+    const QRCodeSurface rows{pixels, 128, 64, 16, 1}, pages{pixels, 128, 64, 128, 0};
+    const uint8_t scale = qrcode_getScaleToFit(&record, 256, 256, QRCODE_QUIET_ZONE);
+    return (qrcode_drawRows(&record, &rows, -3, 5, scale > 0 ? scale : 1, QRCODE_QUIET_ZONE) == 0) +
+           (qrcode_drawPages(&record, &pages, 9, -2, 2, 0) == 0) +
+           (qrcode_getPixelRow(&record, pixels, sizeof pixels, 7, 3, QRCODE_QUIET_ZONE, 1) == 0);
+}
 
 // Runs the whole public interface over every input and level while counting;
 // nothing in here may allocate on its own account.
@@ -189,6 +201,7 @@ Tally encodeEverything() {
                         for (uint8_t y = 0; y < 40; ++y)
                             for (uint8_t x = 0; x < 40; ++x)
                                 tally.darkModules += qrcode_getModule(&record, x, y) ? 1 : 0;
+                        tally.drawn += drawEverywhere(record);
                     } else {
                         ++tally.refusals;
                     }
@@ -224,6 +237,7 @@ TEST(CompactNoHeap, PublicInterfaceAllocatesNothing) {
     EXPECT_GT(tally.successes, 40);
     EXPECT_GT(tally.refusals, 40);
     EXPECT_GT(tally.darkModules, 0);
+    EXPECT_EQ(tally.drawn, 3 * tally.successes);
 }
 
 }  // namespace

@@ -22,7 +22,19 @@
 //     makeBytes of the same bytes), and the masks agree; for data without a
 //     NUL byte that is also the mode the reference's makeSegments picks;
 //   - on -1, the reference refuses the same segment with "Data too long".
+// Drawing, with the record of either result (a refused one has size 0) and
+// arguments read from the same data bytes: a surface of either layout of up
+// to 320 x 320 pixels with any stride from one byte short to 63 bytes over,
+// any position, scale, quiet zone and dark value; a row of pixels with any
+// row and line length; the scale that fits any surface. Properties:
+//   - the result is -1 exactly for the refusals the header lists, and then
+//     nothing is written;
+//   - otherwise every pixel is as a pixel oracle over qrcode_getModule says
+//     and no other byte changes; surfaces and lines are allocated to their
+//     exact size, so AddressSanitizer sees any access outside them;
+//   - the scale that fits is the largest whose drawing fits, at most 255.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -167,6 +179,111 @@ void compareWithReference(const Encoding& e, std::uint8_t version, std::uint8_t 
     }
 }
 
+// Side in pixels of a drawing, in 64 bits.
+long long drawnSide(const QRCode& r, unsigned scale, unsigned quiet) {
+    return (r.size + 2LL * quiet) * scale;
+}
+
+// True where the pixel dx, dy of a drawing (0 at the quiet zone's corner) is dark.
+bool drawnDark(const QRCode& r, long long dx, long long dy, unsigned scale, unsigned quiet) {
+    const long long mx = dx / scale - quiet, my = dy / scale - quiet;
+    return mx >= 0 && my >= 0 && mx < r.size && my < r.size &&
+           qrcode_getModule(&r, static_cast<std::uint8_t>(mx), static_cast<std::uint8_t>(my));
+}
+
+// Mostly 0 to 8, the scales and quiet zones in use; any byte now and then.
+std::uint8_t mostlySmall(qrtest::Input& in) {
+    const std::uint8_t b = in.u8();
+    return b < 0xE0 ? static_cast<std::uint8_t>(b % 9) : in.u8();
+}
+
+// Mostly near a 320-pixel surface, either side of it; any 16-bit value now and then.
+std::int16_t position(qrtest::Input& in) {
+    const std::uint16_t v = in.u16();
+    return static_cast<std::int16_t>((v & 0x8000u) != 0 ? in.u16() : v % 1024 - 512);
+}
+
+void checkSurface(const QRCode& r, qrtest::Input& in) {
+    const bool pages = in.flag();
+    const std::uint16_t width = static_cast<std::uint16_t>(in.u16() % 321);
+    const std::uint16_t height = static_cast<std::uint16_t>(in.u16() % 321);
+    const int minimum = pages ? width : (width + 7) / 8;
+    const int stride = std::max(0, minimum + in.u8() % 65 - 1);
+    const std::int16_t x = position(in), y = position(in);
+    const std::uint8_t scale = mostlySmall(in), quiet = mostlySmall(in);
+    const std::uint8_t dark = static_cast<std::uint8_t>(in.u8() % 3);
+
+    const std::size_t lines = pages ? (height + 7u) / 8u : height;
+    const std::size_t bytes = lines == 0 ? 0 : (lines - 1) * stride + (pages ? width : (width + 7u) / 8u);
+    std::vector<std::uint8_t> frame(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) frame[i] = static_cast<std::uint8_t>(i * 151 + 7);
+    const std::vector<std::uint8_t> before = frame;
+    // A surface of no bytes still has a pointer: one byte past a real one.
+    std::uint8_t spare = 0;
+    const QRCodeSurface surface{bytes == 0 ? &spare : frame.data(), width, height,
+                                static_cast<std::uint16_t>(stride), dark};
+    const int8_t result = pages ? qrcode_drawPages(&r, &surface, x, y, scale, quiet)
+                                : qrcode_drawRows(&r, &surface, x, y, scale, quiet);
+
+    const long long side = drawnSide(r, scale, quiet);
+    const bool refuse = r.size == 0 || scale == 0 || side > QRCODE_MAX_DRAWN_SIDE || dark > 1 ||
+                        stride < minimum;
+    if (result != (refuse ? -1 : 0)) fail("drawing result", std::to_string(result));
+    if (spare != 0) fail("drawing wrote into an empty surface");
+    std::vector<std::uint8_t> want = before;
+    if (!refuse) {
+        for (int py = 0; py < height; ++py) {
+            for (int px = 0; px < width; ++px) {
+                const long long dx = px - static_cast<long long>(x), dy = py - static_cast<long long>(y);
+                if (dx < 0 || dy < 0 || dx >= side || dy >= side) continue;
+                const bool bit = drawnDark(r, dx, dy, scale, quiet) == (dark != 0);
+                const std::size_t at = pages ? std::size_t(py / 8) * stride + px : std::size_t(py) * stride + px / 8;
+                const unsigned mask = pages ? 1u << (py % 8) : 0x80u >> (px % 8);
+                want[at] = static_cast<std::uint8_t>(bit ? want[at] | mask : want[at] & ~mask);
+            }
+        }
+    }
+    if (frame != want) fail(refuse ? "a refused drawing wrote" : "a drawn pixel or byte differs from the oracle");
+}
+
+void checkPixelRow(const QRCode& r, qrtest::Input& in) {
+    const std::uint8_t scale = mostlySmall(in), quiet = mostlySmall(in);
+    const std::uint8_t dark = static_cast<std::uint8_t>(in.u8() % 3);
+    const long long side = drawnSide(r, scale, quiet);
+    const long long rowBytes = (side + 7) / 8;
+    const std::uint16_t y = static_cast<std::uint16_t>(in.u16() % (side + 2));
+    const long long asked = rowBytes + in.u8() % 3 - 1;
+    const std::uint16_t lineBytes = static_cast<std::uint16_t>(std::min(std::max(asked, 0LL), 65535LL));
+    std::vector<std::uint8_t> line(lineBytes, 0xC6);
+    std::uint8_t spare = 0xC6;
+    const int8_t result = qrcode_getPixelRow(&r, lineBytes == 0 ? &spare : line.data(), lineBytes, y, scale,
+                                             quiet, dark);
+
+    const bool refuse = r.size == 0 || scale == 0 || side > QRCODE_MAX_DRAWN_SIDE || dark > 1 ||
+                        y >= side || lineBytes < rowBytes;
+    if (result != (refuse ? -1 : 0)) fail("pixel row result", std::to_string(result));
+    if (spare != 0xC6) fail("pixel row wrote into an empty line");
+    std::vector<std::uint8_t> want(lineBytes, 0xC6);
+    if (!refuse) {
+        for (long long px = 0; px < rowBytes * 8; ++px) {
+            const bool bit = (px < side && drawnDark(r, px, y, scale, quiet)) == (dark != 0);
+            const unsigned mask = 0x80u >> (px % 8);
+            want[px / 8] = static_cast<std::uint8_t>(bit ? want[px / 8] | mask : want[px / 8] & ~mask);
+        }
+    }
+    if (line != want) fail(refuse ? "a refused pixel row wrote" : "a pixel row differs from the oracle");
+}
+
+void checkScaleToFit(const QRCode& r, qrtest::Input& in) {
+    const std::uint16_t width = in.u16(), height = in.u16();
+    const std::uint8_t quiet = in.u8();
+    const unsigned scale = qrcode_getScaleToFit(&r, width, height, quiet);
+    const long long room = std::min(width, height);
+    if (r.size == 0 ? scale != 0
+                    : drawnSide(r, scale, quiet) > room || (scale < 255 && drawnSide(r, scale + 1, quiet) <= room))
+        fail("not the largest scale that fits", std::to_string(scale));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size) {
@@ -189,5 +306,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size) 
     }
 
     if (acceptable(version, ecc)) compareWithReference(bytes, version, ecc, data, length);
+
+    qrtest::Input drawing(data, length);
+    checkSurface(bytes.frame.record, drawing);
+    checkPixelRow(bytes.frame.record, drawing);
+    checkScaleToFit(bytes.frame.record, drawing);
     return 0;
 }

@@ -49,7 +49,7 @@ fi
 timeout 120 "$simavr" -m atmega328p -f "$CLOCK_HZ" "$elf" >"$work/raw" 2>&1
 status=$?
 sed -e 's/\x1b\[[0-9;]*m//g' -e 's/\.$//' "$work/raw" |
-    grep -E '^(QR-AVR|CAL|C|G|T|END)( |$)' >"$work/device"
+    grep -E '^(QR-AVR|CAL|C|G|T|S|D|TD|F|R|TR|SD|END)( |$)' >"$work/device"
 if [ $status -ne 0 ] || ! grep -qx END "$work/device"; then
     echo "FAIL: the simulated device did not finish (simavr exit status $status); its output:"
     tail -n 20 "$work/raw"
@@ -92,6 +92,27 @@ for ((i = 0; i < cases; ++i)); do
         fi
     done
 done
+
+# The drawings (version 3): the scale that fits, each result, the page
+# framebuffer byte for byte and the rows of pixels, as the host draws them.
+if grep -q '^S ' "$work/host"; then
+    for tag in S D R; do
+        want=$(grep "^$tag " "$work/host") got=$(grep "^$tag " "$work/device")
+        [ "$want" = "$got" ] || fail "drawing: the device's $tag lines differ from the host's:" \
+            "device \"$got\", host \"$want\""
+    done
+    want=$(sed -n 's/^F //p' "$work/host" | tr -d '\n') got=$(sed -n 's/^F //p' "$work/device" | tr -d '\n')
+    if [ -z "$got" ] || [ "$want" != "$got" ]; then
+        diffs=""
+        for ((b = 0; b < ${#want}; b += 2)); do
+            [ "${want:b:2}" = "${got:b:2}" ] || diffs+=" $((b / 2)):${got:b:2}/${want:b:2}"
+        done
+        fail "drawing: the page framebuffer differs (byte:device/host):${diffs:0:400}"
+    else
+        echo "Drawing: the 128 x 64 page framebuffer ($((${#got} / 2)) bytes) and $(grep -c '^R ' \
+            "$work/device") rows of pixels are the host's, byte for byte"
+    fi
+fi
 
 # Flash and static RAM of the encoder's object. On the AVR the read-only
 # tables live in flash and are copied to RAM at start-up as part of .data.
@@ -164,6 +185,19 @@ echo "Peak stack of one qrcode_initText call: $max_stack bytes (budget $STACK_BU
 echo "RAM never touched, at the deepest call: $min_free of 2048 bytes (at least $MIN_FREE_RAM)"
 echo "Slowest symbol: $max_cycles cycles, $(awk -v c="$max_cycles" -v f="$CLOCK_HZ" \
     'BEGIN { printf "%.3f", c * 1000 / f }') ms at 16 MHz (budget $CYCLE_BUDGET cycles)"
+
+# Cycles of each drawing and row, and the stack of one drawing.
+if grep -q '^TD ' "$work/device"; then
+    while read -r tag k rest; do
+        timer=$(field timer " $rest") interrupts=$(field interrupts " $rest")
+        cycles=$((timer - frame - interrupts * per_interrupt))
+        what=drawing
+        [ "$tag" = TR ] && what="row of pixels"
+        echo "$what $k ($(grep "^${tag#T} $k " "$work/device" | sed 's/ [0-9A-F]*$//')): $cycles cycles," \
+            "$(awk -v c="$cycles" -v f="$CLOCK_HZ" 'BEGIN { printf "%.3f", c * 1000 / f }') ms at 16 MHz"
+    done < <(grep -E '^T[DR] ' "$work/device")
+    echo "Peak stack of one qrcode_drawPages call: $(sed -n 's/^SD stack=//p' "$work/device") bytes"
+fi
 
 if [ $failed -ne 0 ]; then
     exit 1

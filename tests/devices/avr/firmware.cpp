@@ -9,6 +9,12 @@
  *   G <case> <up to 100 grid bytes in upper-case hex>   (as many lines as the
  *                                                       QRCODE_MAX_BUFFER_SIZE bytes take)
  *   T <case> timer=<n> interrupts=<n> stack=<n> free=<n>
+ * and at version 3, after the cases, the drawings of drawing.h:
+ *   S fit=<scale that fits 128 x 64>
+ *   D <drawing> rc=<r>                     TD <drawing> timer=<n> interrupts=<n>
+ *   F <up to 100 framebuffer bytes in hex>  (as many lines as its 1,024 bytes take)
+ *   R <row> rc=<r> <its bytes in hex>       TR <row> timer=<n> interrupts=<n>
+ *   SD stack=<n>                           (peak stack of the first drawing)
  *   END
  *
  * (simavr cuts its UART lines at 256 characters, hence the grid in pieces.)
@@ -37,6 +43,7 @@
 #include <string.h>
 
 #include "cases.h"
+#include "drawing.h"
 #include "tamsel.h"
 
 /* The caller's memory, kept out of the stack so that the stack figure is the
@@ -44,6 +51,10 @@
 static QRCode record;
 static uint8_t grid[QRCODE_MAX_BUFFER_SIZE];
 static char text[HARNESS_TEXT_CAPACITY];
+#if QRCODE_FIXED_VERSION == 3
+static uint8_t frame[HARNESS_FRAME_BYTES];
+static uint8_t line[HARNESS_ROW_BYTES];
+#endif
 
 static volatile uint16_t timerOverflows;
 
@@ -181,6 +192,89 @@ static uint16_t untouched(uint8_t paint) {
     return (uint16_t)(p - bottom);
 }
 
+#if QRCODE_FIXED_VERSION == 3
+static void putHexLines(char tag, const uint8_t *bytes, uint16_t count) {
+    for (uint16_t b = 0; b < count; ++b) {
+        if (b % 100u == 0u) {
+            if (b != 0u) put('\n');
+            put(tag);
+            put(' ');
+        }
+        putHexByte(bytes[b]);
+    }
+    put('\n');
+}
+
+static void putTiming(const char *tag, uint8_t k, Stamp t) {
+    putText(tag);
+    put(' ');
+    putUnsigned(k);
+    putField(PSTR("timer"), t.cycles);
+    putField(PSTR("interrupts"), t.serviced);
+    put('\n');
+}
+
+static void putResult(char tag, uint8_t k, int8_t rc) {
+    put(tag);
+    put(' ');
+    putUnsigned(k);
+    putText(PSTR(" rc="));
+    if (rc < 0) put('-');
+    putUnsigned((uint8_t)(rc < 0 ? -rc : rc));
+}
+
+static void __attribute__((noinline)) drawOne(uint8_t k) { result = harnessDraw(&record, frame, k); }
+static void __attribute__((noinline)) rowOne(uint8_t k) { result = harnessRow(&record, line, k); }
+
+/* Bytes of stack the first drawing takes, measured as stackDepth does. */
+static uint16_t __attribute__((noinline)) drawStackDepth(uint8_t paint) {
+    uint8_t *bottom = &__heap_start;
+    uint8_t *top = (uint8_t *)SP;
+    for (uint8_t *p = bottom; p <= top; ++p) *p = paint;
+    harnessDraw(&record, frame, 0);
+    uint8_t *p = bottom;
+    while (p <= top && *p == paint) ++p;
+    if (p == bottom) return 0xFFFFu;
+    return (uint16_t)(top - p + 1);
+}
+
+/* The drawings of drawing.h with the last case's record, each timed. */
+static void putDrawings() {
+    putText(PSTR("S"));
+    putField(PSTR("fit"), qrcode_getScaleToFit(&record, HARNESS_FRAME_WIDTH, HARNESS_FRAME_HEIGHT,
+                                               QRCODE_QUIET_ZONE));
+    put('\n');
+
+    cli();
+    uint16_t depth = drawStackDepth(0xA5u);
+    uint16_t depth2 = drawStackDepth(0x5Au);
+    sei();
+    if (depth2 > depth) depth = depth2;
+
+    harnessFillFrame(frame);
+    for (uint8_t k = 0; k < HARNESS_DRAWING_COUNT; ++k) {
+        Stamp t = timeWork(drawOne, k);
+        putResult('D', k, result);
+        put('\n');
+        putTiming(PSTR("TD"), k, t);
+    }
+    putHexLines('F', frame, sizeof frame);
+
+    for (uint8_t k = 0; k < HARNESS_ROW_COUNT; ++k) {
+        memset(line, 0xEE, sizeof line);
+        Stamp t = timeWork(rowOne, k);
+        putResult('R', k, result);
+        put(' ');
+        for (uint8_t b = 0; b < sizeof line; ++b) putHexByte(line[b]);
+        put('\n');
+        putTiming(PSTR("TR"), k, t);
+    }
+    putText(PSTR("SD"));
+    putField(PSTR("stack"), depth);
+    put('\n');
+}
+#endif
+
 int main() {
     uartInit();
     timerInit();
@@ -249,6 +343,9 @@ int main() {
         putField(PSTR("free"), free);
         put('\n');
     }
+#if QRCODE_FIXED_VERSION == 3
+    putDrawings();
+#endif
     putText(PSTR("END\n"));
 
     /* Sleeping with interrupts off ends the simulation. */

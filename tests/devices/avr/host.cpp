@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "drawing.h"
 #include "tamsel.h"
 
 namespace {
@@ -76,5 +77,30 @@ int main() {
             status = 1;
         }
     }
+#if QRCODE_FIXED_VERSION == 3
+    // The drawings, with the last case's record, as the firmware makes them.
+    const HarnessCase last = harnessCase(HARNESS_CASE_COUNT - 1);
+    char text[HARNESS_TEXT_CAPACITY];
+    harnessMakeText(last, text);
+    QRCode record;
+    std::uint8_t grid[QRCODE_MAX_BUFFER_SIZE];
+    if (qrcode_initText(&record, grid, QRCODE_FIXED_VERSION, last.ecc, text) != 0) return 1;
+    std::printf("S fit=%u\n", unsigned{qrcode_getScaleToFit(&record, HARNESS_FRAME_WIDTH,
+                                                             HARNESS_FRAME_HEIGHT, QRCODE_QUIET_ZONE)});
+    std::uint8_t frame[HARNESS_FRAME_BYTES];
+    harnessFillFrame(frame);
+    for (std::uint8_t k = 0; k < HARNESS_DRAWING_COUNT; ++k)
+        std::printf("D %u rc=%d\n", unsigned{k}, harnessDraw(&record, frame, k));
+    for (std::size_t b = 0; b < sizeof frame; ++b)
+        std::printf("%s%02X", b == 0 ? "F " : b % 100 == 0 ? "\nF " : "", unsigned{frame[b]});
+    std::printf("\n");
+    for (std::uint8_t k = 0; k < HARNESS_ROW_COUNT; ++k) {
+        std::uint8_t line[HARNESS_ROW_BYTES];
+        std::memset(line, 0xEE, sizeof line);
+        std::printf("R %u rc=%d ", unsigned{k}, harnessRow(&record, line, k));
+        for (std::uint8_t b : line) std::printf("%02X", unsigned{b});
+        std::printf("\n");
+    }
+#endif
     return status;
 }

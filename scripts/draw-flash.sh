@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Flash that each drawing function adds to a firmware, on a small device, and
+# proof that an unused one adds nothing. Builds a small firmware that encodes
+# a symbol, once alone and once with each drawing function (then with all
+# four), as a firmware build would: C99, -Os, -ffunction-sections
+# -fdata-sections -Wl,--gc-sections. A function's cost is the growth of the
+# linked image (text + data), the C library and libgcc helpers it pulls in
+# included. The firmware that does not draw must be as large as the same
+# firmware built from tamsel.c with its drawing section cut off. Fails on
+# that, or when a cost exceeds its budget.
+#
+#   scripts/draw-flash.sh TARGET [COMPILER SIZE]
+#
+# TARGET is atmega328p (avr-gcc, avr-size) or cortex-m0 (arm-none-eabi-gcc,
+# arm-none-eabi-size with newlib's nano and nosys specs); COMPILER and SIZE
+# name other tools. The work files go to a temporary folder, or to
+# QR_DRAW_FLASH_WORK.
+set -euo pipefail
+
+if [ $# -ne 1 ] && [ $# -ne 3 ]; then
+    echo "usage: $0 atmega328p|cortex-m0 [compiler size]" >&2
+    exit 2
+fi
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+target=$1
+
+# Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
+# 12.2) plus about 10 %, in bytes: drawRows drawPages getPixelRow getScaleToFit all.
+case $target in
+atmega328p)
+    cc=${2:-avr-gcc} size=${3:-avr-size}
+    flags=(-mmcu=atmega328p)
+    budgets=(1460 1560 1410 310 2500)
+    ;;
+cortex-m0)
+    cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
+    flags=(-mcpu=cortex-m0 -mthumb --specs=nano.specs --specs=nosys.specs)
+    budgets=(930 970 890 200 1490)
+    ;;
+*)
+    echo "$0: unknown target $target" >&2
+    exit 2
+    ;;
+esac
+flags+=(-Os -std=c99 -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections
+        -Wl,--gc-sections)
+
+work=${QR_DRAW_FLASH_WORK:-}
+if [ -z "$work" ]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work"
+
+# The encoder alone: everything before the drawing section's heading.
+marker='^/\* ---- Drawing '
+if ! grep -q "$marker" "$root/compact/tamsel.c"; then
+    echo "FAIL: compact/tamsel.c has no line matching '$marker' to cut at" >&2
+    exit 1
+fi
+mkdir -p "$work/encoder-only"
+sed "\\|$marker|,\$d" "$root/compact/tamsel.c" >"$work/encoder-only/tamsel.c"
+cp "$root/compact/tamsel.h" "$work/encoder-only/"
+
+# The arguments come from volatile objects, so that no call folds away.
+cat >"$work/probe.c" <<'PROBE'
+#include "tamsel.h"
+
+static uint8_t modules[QRCODE_MAX_BUFFER_SIZE];
+uint8_t pixels[1024];
+volatile int16_t where;
+volatile uint8_t knob;
+
+int main(void) {
+    QRCode qrcode;
+    const int16_t w = where;
+    (void)w;
+    const uint8_t k = knob;
+    int r = qrcode_initText(&qrcode, modules, QRCODE_VERSION_AUTO, k, "HELLO");
+#if defined(USE_drawRows) || defined(USE_all)
+    {
+        QRCodeSurface surface = {pixels, 128, 64, 16, 1};
+        r |= qrcode_drawRows(&qrcode, &surface, w, w, k, k);
+    }
+#endif
+#if defined(USE_drawPages) || defined(USE_all)
+    {
+        QRCodeSurface surface = {pixels, 128, 64, 128, 1};
+        r |= qrcode_drawPages(&qrcode, &surface, w, w, k, k);
+    }
+#endif
+#if defined(USE_getPixelRow) || defined(USE_all)
+    r |= qrcode_getPixelRow(&qrcode, pixels, sizeof pixels, (uint16_t)w, k, k, 1);
+#endif
+#if defined(USE_getScaleToFit) || defined(USE_all)
+    r |= qrcode_getScaleToFit(&qrcode, (uint16_t)w, (uint16_t)w, k);
+#endif
+    return r;
+}
+PROBE
+
+# image NAME SOURCE_DIR [DEFINES...]: builds a firmware, prints its text + data.
+image() {
+    local name=$1 dir=$2
+    shift 2
+    "$cc" "${flags[@]}" "$@" -I"$dir" "$work/probe.c" "$dir/tamsel.c" -o "$work/$name.elf"
+    "$size" "$work/$name.elf" | awk 'NR == 2 { print $1 + $2 }'
+}
+
+base=$(image encoder "$root/compact")
+cut=$(image encoder-cut "$work/encoder-only")
+echo "$target: firmware that encodes and does not draw: $base bytes (text + data);" \
+    "built from tamsel.c without its drawing section: $cut bytes"
+failed=0
+if [ "$base" -ne "$cut" ]; then
+    echo "FAIL: the unused drawing functions add $((base - cut)) bytes"
+    failed=1
+fi
+if "${size%size}nm" "$work/encoder.elf" 2>/dev/null | grep -E 'qrcode_(draw|getPixelRow|getScaleToFit)|px_'; then
+    echo "FAIL: drawing code linked into the firmware that does not draw (above)"
+    failed=1
+fi
+
+# Without section garbage collection the whole drawing section stays in.
+object() {
+    "$cc" "${flags[@]}" -c "$1/tamsel.c" -o "$work/$2.o"
+    "$size" "$work/$2.o" | awk 'NR == 2 { print $1 + $2 }'
+}
+whole=$(object "$root/compact" object) encoder=$(object "$work/encoder-only" object-cut)
+echo "  the drawing section in tamsel.o: $((whole - encoder)) bytes (object $whole, without it $encoder)"
+
+i=0
+for fn in drawRows drawPages getPixelRow getScaleToFit all; do
+    bytes=$(image "$fn" "$root/compact" -DUSE_$fn)
+    added=$((bytes - base))
+    label="qrcode_$fn"
+    [ "$fn" = all ] && label="all four"
+    budget=${budgets[$i]}
+    printf '  %-22s adds %5d bytes (budget %d)\n' "$label" "$added" "$budget"
+    if [ "$added" -gt "$budget" ]; then
+        echo "FAIL: $label adds $added bytes, over its budget of $budget"
+        failed=1
+    fi
+    i=$((i + 1))
+done
+exit $failed
