@@ -923,7 +923,7 @@ static void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
     uint16_t bits;
     uint8_t i;
     for (i = 0; i < 10; i++) {
-        rem = (uint16_t)(((unsigned)rem << 1) ^ ((rem >> 9) * 0x537u));
+        rem = (uint16_t)((unsigned)rem << 1 ^ ((rem & 0x200u) != 0 ? 0x537u : 0u));
     }
     bits = (uint16_t)(((uint16_t)(data << 10) | rem) ^ 0x5412u);
 
