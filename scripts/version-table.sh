@@ -27,8 +27,10 @@ table_tool=$(find "$build" -type f -name qr_version_table -perm -u+x | head -n 1
 
 while read -r version object; do
     # The budget is no limit here; the tool still fails on an unbounded frame.
-    report=$("$stack_tool" "$object" 1000000 qrcode_initText) ||
+    # qrcode_initText by its link name, which carries the range (tamsel.h).
+    entry=qrcode_initText_for_versions_${version}_to_${version}
+    report=$("$stack_tool" "$object" 1000000 "$entry") ||
         { echo "$report" >&2; echo "version-table: version $version has no bounded stack" >&2; exit 1; }
-    bytes=$(sed -n 's/^deepest stack from qrcode_initText: \([0-9]*\) bytes.*/\1/p' <<<"$report")
+    bytes=$(sed -n "s/^deepest stack from $entry: \([0-9]*\) bytes.*/\1/p" <<<"$report")
     echo "$version $bytes"
 done <"$probes" | "$table_tool"

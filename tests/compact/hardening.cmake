@@ -50,14 +50,17 @@ set(QR_COMPACT_STACK_BUDGET 768 CACHE STRING
     "Most stack bytes the compact encoder may use along its deepest call chain (64-bit gcc, -O2)")
 set(QR_COMPACT_STACK_BUDGET_V40 8192 CACHE STRING
     "The same at QRCODE_MIN_VERSION=1, QRCODE_MAX_VERSION=40")
+# The entry points by their link names, which carry the range (tamsel.h).
 if(qr_call_graph)
   add_executable(compact_stack_usage ${CMAKE_CURRENT_LIST_DIR}/stack_usage_test.cpp)
   add_test(NAME compact.StackBudget
            COMMAND compact_stack_usage $<TARGET_OBJECTS:qrcode_compact_probe>
-                   ${QR_COMPACT_STACK_BUDGET} qrcode_initBytes qrcode_initText)
+                   ${QR_COMPACT_STACK_BUDGET} qrcode_initBytes_for_versions_3_to_3
+                   qrcode_initText_for_versions_3_to_3)
   add_test(NAME compact.StackBudget.v01-40
            COMMAND compact_stack_usage $<TARGET_OBJECTS:qrcode_compact_probe_v01_40>
-                   ${QR_COMPACT_STACK_BUDGET_V40} qrcode_initBytes qrcode_initText)
+                   ${QR_COMPACT_STACK_BUDGET_V40} qrcode_initBytes_for_versions_1_to_40
+                   qrcode_initText_for_versions_1_to_40)
 else()
   message(STATUS "compact.StackBudget needs gcc 12 or later (-fcallgraph-info); skipped")
 endif()
