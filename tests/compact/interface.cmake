@@ -29,3 +29,25 @@ foreach(library qrcode_compact qrcode_compact_v01_40 qrcode_compact_api_v07_12)
   endif()
   gtest_discover_tests(compact_utf8_test${suffix} TEST_PREFIX ${prefix})
 endforeach()
+
+# The range in the link names: mismatched pairs fail to link, naming the
+# caller's range; matched ones link and run (link/range_check.cmake). Twice:
+# with the default build's plain names as aliases, and as a compiler without
+# aliases builds them (functions that pass the call on).
+qr_compact_range(qrcode_compact_forwarding 3 3)
+target_compile_options(qrcode_compact_forwarding PRIVATE -U__ELF__)
+foreach(library qrcode_compact qrcode_compact_forwarding)
+  set(name compact.RangeMismatchFailsToLink)
+  if(library STREQUAL qrcode_compact_forwarding)
+    set(name ${name}.forwarding)
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DCC=${CMAKE_C_COMPILER} "-DFLAGS=${CMAKE_C_FLAGS}"
+                   -DINCLUDE=${PROJECT_SOURCE_DIR}/compact
+                   -DSOURCE=${CMAKE_CURRENT_LIST_DIR}/link/range_caller.c
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}
+                   -DLIB_3_3=$<TARGET_FILE:${library}>
+                   -DLIB_1_10=$<TARGET_FILE:qrcode_compact_v01_10>
+                   -DLIB_1_40=$<TARGET_FILE:qrcode_compact_v01_40>
+                   -P ${CMAKE_CURRENT_LIST_DIR}/link/range_check.cmake)
+endforeach()

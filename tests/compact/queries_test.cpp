@@ -116,7 +116,8 @@ TEST(CompactQueries, BufferSizeOfVersionZeroAndOfNoVersion) {
 // takes exactly that many characters and refuses one more, at every version
 // of the range, every level and mode, with and without the UTF-8 marker;
 // version 0 answers for the largest version, and picks the smallest version
-// whose capacity holds the text, writing no byte past qrcode_getBufferSize(0).
+// whose capacity holds the text (refusing what none holds), writing no byte
+// past qrcode_getBufferSize(0).
 TEST(CompactQueries, CapacityIsWhatTheEncoderTakes) {
     for (std::uint8_t options : {std::uint8_t{0}, std::uint8_t{QRCODE_OPTION_UTF8}}) {
         for (std::uint8_t ecc = 0; ecc <= QRCODE_ECC_HIGH; ecc++) {
@@ -141,24 +142,29 @@ TEST(CompactQueries, CapacityIsWhatTheEncoderTakes) {
                               -1);
                     EXPECT_TRUE(over.gridUntouched());
 
-                    // Version 0 with the largest text of this version: this one
-                    // or a smaller one whose capacity holds it.
-                    Guarded picked(qrcode_getBufferSize(QRCODE_VERSION_AUTO));
-                    ASSERT_EQ(encode(picked, QRCODE_VERSION_AUTO, ecc, textOf(mode, capacity),
-                                     options),
-                              0);
-                    std::uint8_t smallest = QRCODE_MIN_VERSION;
-                    while (qrcode_getCapacity(smallest, ecc, mode, options) < capacity) smallest++;
-                    EXPECT_EQ(picked.record()->version, smallest);
-                    EXPECT_TRUE(picked.guardsIntact());
+                    // Version 0 with the largest text of this version and one
+                    // more: the smallest version whose capacity holds it.
+                    for (std::size_t n : {std::size_t{capacity}, capacity + std::size_t{1}}) {
+                        int smallest = QRCODE_MIN_VERSION;
+                        while (smallest <= QRCODE_MAX_VERSION &&
+                               qrcode_getCapacity(static_cast<std::uint8_t>(smallest), ecc, mode,
+                                                  options) < n)
+                            smallest++;
+                        Guarded picked(qrcode_getBufferSize(QRCODE_VERSION_AUTO));
+                        const int8_t result =
+                            encode(picked, QRCODE_VERSION_AUTO, ecc, textOf(mode, n), options);
+                        if (smallest > QRCODE_MAX_VERSION) {
+                            EXPECT_EQ(result, -1) << n << " characters";
+                            EXPECT_TRUE(picked.gridUntouched());
+                        } else {
+                            EXPECT_EQ(result, 0) << n << " characters";
+                            EXPECT_EQ(picked.record()->version, smallest) << n << " characters";
+                            EXPECT_TRUE(picked.guardsIntact());
+                        }
+                    }
                 }
-                const std::uint16_t most =
-                    qrcode_getCapacity(QRCODE_VERSION_AUTO, ecc, mode, options);
-                EXPECT_EQ(most, qrcode_getCapacity(QRCODE_MAX_VERSION, ecc, mode, options));
-                Guarded over(qrcode_getBufferSize(QRCODE_VERSION_AUTO));
-                EXPECT_EQ(encode(over, QRCODE_VERSION_AUTO, ecc, textOf(mode, most + 1u), options),
-                          -1);
-                EXPECT_TRUE(over.gridUntouched());
+                EXPECT_EQ(qrcode_getCapacity(QRCODE_VERSION_AUTO, ecc, mode, options),
+                          qrcode_getCapacity(QRCODE_MAX_VERSION, ecc, mode, options));
             }
         }
     }
