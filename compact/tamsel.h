@@ -63,9 +63,10 @@
  * plain names too, for callers that declare the functions themselves
  * (bindings, dlsym); other builds have the range-named ones alone.
  */
-#define QRCODE_LINK_NAME(name) QRCODE_LINK_NAME_(name, QRCODE_MIN_VERSION, QRCODE_MAX_VERSION)
-#define QRCODE_LINK_NAME_(name, min, max) QRCODE_LINK_NAME__(name, min, max)
-#define QRCODE_LINK_NAME__(name, min, max) name##_for_versions_##min##_to_##max
+#define QRCODE_LINK_NAME(name) \
+    QRCODE_LINK_NAME_EXPAND(name, QRCODE_MIN_VERSION, QRCODE_MAX_VERSION)
+#define QRCODE_LINK_NAME_EXPAND(name, min, max) QRCODE_LINK_NAME_PASTE(name, min, max)
+#define QRCODE_LINK_NAME_PASTE(name, min, max) name##_for_versions_##min##_to_##max
 #define qrcode_initText QRCODE_LINK_NAME(qrcode_initText)
 #define qrcode_initBytes QRCODE_LINK_NAME(qrcode_initBytes)
 #define qrcode_initTextWith QRCODE_LINK_NAME(qrcode_initTextWith)

@@ -117,8 +117,8 @@ int main(int argc, char **argv) {
     if (qrcode_initTextWith(&qrcode, modules, QRCODE_VERSION_AUTO, ecc, text, options) != 0) {
         static const char *const modeNames[3] = {"digits", "alphanumeric characters", "bytes"};
         size_t length = strlen(text);
-        int8_t mode = qrcode_getMode((const uint8_t *)text,
-                                     (uint16_t)(length > QRCODE_MAX_LENGTH ? QRCODE_MAX_LENGTH : length));
+        uint16_t counted = (uint16_t)(length > QRCODE_MAX_LENGTH ? QRCODE_MAX_LENGTH : length);
+        int8_t mode = qrcode_getMode((const uint8_t *)text, counted);
         fprintf(stderr,
                 "%s: the text (%u bytes) does not fit version %d at level %c, which holds "
                 "%u %s. Use a lower level, shorter or upper-case text, or build Tamsel with a "

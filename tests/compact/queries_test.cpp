@@ -214,7 +214,8 @@ TEST(CompactQueries, ModeIsTheOneTheEncoderTakes) {
         ASSERT_EQ(encode(g, QRCODE_VERSION_AUTO, QRCODE_ECC_LOW, text, 0), 0);
         EXPECT_EQ(mode, g.record()->mode);
     }
-    EXPECT_EQ(qrcode_getMode(reinterpret_cast<const std::uint8_t*>("1234"), 4), QRCODE_MODE_NUMERIC);
+    EXPECT_EQ(qrcode_getMode(reinterpret_cast<const std::uint8_t*>("1234"), 4),
+              QRCODE_MODE_NUMERIC);
     EXPECT_EQ(qrcode_getMode(reinterpret_cast<const std::uint8_t*>("HELLO"), 5),
               QRCODE_MODE_ALPHANUMERIC);
     EXPECT_EQ(qrcode_getMode(reinterpret_cast<const std::uint8_t*>("Hello"), 5), QRCODE_MODE_BYTE);

@@ -33,11 +33,13 @@ struct Symbol {
 
     Symbol() : grid(qrcode_getBufferSize(QRCODE_VERSION_AUTO), 0xA5) {}
     bool dark(int x, int y) const {
-        return qrcode_getModule(&record, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
+        return qrcode_getModule(&record, static_cast<std::uint8_t>(x),
+                                static_cast<std::uint8_t>(y));
     }
 };
 
-Symbol encode(std::uint8_t version, std::uint8_t ecc, const std::string& text, std::uint8_t options) {
+Symbol encode(std::uint8_t version, std::uint8_t ecc, const std::string& text,
+              std::uint8_t options) {
     Symbol s;
     s.result = qrcode_initBytesWith(&s.record, s.grid.data(), version, ecc,
                                     reinterpret_cast<const std::uint8_t*>(text.data()),
@@ -100,8 +102,8 @@ TEST(CompactUtf8, NoRequestChangesNothing) {
             Symbol plain, with, textWith;
             plain.result = qrcode_initText(&plain.record, plain.grid.data(), 0, ecc, text.c_str());
             with = encode(0, ecc, text, 0);
-            textWith.result =
-                qrcode_initTextWith(&textWith.record, textWith.grid.data(), 0, ecc, text.c_str(), 0);
+            textWith.result = qrcode_initTextWith(&textWith.record, textWith.grid.data(), 0, ecc,
+                                                  text.c_str(), 0);
             ASSERT_EQ(plain.result, 0);
             for (const Symbol* s : {&with, &textWith}) {
                 EXPECT_EQ(s->result, 0);
@@ -138,7 +140,8 @@ TEST(CompactUtf8, MarkedSymbolsEqualTheReferenceOnes) {
         for (std::uint8_t ecc = 0; ecc <= QRCODE_ECC_HIGH; ecc++) {
             const std::uint16_t capacity = qrcode_getCapacity(static_cast<std::uint8_t>(v), ecc,
                                                               QRCODE_MODE_BYTE, QRCODE_OPTION_UTF8);
-            for (std::size_t n : {std::size_t{1}, std::size_t{capacity / 2u}, std::size_t{capacity}}) {
+            for (std::size_t n :
+                 {std::size_t{1}, std::size_t{capacity / 2u}, std::size_t{capacity}}) {
                 SCOPED_TRACE("version " + std::to_string(v) + ", level " + std::to_string(ecc) +
                              ", " + std::to_string(n) + " bytes");
                 const std::string text = bytesText(n);

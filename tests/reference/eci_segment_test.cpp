@@ -67,7 +67,8 @@ TEST(QrSegmentEci, StandsAheadOfTheBytesItMarks) {
     const QrCode qr = QrCode::encodeSegments(segments, QrCode::Ecc::HIGH, 1, 1, -1, false);
     EXPECT_EQ(qr.version, 1);
     // 0111 00011010 | 0100 00000010 | 11000011 10101001 | 0000, then 0xEC 0x11 ...
-    const std::vector<std::uint8_t> expected = {0x71, 0xA4, 0x02, 0xC3, 0xA9, 0x00, 0xEC, 0x11, 0xEC};
+    const std::vector<std::uint8_t> expected = {0x71, 0xA4, 0x02, 0xC3, 0xA9,
+                                                0x00, 0xEC, 0x11, 0xEC};
     const QrCode rebuilt(1, QrCode::Ecc::HIGH, expected, qr.getMask());
     for (int y = 0; y < qr.size; y++)
         for (int x = 0; x < qr.size; x++)
