@@ -695,25 +695,44 @@ static uint8_t getLastGroupBits(uint8_t mode, uint8_t count) {
     return (uint8_t)(mode == MODE_NUMERIC ? count * 3u + 1u : 6u);
 }
 
-/* Bits of mode indicator, count and data for a text of this length. */
-static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length) {
+/* The ECI designator that marks UTF-8: mode indicator 0111, then assignment
+ * 26 in 8 bits. Only byte mode is marked: digits and the alphanumeric set
+ * read the same in every character set. */
+#define ECI_UTF8 0x71Au
+#define ECI_UTF8_BITS 12u
+
+static bool isMarkedUtf8(uint8_t mode, uint8_t options) {
+    return mode == MODE_BYTE && (options & QRCODE_OPTION_UTF8) != 0;
+}
+
+/* Bits ahead of the data: the designator if marked, mode indicator and count. */
+static uint8_t getHeaderBits(uint8_t version, uint8_t mode, bool marked) {
+    return (uint8_t)((marked ? ECI_UTF8_BITS : 0u) + 4u + (uint8_t)getModeBits(version, mode));
+}
+
+/* Bits of header and data for a text of this length. */
+static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, bool marked) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t rest = (uint8_t)(length % groupSize);
-    return 4u + (uint8_t)getModeBits(version, mode) +
+    return getHeaderBits(version, mode, marked) +
            (uint32_t)(length / groupSize) * getGroupBits(mode) +
            (rest != 0 ? getLastGroupBits(mode, rest) : 0u);
 }
 
 /* Appends one segment for the whole text in the given mode, one that holds
- * every byte (getDataMode's); the caller has made sure that it fits. */
+ * every byte (getDataMode's), after the designator if marked; the caller has
+ * made sure that it fits. */
 static void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, uint16_t length,
-                                uint8_t version, uint8_t mode) {
+                                uint8_t version, uint8_t mode, bool marked) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t radix = mode == MODE_NUMERIC ? 10 : 45; /* a byte is a group of its own */
     uint16_t accumData = 0;
     uint8_t accumCount = 0;
     uint16_t i;
 
+    if (marked) {
+        bb_appendBits(dataCodewords, ECI_UTF8, ECI_UTF8_BITS);
+    }
     bb_appendBits(dataCodewords, (uint16_t)(1u << mode), 4);
     bb_appendBits(dataCodewords, length, (uint8_t)getModeBits(version, mode));
     for (i = 0; i < length; i++) {
@@ -1540,14 +1559,19 @@ static int8_t refuse(QRCode *qrcode) {
     return -1;
 }
 
+/* Format code of a level (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3): the level's
+ * two bits of 0xB1. */
+static uint8_t getFormatCode(uint8_t ecc) {
+    return (uint8_t)((0xB1u >> (2u * ecc)) & 3u);
+}
+
 #if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
 /* The smallest version of the range whose capacity at the level holds the
  * data, or 0 when none does. */
-static uint8_t chooseVersion(uint8_t formatCode, const uint8_t *data, uint16_t length) {
-    uint8_t mode = getDataMode(data, length);
+static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked) {
     uint8_t version;
     for (version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
-        if (getSegmentBits(version, mode, length) <=
+        if (getSegmentBits(version, mode, length, marked) <=
             (uint32_t)getNumDataCodewords(version, formatCode) * 8u) {
             return version;
         }
@@ -1557,41 +1581,100 @@ static uint8_t chooseVersion(uint8_t formatCode, const uint8_t *data, uint16_t l
 #endif
 
 uint16_t qrcode_getBufferSize(uint8_t version) {
+    if (version == QRCODE_VERSION_AUTO) {
+        return (uint16_t)QRCODE_MAX_BUFFER_SIZE;
+    }
+    if (version > QRCODE_LARGEST_VERSION) {
+        return 0;
+    }
     return getGridBytes((uint8_t)(version * 4u + 17u));
+}
+
+uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options) {
+    uint8_t groupSize, groupBits, rest, count;
+    uint16_t bits, characters;
+    if (version == QRCODE_VERSION_AUTO) {
+        version = QRCODE_MAX_VERSION;
+    }
+    if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION || ecc > QRCODE_ECC_HIGH ||
+        mode > MODE_BYTE || (options & ~QRCODE_OPTION_UTF8) != 0) {
+        return 0;
+    }
+    /* The capacity less the segment's header, then as many whole groups as
+     * fit and the longest last group that fits what is left. */
+    bits = (uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u -
+                      getHeaderBits(version, mode, isMarkedUtf8(mode, options)));
+    groupSize = (uint8_t)(3u - mode);
+    groupBits = getGroupBits(mode);
+    characters = (uint16_t)(bits / groupBits * groupSize);
+    rest = (uint8_t)(bits % groupBits);
+    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
+        if (getLastGroupBits(mode, count) <= rest) {
+            return (uint16_t)(characters + count);
+        }
+    }
+    return characters;
+}
+
+int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
+    if (data == NULL && length != 0) {
+        return -1;
+    }
+    return (int8_t)getDataMode(data, length);
 }
 
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data) {
-    size_t length = strlen(data);
-    /* A length beyond 16 bits would be encoded as a shorter text. 65535 is
-     * more than any symbol holds, so such a text is refused as data that does
-     * not fit. Shifting twice by 8 stays defined (and warning-free) where
-     * size_t is 16 bits. */
-    if (((length >> 8) >> 8) != 0) {
-        length = 0xFFFFu;
-    }
-    return qrcode_initBytes(qrcode, modules, version, ecc, (const uint8_t *)data,
-                            (uint16_t)length);
+    return qrcode_initTextWith(qrcode, modules, version, ecc, data, 0);
 }
 
 int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                         const uint8_t *data, uint16_t length) {
+    return qrcode_initBytesWith(qrcode, modules, version, ecc, data, length, 0);
+}
+
+int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const char *data, uint8_t options) {
+    const uint8_t *bytes = (const uint8_t *)data;
+    size_t length = 1;
+    /* A missing text, and one whose length does not fit 16 bits (it would be
+     * encoded as a shorter text), go on as NULL data of length 1, refused
+     * there like any other argument. Shifting twice by 8 stays defined (and
+     * warning-free) where size_t is 16 bits. */
+    if (data != NULL) {
+        length = strlen(data);
+        if (((length >> 8) >> 8) != 0) {
+            bytes = NULL;
+            length = 1;
+        }
+    }
+    return qrcode_initBytesWith(qrcode, modules, version, ecc, bytes, (uint16_t)length, options);
+}
+
+int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                            const uint8_t *data, uint16_t length, uint8_t options) {
     Geometry geometry;
     Blocks blocks;
     BitBucket codewords;
     BitGrid grid;
-    uint8_t formatCode, padByte, mask, i;
+    uint8_t formatCode, padByte, mask, i, mode;
     uint16_t capacityBits;
     int32_t minPenalty;
-    int8_t mode;
+    bool marked;
 
+    if (qrcode == NULL) {
+        return -1;
+    }
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (ecc > 3) {
+    if (modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH ||
+        (options & ~QRCODE_OPTION_UTF8) != 0) {
         return refuse(qrcode);
     }
-    formatCode = (uint8_t)((0xB1u >> (2u * ecc)) & 3u);
+    formatCode = getFormatCode(ecc);
+    mode = getDataMode(data, length);
+    marked = isMarkedUtf8(mode, options);
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
      * does not fit it is refused by the data encoding below. */
@@ -1601,7 +1684,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     version = QRCODE_MIN_VERSION;
 #else
     if (version == QRCODE_VERSION_AUTO) {
-        version = chooseVersion(formatCode, data, length);
+        version = chooseVersion(formatCode, mode, length, marked);
         if (version == 0) {
             return refuse(qrcode);
         }
@@ -1611,8 +1694,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
 #endif
     getBlocks(&blocks, version, formatCode);
     capacityBits = (uint16_t)(blocks.numData * 8u);
-    mode = (int8_t)getDataMode(data, length);
-    if (getSegmentBits(version, (uint8_t)mode, length) > capacityBits) {
+    if (getSegmentBits(version, mode, length, marked) > capacityBits) {
         return refuse(qrcode); /* before the buffer is touched */
     }
 
@@ -1624,10 +1706,10 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     grid.bytes = getGridBytes(geometry.side);
     memset(modules, 0, grid.bytes);
     bb_init(&codewords, modules + grid.bytes - 1u, &blocks);
-    encodeDataCodewords(&codewords, data, length, version, (uint8_t)mode);
+    encodeDataCodewords(&codewords, data, length, version, mode, marked);
     qrcode->version = version; /* the one chosen, for version 0 */
     qrcode->size = geometry.side;
-    qrcode->mode = (uint8_t)mode;
+    qrcode->mode = mode;
 
     /* Terminator of up to four zero bits and zero bits to the byte boundary
      * (the capacity is whole bytes: it bounds both), then the pad bytes 0xEC
@@ -1667,9 +1749,50 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
     return 0;
 }
 
+#if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
+/* The default build answers to the plain names too (tamsel.h says why):
+ * aliases of the range-named functions where the compiler makes them, at no
+ * cost, else functions that pass the call on. */
+#undef qrcode_initText
+#undef qrcode_initBytes
+#undef qrcode_initTextWith
+#undef qrcode_initBytesWith
+#define PLAIN_STRING_(name) #name
+#define PLAIN_STRING(name) PLAIN_STRING_(name)
+#if defined(__GNUC__) && defined(__ELF__)
+#define PLAIN_NAME(name, params, args) \
+    int8_t name params __attribute__((alias(PLAIN_STRING(QRCODE_LINK_NAME(name)))));
+#else
+#define PLAIN_NAME(name, params, args) \
+    int8_t name params;                 \
+    int8_t name params { return QRCODE_LINK_NAME(name) args; }
+#endif
+#ifdef __cplusplus
+extern "C" {
+#endif
+PLAIN_NAME(qrcode_initText,
+           (QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const char *data),
+           (qrcode, modules, version, ecc, data))
+PLAIN_NAME(qrcode_initBytes,
+           (QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const uint8_t *data,
+            uint16_t length),
+           (qrcode, modules, version, ecc, data, length))
+PLAIN_NAME(qrcode_initTextWith,
+           (QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const char *data,
+            uint8_t options),
+           (qrcode, modules, version, ecc, data, options))
+PLAIN_NAME(qrcode_initBytesWith,
+           (QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const uint8_t *data,
+            uint16_t length, uint8_t options),
+           (qrcode, modules, version, ecc, data, length, options))
+#ifdef __cplusplus
+}
+#endif
+#endif
+
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
     uint16_t offset;
-    if (x >= qrcode->size || y >= qrcode->size) {
+    if (qrcode == NULL || x >= qrcode->size || y >= qrcode->size) {
         return false;
     }
     offset = (uint16_t)((uint16_t)y * qrcode->size + x);

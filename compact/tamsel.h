@@ -19,14 +19,18 @@
 #define TAMSEL_VERSION_PATCH 0
 #define TAMSEL_VERSION_STRING "0.1.0"
 
+/* Limits of the symbol and of one call. */
+#define QRCODE_LARGEST_VERSION 40 /* versions run from 1 to 40 */
+#define QRCODE_MAX_LENGTH 65535u  /* bytes of one text or data, at most */
+
 /*
  * Build-time settings. Set both with -D (or the CMake cache options of the
  * same names), and build the caller and tamsel.c with the same values.
  *
  * QRCODE_MIN_VERSION, QRCODE_MAX_VERSION: the versions a call may encode,
- * each 1 to 40. Costs 12 bytes of constant tables per version in the range;
- * the stack of one call grows with QRCODE_MAX_VERSION, to about two grid
- * buffers of that version (the README has the table).
+ * each 1 to 40, as decimal numbers. Costs 12 bytes of constant tables per
+ * version in the range; the stack of one call grows with QRCODE_MAX_VERSION,
+ * to about two grid buffers of that version (the README has the table).
  *
  * QRCODE_LANE_BITS (tamsel.c alone): how many lines of modules the mask
  * scoring takes at once, 8, 16, 32 or 64. Symbols are the same at every
@@ -39,7 +43,8 @@
 #ifndef QRCODE_MAX_VERSION
 #define QRCODE_MAX_VERSION 3
 #endif
-#if QRCODE_MIN_VERSION < 1 || QRCODE_MAX_VERSION > 40 || QRCODE_MIN_VERSION > QRCODE_MAX_VERSION
+#if QRCODE_MIN_VERSION < 1 || QRCODE_MAX_VERSION > QRCODE_LARGEST_VERSION || \
+    QRCODE_MIN_VERSION > QRCODE_MAX_VERSION
 #error "QRCODE_MIN_VERSION and QRCODE_MAX_VERSION must satisfy 1 <= MIN <= MAX <= 40"
 #endif
 
@@ -47,6 +52,25 @@
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
 #define QRCODE_FIXED_VERSION QRCODE_MIN_VERSION
 #endif
+
+/*
+ * A caller built for another range than tamsel.c would size its grid buffer
+ * for other versions. So the functions that write carry the range in their
+ * link names, and such a pair fails to link, naming the range the caller
+ * was built for: "undefined reference to
+ * `qrcode_initText_for_versions_3_to_3'" means that tamsel.c was built for
+ * other versions than 3 to 3. The default build (3 to 3) answers to the
+ * plain names too, for callers that declare the functions themselves
+ * (bindings, dlsym); other builds have the range-named ones alone.
+ */
+#define QRCODE_LINK_NAME(name) \
+    QRCODE_LINK_NAME_EXPAND(name, QRCODE_MIN_VERSION, QRCODE_MAX_VERSION)
+#define QRCODE_LINK_NAME_EXPAND(name, min, max) QRCODE_LINK_NAME_PASTE(name, min, max)
+#define QRCODE_LINK_NAME_PASTE(name, min, max) name##_for_versions_##min##_to_##max
+#define qrcode_initText QRCODE_LINK_NAME(qrcode_initText)
+#define qrcode_initBytes QRCODE_LINK_NAME(qrcode_initBytes)
+#define qrcode_initTextWith QRCODE_LINK_NAME(qrcode_initTextWith)
+#define qrcode_initBytesWith QRCODE_LINK_NAME(qrcode_initBytesWith)
 
 /* Pass as the version to get the smallest version of the range that fits. */
 #define QRCODE_VERSION_AUTO 0
@@ -88,28 +112,65 @@ typedef struct QRCode {
 } QRCode;
 
 /* Bytes of grid buffer a symbol of this version needs: QRCODE_BUFFER_SIZE
- * computed at run time, for any version 1 to 40. */
+ * computed at run time, for any version 1 to QRCODE_LARGEST_VERSION. For 0
+ * (QRCODE_VERSION_AUTO), QRCODE_MAX_BUFFER_SIZE of the range tamsel.c was
+ * built for: the buffer that holds whichever version 0 picks. 0 for any
+ * other version. */
 uint16_t qrcode_getBufferSize(uint8_t version);
 
 /*
  * Encode a NUL-terminated text at the given level, in one segment of the
  * densest mode that holds all of it. version is one of the built range, or
  * 0 (QRCODE_VERSION_AUTO) for the smallest of the range that holds the data;
- * modules must hold qrcode_getBufferSize of the version encoded.
- * Returns 0 on success. Returns -1, with the grid buffer untouched and the
- * record's size set to 0, when the version is neither 0 nor in the range,
- * ecc is above 3, the text is longer than 65535 bytes, or the data does not
- * fit the version (for 0: the largest version of the range).
+ * modules must hold qrcode_getBufferSize(version) bytes.
+ * Returns 0 on success. Returns -1 when qrcode, modules or data is NULL, the
+ * version is neither 0 nor in the range, ecc is above QRCODE_ECC_HIGH, the
+ * text is longer than QRCODE_MAX_LENGTH bytes, or the data does not fit the
+ * version (for 0: the largest version of the range). A refusal writes
+ * nothing to the grid buffer, and to a record only the version, ecc and
+ * modules passed and a size of 0 (mode and mask keep what they held).
  */
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data);
 
-/* As qrcode_initText, for length bytes of arbitrary data. */
+/* As qrcode_initText, for length bytes of arbitrary data; data may be NULL
+ * when length is 0 (the empty text). */
 int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                         const uint8_t *data, uint16_t length);
 
-/* True for a dark module; false for light and for any x or y at or beyond size. */
+/* True for a dark module; false for light, for any x or y at or beyond size,
+ * and for a NULL qrcode. */
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y);
+
+/*
+ * Options of qrcode_initTextWith, qrcode_initBytesWith and
+ * qrcode_getCapacity, ORed together; 0 encodes as qrcode_initText does.
+ *
+ * QRCODE_OPTION_UTF8: data encoded in byte mode is marked as UTF-8, with an
+ * ECI designator (assignment 26) ahead of it, so that a reader shows it as
+ * UTF-8 instead of guessing. Costs 12 bits of the symbol's capacity; numeric
+ * and alphanumeric data, the same in every character set, stay unmarked.
+ */
+#define QRCODE_OPTION_UTF8 0x01u
+
+/* As qrcode_initText and qrcode_initBytes, with options; also -1 for an
+ * option bit not defined above. */
+int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const char *data, uint8_t options);
+int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                            const uint8_t *data, uint16_t length, uint8_t options);
+
+/* The most characters of the mode (QRCODE_MODE_*) that fit the version at
+ * the level, encoded with these options: digits, alphanumeric characters or
+ * bytes. For version 0, those of the largest version of the range. 0 when
+ * the version is neither 0 nor in the range, ecc is above QRCODE_ECC_HIGH,
+ * the mode above QRCODE_MODE_BYTE or an option undefined. */
+uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options);
+
+/* The mode (QRCODE_MODE_*) that qrcode_initBytes would encode these length
+ * bytes in, found without encoding them; -1 for NULL data with a length
+ * above 0. A text's mode is that of its strlen bytes. */
+int8_t qrcode_getMode(const uint8_t *data, uint16_t length);
 
 /*
  * Drawing into the caller's memory: a 1-bit surface (a framebuffer) in one of

@@ -13,6 +13,7 @@ const QrSegment::Mode QrSegment::Mode::NUMERIC(0x1, 10, 12, 14);
 const QrSegment::Mode QrSegment::Mode::ALPHANUMERIC(0x2, 9, 11, 13);
 const QrSegment::Mode QrSegment::Mode::BYTE(0x4, 8, 16, 16);
 const QrSegment::Mode QrSegment::Mode::KANJI(0x8, 8, 10, 12);
+const QrSegment::Mode QrSegment::Mode::ECI(0x7, 0, 0, 0);
 
 QrSegment::Mode::Mode(int modeBits, int cc1to9, int cc10to26, int cc27to40)
     : modeBits(modeBits), charCountBits{{cc1to9, cc10to26, cc27to40}} {}
@@ -113,6 +114,25 @@ QrSegment QrSegment::makeAlphanumeric(const char* text) {
     if (pairCount > 0)
         bb.appendBits(static_cast<std::uint32_t>(pair), 6);
     return QrSegment(Mode::ALPHANUMERIC, charCount, bb.getBytes(), bb.getBitLength());
+}
+
+QrSegment QrSegment::makeEci(long assignVal) {
+    // The designator's leading bits say its length: 0 for 8 bits, 10 for 16, 110 for 24.
+    BitBuffer bb;
+    if (assignVal < 0)
+        throw "ECI assignment value out of range";
+    if (assignVal < (1 << 7)) {
+        bb.appendBits(static_cast<std::uint32_t>(assignVal), 8);
+    } else if (assignVal < (1 << 14)) {
+        bb.appendBits(2, 2);
+        bb.appendBits(static_cast<std::uint32_t>(assignVal), 14);
+    } else if (assignVal < 1000000) {
+        bb.appendBits(6, 3);
+        bb.appendBits(static_cast<std::uint32_t>(assignVal), 21);
+    } else {
+        throw "ECI assignment value out of range";
+    }
+    return QrSegment(Mode::ECI, 0, bb.getBytes(), bb.getBitLength());
 }
 
 std::vector<QrSegment> QrSegment::makeSegments(const char* text) {

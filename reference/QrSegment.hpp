@@ -17,6 +17,7 @@ public:
         static const Mode ALPHANUMERIC;
         static const Mode BYTE;
         static const Mode KANJI;
+        static const Mode ECI;  // no character count: the designator is the whole segment
 
         const int modeBits;
 
@@ -33,6 +34,9 @@ public:
     static QrSegment makeBytes(const std::vector<std::uint8_t>& data);
     static QrSegment makeNumeric(const char* digits);
     static QrSegment makeAlphanumeric(const char* text);
+    // An ECI designator for the assignment number (0 to 999999; 26 is UTF-8),
+    // which sets how a reader takes the bytes of the segments after it.
+    static QrSegment makeEci(long assignVal);
     static std::vector<QrSegment> makeSegments(const char* text);
     static bool isNumeric(const char* text);
     static bool isAlphanumeric(const char* text);

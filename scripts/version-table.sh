@@ -24,8 +24,10 @@ for v in $(seq 1 40); do
     object=$(find "$build/tests/CMakeFiles/tamsel_probe_v$v.dir" -name '*.o')
     [ -f "${object%.o}.ci" ] || { echo "version-table: no call graph for version $v (needs gcc 12 or later)" >&2; exit 1; }
     # The budget is no limit here; the tool still fails on an unbounded frame.
-    report=$("$build/tests/compact/compact_stack_usage" "$object" 1000000 qrcode_initText) ||
+    # qrcode_initText by its link name, which carries the range (tamsel.h).
+    entry=qrcode_initText_for_versions_${v}_to_${v}
+    report=$("$build/tests/compact/compact_stack_usage" "$object" 1000000 "$entry") ||
         { echo "$report" >&2; echo "version-table: version $v has no bounded stack" >&2; exit 1; }
-    bytes=$(sed -n 's/^deepest stack from qrcode_initText: \([0-9]*\) bytes.*/\1/p' <<<"$report")
+    bytes=$(sed -n "s/^deepest stack from $entry: \([0-9]*\) bytes.*/\1/p" <<<"$report")
     echo "$v $bytes"
 done | "$build/tests/compact/qr_version_table"

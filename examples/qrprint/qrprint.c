@@ -4,7 +4,7 @@
  * UTF-8 half blocks (two rows of modules a line) inside its 4-module quiet
  * zone, and can write it as a PGM image at a chosen scale.
  *
- *   qrprint [-l L|M|Q|H] [-i] [-s SCALE -o FILE.pgm] TEXT
+ *   qrprint [-l L|M|Q|H] [-i] [-u] [-s SCALE -o FILE.pgm] TEXT
  *
  *   -l  error-correction level (default M)
  *   -i  draw the dark modules as blocks, for a terminal with dark text on a
@@ -12,10 +12,13 @@
  *       right on the usual light-on-dark terminal
  *   -o  also write a binary PGM image (0 dark, 255 light) to FILE.pgm
  *   -s  pixels per module in that image (default 8)
+ *   -u  mark text in byte mode as UTF-8 (an ECI designator, 12 bits), so
+ *       that readers show it as UTF-8 instead of guessing its character set
  *
  * The text is encoded as given: UTF-8 goes in as bytes, in byte mode, with no
- * character-set marker; an all-upper-case text in the 45 characters
- * 0-9 A-Z space $ % * + - . / : goes in the denser alphanumeric mode.
+ * character-set marker unless -u asks for one; an all-upper-case text in the
+ * 45 characters 0-9 A-Z space $ % * + - . / : goes in the denser
+ * alphanumeric mode.
  */
 #include <tamsel.h>
 
@@ -75,14 +78,14 @@ static int writePgm(const QRCode *qrcode, const char *path, int scale) {
 }
 
 static int usage(const char *program) {
-    fprintf(stderr, "usage: %s [-l L|M|Q|H] [-i] [-s SCALE -o FILE.pgm] TEXT\n", program);
+    fprintf(stderr, "usage: %s [-l L|M|Q|H] [-i] [-u] [-s SCALE -o FILE.pgm] TEXT\n", program);
     return 2;
 }
 
 int main(int argc, char **argv) {
     const char *levels = "LMQH"; /* QRCODE_ECC_LOW ... QRCODE_ECC_HIGH */
     const char *text = NULL, *pgm = NULL;
-    uint8_t ecc = QRCODE_ECC_MEDIUM;
+    uint8_t ecc = QRCODE_ECC_MEDIUM, options = 0;
     int inkIsDark = 0, scale = 8, i;
     QRCode qrcode;
 
@@ -90,6 +93,8 @@ int main(int argc, char **argv) {
         const char *arg = argv[i];
         if (strcmp(arg, "-i") == 0) {
             inkIsDark = 1;
+        } else if (strcmp(arg, "-u") == 0) {
+            options = QRCODE_OPTION_UTF8;
         } else if (strcmp(arg, "-l") == 0 && i + 1 < argc && strlen(argv[i + 1]) == 1 &&
                    strchr(levels, argv[i + 1][0])) {
             ecc = (uint8_t)(strchr(levels, argv[++i][0]) - levels);
@@ -109,12 +114,18 @@ int main(int argc, char **argv) {
         return usage(argv[0]);
 
     /* Version 0: the smallest version of the built range that holds the text. */
-    if (qrcode_initText(&qrcode, modules, QRCODE_VERSION_AUTO, ecc, text) != 0) {
+    if (qrcode_initTextWith(&qrcode, modules, QRCODE_VERSION_AUTO, ecc, text, options) != 0) {
+        static const char *const modeNames[3] = {"digits", "alphanumeric characters", "bytes"};
+        size_t length = strlen(text);
+        uint16_t counted = (uint16_t)(length > QRCODE_MAX_LENGTH ? QRCODE_MAX_LENGTH : length);
+        int8_t mode = qrcode_getMode((const uint8_t *)text, counted);
         fprintf(stderr,
-                "%s: the text (%u bytes) does not fit version %d at level %c. Use a lower "
-                "level, shorter or upper-case text, or build Tamsel with a larger "
-                "QRCODE_MAX_VERSION.\n",
-                argv[0], (unsigned)strlen(text), QRCODE_MAX_VERSION, levels[ecc]);
+                "%s: the text (%u bytes) does not fit version %d at level %c, which holds "
+                "%u %s. Use a lower level, shorter or upper-case text, or build Tamsel with a "
+                "larger QRCODE_MAX_VERSION.\n",
+                argv[0], (unsigned)length, QRCODE_MAX_VERSION, levels[ecc],
+                (unsigned)qrcode_getCapacity(QRCODE_VERSION_AUTO, ecc, (uint8_t)mode, options),
+                modeNames[mode]);
         return 1;
     }
 

@@ -250,9 +250,9 @@ TEST(CompactDataEncoding, BitsPerModeAndText) {
         Stream s(3, 1);
         std::vector<uint8_t> data = bytesOf(c.text);
         ASSERT_EQ(getDataMode(data.data(), uint16_t(data.size())), c.mode);
-        encodeDataCodewords(&s.bb, data.data(), uint16_t(data.size()), 3, c.mode);
+        encodeDataCodewords(&s.bb, data.data(), uint16_t(data.size()), 3, c.mode, false);
         EXPECT_EQ(s.bb.bitCount, c.bits);
-        EXPECT_EQ(getSegmentBits(3, c.mode, uint16_t(data.size())), c.bits);
+        EXPECT_EQ(getSegmentBits(3, c.mode, uint16_t(data.size()), false), c.bits);
         if (c.hexBytes != nullptr) {
             EXPECT_EQ(hex(s.first((c.bits + 7) / 8).data(), (c.bits + 7) / 8), c.hexBytes);
         }
@@ -261,11 +261,11 @@ TEST(CompactDataEncoding, BitsPerModeAndText) {
 
 TEST(CompactDataEncoding, BitCountFormulasOverAllLengths) {
     for (uint16_t n = 0; n < 300; n++) {
-        EXPECT_EQ(getSegmentBits(3, 0, n), 14u + 10u * (n / 3) + (n % 3 == 0 ? 0 : n % 3 == 1 ? 4 : 7));
-        EXPECT_EQ(getSegmentBits(3, 1, n), 13u + 11u * (n / 2) + 6u * (n % 2));
-        EXPECT_EQ(getSegmentBits(3, 2, n), 12u + 8u * n);
+        EXPECT_EQ(getSegmentBits(3, 0, n, false), 14u + 10u * (n / 3) + (n % 3 == 0 ? 0 : n % 3 == 1 ? 4 : 7));
+        EXPECT_EQ(getSegmentBits(3, 1, n, false), 13u + 11u * (n / 2) + 6u * (n % 2));
+        EXPECT_EQ(getSegmentBits(3, 2, n, false), 12u + 8u * n);
     }
-    EXPECT_EQ(getSegmentBits(3, 2, 65535), 12u + 8u * 65535u);  // no 16-bit wrap
+    EXPECT_EQ(getSegmentBits(3, 2, 65535, false), 12u + 8u * 65535u);  // no 16-bit wrap
 }
 
 TEST(CompactDataEncoding, CharacterClasses) {
@@ -855,7 +855,7 @@ TEST(CompactPipeline, SymbolCarriesTheExpectedCodewords) {
             Stream seg(3, 1);  // one block: the segment's bits in order
             std::vector<uint8_t> bytes = bytesOf(c.text);
             encodeDataCodewords(&seg.bb, bytes.data(), uint16_t(bytes.size()), 3,
-                                getDataMode(bytes.data(), uint16_t(bytes.size())));
+                                getDataMode(bytes.data(), uint16_t(bytes.size())), false);
             EXPECT_EQ(hex(data.data(), data.size()), hex(seg.first(data.size()).data(), data.size()));
         }
         // Pad bytes alternate EC 11 up to the end; the last pad of HELLO at LOW is EC.

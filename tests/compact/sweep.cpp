@@ -114,16 +114,28 @@ QRCode scrambledRecord() {
     return record;
 }
 
+}  // namespace
+
+// qrcode_initText and qrcode_initBytes of the build linked in, through
+// range_entry.c, which is compiled with that build's range.
+extern "C" std::int8_t sweep_initText(QRCode* qrcode, std::uint8_t* modules, std::uint8_t version,
+                                      std::uint8_t ecc, const char* data);
+extern "C" std::int8_t sweep_initBytes(QRCode* qrcode, std::uint8_t* modules,
+                                       std::uint8_t version, std::uint8_t ecc,
+                                       const std::uint8_t* data, std::uint16_t length);
+
+namespace {
+
 int8_t encodeCompact(const Case& c, QRCode* record, std::uint8_t* grid) {
     // Texts without NUL go through initText as a caller of strings would; the
     // others through initBytes.
     if (c.text.find('\0') == std::string::npos)
-        return qrcode_initText(record, grid, static_cast<std::uint8_t>(c.version),
-                               static_cast<std::uint8_t>(c.level), c.text.c_str());
-    return qrcode_initBytes(record, grid, static_cast<std::uint8_t>(c.version),
-                            static_cast<std::uint8_t>(c.level),
-                            reinterpret_cast<const std::uint8_t*>(c.text.data()),
-                            static_cast<std::uint16_t>(c.text.size()));
+        return sweep_initText(record, grid, static_cast<std::uint8_t>(c.version),
+                              static_cast<std::uint8_t>(c.level), c.text.c_str());
+    return sweep_initBytes(record, grid, static_cast<std::uint8_t>(c.version),
+                           static_cast<std::uint8_t>(c.level),
+                           reinterpret_cast<const std::uint8_t*>(c.text.data()),
+                           static_cast<std::uint16_t>(c.text.size()));
 }
 
 std::string firstDifference(const QrCode& reference, const QRCode& record) {

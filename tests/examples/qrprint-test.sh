@@ -52,6 +52,21 @@ for c in "${cases[@]}"; do
     [ "$got" = "$text" ] || fail "PGM image read as \"$got\", expected \"$text\""
 done
 
+# With -u the UTF-8 text is marked as such (ECI), and zbarimg converting
+# text as it does by default (no -Sbinary) shows it exactly as written.
+text="Grüße, 東京"
+for level in L H; do
+    if ! "$qrprint" -u -l "$level" -s 4 -o "$work/utf8.pgm" "$text" >"$work/utf8.txt"; then
+        fail "qrprint -u -l $level \"$text\" failed"
+        continue
+    fi
+    got=$("$reader" blocks-light <"$work/utf8.txt" 2>"$work/reader.log")
+    [ "$got" = "$text" ] || fail "-u: terminal symbol read as \"$got\", expected \"$text\""
+    got=$("$zbarimg" --quiet --raw -Sdisable -Sqrcode.enable "$work/utf8.pgm")
+    echo "zbarimg, default character sets: \"$got\""
+    [ "$got" = "$text" ] || fail "-u -l $level: PGM image read as \"$got\", expected \"$text\""
+done
+
 # Data longer than any version holds: a message, status 1, nothing printed.
 long=$(printf '%3000s' '' | tr ' ' x)
 "$qrprint" "$long" >"$work/long.txt" 2>"$work/long.err"

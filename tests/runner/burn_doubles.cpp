@@ -4,9 +4,9 @@
 // known amount of processor time per case (burn.hpp), so that the test sees
 // which timing window, if any, encloses it.
 //
-// Seam: the program is linked with --wrap for qrcode_initText,
-// qrcode_getModule and tessel::QrCode::encodeText (by its mangled name,
-// ENCODE_TEXT_SYMBOL from the build). The linker sends runner/main.cpp's calls
+// Seam: the program is linked with --wrap for qrcode_initText (by its link
+// name, INIT_TEXT_SYMBOL from the build), qrcode_getModule and
+// tessel::QrCode::encodeText (by its mangled name, ENCODE_TEXT_SYMBOL). The linker sends runner/main.cpp's calls
 // of each to __wrap_<symbol>, defined here, and resolves __real_<symbol> to
 // the product's own definition in the unchanged libraries; a wrong name fails
 // the link. run-tests itself is linked without the option and without this file.
@@ -19,8 +19,8 @@
 #include "burn.hpp"
 #include "tamsel.h"
 
-extern "C" decltype(qrcode_initText) realInitText __asm__("__real_qrcode_initText");
-extern "C" decltype(qrcode_initText) burningInitText __asm__("__wrap_qrcode_initText");
+extern "C" decltype(qrcode_initText) realInitText __asm__("__real_" INIT_TEXT_SYMBOL);
+extern "C" decltype(qrcode_initText) burningInitText __asm__("__wrap_" INIT_TEXT_SYMBOL);
 extern "C" decltype(qrcode_getModule) realGetModule __asm__("__real_qrcode_getModule");
 extern "C" decltype(qrcode_getModule) burningGetModule __asm__("__wrap_qrcode_getModule");
 tessel::QrCode realEncodeText(const char* text, int version, const tessel::QrCode::Ecc& level)

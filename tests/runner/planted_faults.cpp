@@ -3,19 +3,20 @@
 // encoder draws every case, then four cases get a planted fault
 // (planted_faults.hpp), so that run-tests must report them.
 //
-// Seam: the program is linked with --wrap=qrcode_initText. The linker sends
-// runner/main.cpp's calls of qrcode_initText to __wrap_qrcode_initText,
-// defined here, and resolves __real_qrcode_initText to the product's own
-// function in the unchanged version-3 library that run-tests links. run-tests
-// itself is linked without the option and without this file.
+// Seam: the program is linked with --wrap for qrcode_initText (by its link
+// name, INIT_TEXT_SYMBOL from the build). The linker sends runner/main.cpp's
+// calls of it to __wrap_<symbol>, defined here, and resolves __real_<symbol>
+// to the product's own function in the unchanged version-3 library that
+// run-tests links. run-tests itself is linked without the option and without
+// this file.
 #include <cstdint>
 #include <cstring>
 
 #include "planted_faults.hpp"
 #include "tamsel.h"
 
-extern "C" decltype(qrcode_initText) realInitText __asm__("__real_qrcode_initText");
-extern "C" decltype(qrcode_initText) plantedInitText __asm__("__wrap_qrcode_initText");
+extern "C" decltype(qrcode_initText) realInitText __asm__("__real_" INIT_TEXT_SYMBOL);
+extern "C" decltype(qrcode_initText) plantedInitText __asm__("__wrap_" INIT_TEXT_SYMBOL);
 
 namespace {
 

@@ -54,17 +54,17 @@ DecodeResult failure(std::string why) {
     return r;
 }
 
-}  // namespace
-
-DecodeResult decodeImage(const GreyImage& image) {
+DecodeResult decode(const GreyImage& image, bool binary) {
     std::unique_ptr<zbar_image_scanner_t, ScannerDeleter> scanner(zbar_image_scanner_create());
     if (!scanner)
         return failure("zbar: cannot create an image scanner");
-    // Only QR symbols, and no text conversion: by default zbar guesses a character
-    // set and re-encodes byte-mode data as UTF-8, which would hide the raw bytes.
+    // Only QR symbols. Binary: no text conversion, since by default zbar takes
+    // the character set from an ECI designator or guesses one, and re-encodes
+    // byte-mode data as UTF-8, which would hide the raw bytes.
     zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
     zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    if (zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_BINARY, 1) != 0)
+    if (binary &&
+        zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_BINARY, 1) != 0)
         return failure("zbar: this zbar cannot return binary data (ZBAR_CFG_BINARY refused)");
 
     std::unique_ptr<zbar_image_t, ImageDeleter> zimage(zbar_image_create());
@@ -119,6 +119,16 @@ DecodeResult decodeImage(const GreyImage& image) {
     r.data.assign(reinterpret_cast<const std::uint8_t*>(bytes),
                   reinterpret_cast<const std::uint8_t*>(bytes) + length);
     return r;
+}
+
+}  // namespace
+
+DecodeResult decodeImage(const GreyImage& image) {
+    return decode(image, true);
+}
+
+DecodeResult decodeImageAsText(const GreyImage& image) {
+    return decode(image, false);
 }
 
 DecodeResult decodeSymbol(int side, const ModulePredicate& isDark, int scale, int border) {

@@ -34,6 +34,9 @@ GreyImage renderSymbol(int side, const std::vector<bool>& darkRowMajor, int scal
 
 // Exactly one QR symbol must be found; its bytes come back unconverted.
 DecodeResult decodeImage(const GreyImage& image);
+// The same, read as zbar shows text by default: in the character set that an
+// ECI designator names, or that zbar guesses without one, converted to UTF-8.
+DecodeResult decodeImageAsText(const GreyImage& image);
 
 DecodeResult decodeSymbol(int side, const ModulePredicate& isDark, int scale = 3,
                           int border = 4);
