@@ -439,20 +439,13 @@ static void getFunctionLine(const Geometry *g, uint8_t n, uint8_t *line) {
 /* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
 
 /* Bits set in a lane (or a byte). */
-#if LANE_BITS == 8
-static uint8_t popcountLane(uint8_t v) {
-    v = (uint8_t)(v - (((unsigned)v >> 1) & 0x55u));
-    v = (uint8_t)((v & 0x33u) + (((unsigned)v >> 2) & 0x33u));
-    return (uint8_t)((v + ((unsigned)v >> 4)) & 0x0Fu);
-}
-#else
 static uint8_t popcountLane(lane_t v) {
-    v = (lane_t)(v - ((v >> 1) & LANE_ONES / 3u));
-    v = (lane_t)((v & LANE_ONES / 5u) + ((v >> 2) & LANE_ONES / 5u));
-    v = (lane_t)((v + (v >> 4)) & LANE_ONES / 17u);
-    return (uint8_t)((lane_t)(v * (LANE_ONES / 255u)) >> (LANE_BITS - 8));
+    const lane_t ones = LANE_ONES;
+    v = (lane_t)(v - (lane_t)((lane_t)(v >> 1) & (lane_t)(ones / 3u)));
+    v = (lane_t)((lane_t)(v & (lane_t)(ones / 5u)) + (lane_t)((lane_t)(v >> 2) & (lane_t)(ones / 5u)));
+    v = (lane_t)((lane_t)(v + (lane_t)(v >> 4)) & (lane_t)(ones / 17u));
+    return (uint8_t)((lane_t)(v * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
 }
-#endif
 
 /* Bytes of a grid of the side: QRCODE_BUFFER_SIZE at run time. */
 static uint16_t getGridBytes(uint8_t side) {
@@ -1256,15 +1249,6 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
 
 /* LANE_BITS modules of a grid from bit `shift` (0 to 7) of byte `index` on,
  * the first in the lane's top bit; bytes past the grid read as 0. */
-#if LANE_BITS == 8
-/* Both bytes shifted by a multiplication with 1 << shift, which an 8-bit
- * core does at once. */
-static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
-    uint8_t factor = bb_shiftFactor(shift);
-    uint8_t next = (uint16_t)(index + 1u) < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
-    return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
-}
-#else
 static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
     const uint8_t *data = grid->data + index;
     lane_t lane = 0;
@@ -1285,7 +1269,6 @@ static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
     }
     return (lane_t)(lane << shift | (lane_t)((unsigned)next >> (8u - shift)));
 }
-#endif
 
 /* The lane at bit `offset` and, in *left, the lane one module before it:
  * the module before the first is read when hasLeft, else taken as light. */
@@ -1520,6 +1503,8 @@ static uint16_t countDark(const BitGrid *grid) {
     uint16_t k;
     for (k = 0; k < BYTES_OF(grid); k = (uint16_t)(k + LANE_BITS / 8)) {
 #if LANE_BITS == 8
+        /* A byte straight from the grid: a lane read here costs the
+         * ATmega328P 64,000 cycles a symbol. */
         dark = (uint16_t)(dark + popcountLane(grid->data[k]));
 #else
         dark = (uint16_t)(dark + popcountLane(grid_getLane(grid, k, 0)));
@@ -1587,7 +1572,7 @@ uint16_t qrcode_getBufferSize(uint8_t version) {
     if (version > QRCODE_LARGEST_VERSION) {
         return 0;
     }
-    return getGridBytes((uint8_t)(version * 4u + 17u));
+    return getGridBytes((uint8_t)QRCODE_SIZE(version));
 }
 
 uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options) {
