@@ -45,11 +45,13 @@
 
 /* Largest per-block error-correction count over the levels of version v, and
  * over the range: exact for a one-version build, else the bound of all 30. */
+/* clang-format off */
 #define ECC_PER_BLOCK_OF(v)                                                              \
     ((v) == 1 ? 17                                                                       \
      : (v) == 3 || (v) == 4 || (v) == 5 || (v) == 7 || (v) == 8 || (v) == 13 ? 26        \
      : (v) == 2 || (v) == 6 || (v) == 10 || (v) == 12 || (v) == 17 || (v) == 19 ? 28     \
      : 30)
+/* clang-format on */
 #define MAX_ECC_PER_BLOCK \
     (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ? ECC_PER_BLOCK_OF(QRCODE_MAX_VERSION) : 30)
 
@@ -89,8 +91,8 @@ typedef uint64_t lane_t;
 #else
 #error "QRCODE_LANE_BITS must be 8, 16, 32 or 64"
 #endif
-#define LANE_ONES ((lane_t)~(lane_t)0)
-#define LANE_NOT(x) ((lane_t)~(lane_t)(x))
+#define LANE_ONES ((lane_t) ~(lane_t)0)
+#define LANE_NOT(x) ((lane_t) ~(lane_t)(x))
 
 #define MODE_NUMERIC QRCODE_MODE_NUMERIC
 #define MODE_ALPHANUMERIC QRCODE_MODE_ALPHANUMERIC
@@ -113,6 +115,7 @@ typedef struct VersionTable {
     uint8_t numErrorCorrectionBlocks[4];
 } VersionTable;
 
+/* clang-format off */
 static const VersionTable QR_TABLE VERSION_TABLE[NUM_VERSIONS] = {
 #if IN_RANGE(1)
     /*  1 */ {{  10,    7,   17,   13}, { 1,  1,  1,  1}},
@@ -235,7 +238,7 @@ static const VersionTable QR_TABLE VERSION_TABLE[NUM_VERSIONS] = {
     /* 40 */ {{1372,  750, 2430, 2040}, {49, 25, 81, 68}},
 #endif
 };
-
+/* clang-format on */
 
 static uint16_t getNumErrorCorrectionCodewords(uint8_t version, uint8_t formatCode) {
     return QR_READ_WORD(
@@ -305,9 +308,9 @@ static void getGeometry(Geometry *g, uint8_t version) {
     g->side = (uint8_t)QRCODE_SIZE(version);
     g->alignCount = count;
     if (count != 0) {
-        uint8_t step = version == 32 ? 26
-                                     : (uint8_t)((version * 4u + count * 2u + 1u) /
-                                                 (2u * count - 2u) * 2u);
+        uint8_t step = version == 32
+                           ? 26
+                           : (uint8_t)((version * 4u + count * 2u + 1u) / (2u * count - 2u) * 2u);
         g->alignPos[0] = 6;
         for (i = 1; i < count; i++) {
             g->alignPos[i] = (uint8_t)(g->side - 7u - (unsigned)(count - 1u - i) * step);
@@ -378,9 +381,9 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
     }
     for (j = 0; j != ALIGN_COUNT_OF(g); j++) {
         if (n + 2u >= g->alignPos[j] && n <= g->alignPos[j] + 2u) {
-            kind = (uint8_t)(kind | (j == 0                      ? LINE_ALIGN_FIRST
+            kind = (uint8_t)(kind | (j == 0                        ? LINE_ALIGN_FIRST
                                      : j + 1u == ALIGN_COUNT_OF(g) ? LINE_ALIGN_LAST
-                                                               : LINE_ALIGN_MIDDLE));
+                                                                   : LINE_ALIGN_MIDDLE));
             break;
         }
     }
@@ -406,7 +409,7 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
     }
     memset(line, 0, bytes);
     line[bytes - 1u] = (uint8_t)(0xFFu >> (side & 7u)); /* past the side; side is odd */
-    markSpan(line, 6, 6);                                /* the timing column */
+    markSpan(line, 6, 6);                               /* the timing column */
     if ((kind & (LINE_TOP | LINE_BOTTOM)) != 0) {
         markSpan(line, 0, 8); /* finder, separator and format at the left */
     }
@@ -423,9 +426,9 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
         /* The finders displace the first pattern of the first and the last
          * band, and the last pattern of the first band. */
         uint8_t first = (kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_MIDDLE ? 0 : 1;
-        uint8_t end = (uint8_t)((kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_FIRST
-                                    ? ALIGN_COUNT_OF(g) - 1u
-                                    : ALIGN_COUNT_OF(g));
+        uint8_t end =
+            (uint8_t)((kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_FIRST ? ALIGN_COUNT_OF(g) - 1u
+                                                                     : ALIGN_COUNT_OF(g));
         for (i = first; i < end; i++) {
             markSpan(line, (uint8_t)(g->alignPos[i] - 2u), (uint8_t)(g->alignPos[i] + 2u));
         }
@@ -442,7 +445,8 @@ static void getFunctionLine(const Geometry *g, uint8_t n, uint8_t *line) {
 static uint8_t popcountLane(lane_t v) {
     const lane_t ones = LANE_ONES;
     v = (lane_t)(v - (lane_t)((lane_t)(v >> 1) & (lane_t)(ones / 3u)));
-    v = (lane_t)((lane_t)(v & (lane_t)(ones / 5u)) + (lane_t)((lane_t)(v >> 2) & (lane_t)(ones / 5u)));
+    v = (lane_t)((lane_t)(v & (lane_t)(ones / 5u)) +
+                 (lane_t)((lane_t)(v >> 2) & (lane_t)(ones / 5u)));
     v = (lane_t)((lane_t)(v + (lane_t)(v >> 4)) & (lane_t)(ones / 17u));
     return (uint8_t)((lane_t)(v * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
 }
@@ -541,9 +545,9 @@ static uint8_t bb_shiftFactor(uint8_t shift) {
  * long block, which follows all the others.
  */
 typedef struct Blocks {
-    uint16_t numData;    /* data codewords of all blocks */
-    uint8_t count;       /* blocks */
-    uint8_t shortCount;  /* blocks of shortData codewords; the rest have one more */
+    uint16_t numData;   /* data codewords of all blocks */
+    uint8_t count;      /* blocks */
+    uint8_t shortCount; /* blocks of shortData codewords; the rest have one more */
     uint8_t shortData;
     uint8_t eccPerBlock; /* error-correction codewords of every block */
 } Blocks;
@@ -565,10 +569,9 @@ static uint8_t getBlockLength(const Blocks *blocks, uint8_t block) {
 
 /* Where data codeword `index` of `block` sits in the stream. */
 static uint16_t getDataAddress(const Blocks *blocks, uint8_t block, uint8_t index) {
-    return index < blocks->shortData
-               ? (uint16_t)((uint16_t)index * blocks->count + block)
-               : (uint16_t)((uint16_t)blocks->shortData * blocks->count + block -
-                            blocks->shortCount);
+    return index < blocks->shortData ? (uint16_t)((uint16_t)index * blocks->count + block)
+                                     : (uint16_t)((uint16_t)blocks->shortData * blocks->count +
+                                                  block - blocks->shortCount);
 }
 
 /* Appends bits to the data codewords of the stream, each codeword's bits most
@@ -745,7 +748,6 @@ static void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, u
     }
 }
 
-
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
 /*
@@ -754,6 +756,7 @@ static void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, u
  * out: the product of (x - 2^i) for i from 0 to degree - 1, worked out once
  * here rather than on every call.
  */
+/* clang-format off */
 static const uint8_t QR_TABLE RS_GENERATORS[] = {
 #if IN_RANGE(1)
     7, /* degree */
@@ -816,6 +819,7 @@ static const uint8_t QR_TABLE RS_GENERATORS[] = {
     181, 246,  72,  25,  18,  46, 228,  74, 216, 195,  11, 106, 130, 150,
 #endif
 };
+/* clang-format on */
 
 /* A field element's products with every 4-bit value n and with 16 n, built
  * once per factor on the stack: the product with any element y is then one
@@ -1071,7 +1075,7 @@ static void transposeGrid(BitGrid *grid) {
     uint8_t r, c;
     for (r = 1; r < side; r++) {
         uint16_t below = (uint16_t)((uint16_t)r * side); /* (r, c) */
-        uint16_t above = r;                               /* (c, r) */
+        uint16_t above = r;                              /* (c, r) */
         for (c = 0; c < r; c++, below++, above = (uint16_t)(above + side)) {
             bool b = getBit(grid->data, below);
             setBit(grid->data, below, getBit(grid->data, above));
@@ -1158,6 +1162,7 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
  * x = 0), for y from 0 to 11: every mask repeats with period 6 along a row
  * and 12 down a column (its condition on x y, x / 3 and y / 2 so wills it).
  */
+/* clang-format off */
 static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
     /* 0: (x + y) mod 2 = 0 */
     {0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15},
@@ -1176,6 +1181,7 @@ static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
     /* 7: ((x + y) mod 2 + (x y) mod 3) mod 2 = 0 */
     {0x2A, 0x07, 0x23, 0x15, 0x38, 0x1C, 0x2A, 0x07, 0x23, 0x15, 0x38, 0x1C},
 };
+/* clang-format on */
 
 /* Masks 8 and above invert nothing. */
 static uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
@@ -1227,7 +1233,6 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
         }
     }
 }
-
 
 /* ---- Penalty ---------------------------------------------------------------------- */
 
@@ -1292,11 +1297,12 @@ static lane_t liveLines(uint8_t first, uint8_t size) {
 #if LANE_BITS == 8
 /* Swaps the bits under mask of a[i] with those `shift` places lower in
  * a[i + step]: one step of a transpose. */
-#define SWAP_BITS(a, i, step, shift, mask)                                              \
-    do {                                                                                \
-        uint8_t t_ = (uint8_t)(((unsigned)(a)[i] ^ (unsigned)(a)[(i) + (step)] >> (shift)) & (mask)); \
-        (a)[i] = (uint8_t)((a)[i] ^ t_);                                               \
-        (a)[(i) + (step)] = (uint8_t)((a)[(i) + (step)] ^ (unsigned)t_ << (shift));    \
+#define SWAP_BITS(a, i, step, shift, mask)                                                   \
+    do {                                                                                     \
+        uint8_t t_ =                                                                         \
+            (uint8_t)(((unsigned)(a)[i] ^ (unsigned)(a)[(i) + (step)] >> (shift)) & (mask)); \
+        (a)[i] = (uint8_t)((a)[i] ^ t_);                                                     \
+        (a)[(i) + (step)] = (uint8_t)((a)[(i) + (step)] ^ (unsigned)t_ << (shift));          \
     } while (0)
 
 /* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
@@ -1336,7 +1342,6 @@ static void transposeLanes(lane_t *a) {
     }
 }
 #endif
-
 
 /*
  * Runs and finder-like windows along a group of lines, scored a chunk of
@@ -1388,8 +1393,9 @@ static void ls_flush(LineScorer *s) {
          * history still holds the zeros it started with. */
         run = (lane_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
-            runPoints = (uint16_t)(runPoints + popcountLane(run) +
-                                   (PENALTY_N1 - 1u) * popcountLane((lane_t)(run & LANE_NOT(inRun))));
+            runPoints =
+                (uint16_t)(runPoints + popcountLane(run) +
+                           (PENALTY_N1 - 1u) * popcountLane((lane_t)(run & LANE_NOT(inRun))));
         }
         inRun = run;
         same3 = same2;
@@ -1398,13 +1404,14 @@ static void ls_flush(LineScorer *s) {
         if (t >= 10) {
             /* 0000 1011101 and 1011101 0000 share dark, light, dark at 6, 5 and
              * 4 steps back and light at 1 and 9 steps back. */
-            lane_t shared = (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
+            lane_t shared =
+                (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
             if (shared != 0) {
                 /* The two differ at b[0], so no line has both. */
-                lane_t lightFirst = (lane_t)(shared & b[0] & b[-2] & b[-3] &
-                                             LANE_NOT(b[-7] | b[-8] | b[-10]));
-                lane_t lightLast = (lane_t)(shared & b[-7] & b[-8] & b[-10] &
-                                            LANE_NOT(b[0] | b[-2] | b[-3]));
+                lane_t lightFirst =
+                    (lane_t)(shared & b[0] & b[-2] & b[-3] & LANE_NOT(b[-7] | b[-8] | b[-10]));
+                lane_t lightLast =
+                    (lane_t)(shared & b[-7] & b[-8] & b[-10] & LANE_NOT(b[0] | b[-2] | b[-3]));
                 finders = (uint16_t)(finders + popcountLane((lane_t)(lightFirst | lightLast)));
             }
         }
@@ -1485,9 +1492,9 @@ static int32_t scoreRows(const BitGrid *grid, LineScorer *s) {
             for (i = 0; i < LANE_BITS; i++) {
                 uint8_t row = (uint8_t)(group + i);
                 uint16_t offset = (uint16_t)((uint16_t)row * side + column);
-                block[i] = row < side ? grid_getLane(grid, (uint16_t)(offset >> 3),
-                                                     (uint8_t)(offset & 7u))
-                                      : (lane_t)0;
+                block[i] = row < side
+                               ? grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u))
+                               : (lane_t)0;
             }
             transposeLanes(block);
             ls_added(s, (uint8_t)(side - column < LANE_BITS ? side - column : LANE_BITS));
@@ -1701,8 +1708,9 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
      * and 0x11 in turn up to the capacity. */
     {
         uint16_t aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
-        bb_appendBits(&codewords, 0,
-                      (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
+        bb_appendBits(
+            &codewords, 0,
+            (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
     }
     for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
         bb_appendBits(&codewords, padByte, 8);
@@ -1748,26 +1756,28 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
 #define PLAIN_NAME(name, params, args) \
     int8_t name params __attribute__((alias(PLAIN_STRING(QRCODE_LINK_NAME(name)))));
 #else
-#define PLAIN_NAME(name, params, args) \
-    int8_t name params;                 \
-    int8_t name params { return QRCODE_LINK_NAME(name) args; }
+#define PLAIN_NAME(name, params, args)      \
+    int8_t name params;                     \
+    int8_t name params {                    \
+        return QRCODE_LINK_NAME(name) args; \
+    }
 #endif
 #ifdef __cplusplus
 extern "C" {
 #endif
 PLAIN_NAME(qrcode_initText,
-           (QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const char *data),
+           (QRCode * qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const char *data),
            (qrcode, modules, version, ecc, data))
 PLAIN_NAME(qrcode_initBytes,
-           (QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const uint8_t *data,
+           (QRCode * qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const uint8_t *data,
             uint16_t length),
            (qrcode, modules, version, ecc, data, length))
 PLAIN_NAME(qrcode_initTextWith,
-           (QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const char *data,
+           (QRCode * qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const char *data,
             uint8_t options),
            (qrcode, modules, version, ecc, data, options))
 PLAIN_NAME(qrcode_initBytesWith,
-           (QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const uint8_t *data,
+           (QRCode * qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const uint8_t *data,
             uint16_t length, uint8_t options),
            (qrcode, modules, version, ecc, data, length, options))
 #ifdef __cplusplus
@@ -1853,8 +1863,7 @@ static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface
                       uint8_t quiet) {
     uint16_t side = px_drawnSide(qrcode, scale, quiet);
     uint8_t axis;
-    if (side == 0 || surface->pixels == NULL || surface->dark > 1u ||
-        surface->stride < lineBytes) {
+    if (side == 0 || surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes) {
         return -1;
     }
     /* (lines - 1) * stride + lineBytes - 1 must fit a size_t: only a 16-bit
@@ -1912,7 +1921,9 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
     row = (uint16_t)(row - area->quiet);
     if (row < size) {
         /* The symbol's module at the area's left edge, or past the row's end. */
-        uint16_t bit = (uint16_t)(row * size + (column < size ? column : column < 0x8000u ? size : 0u));
+        uint16_t bit = (uint16_t)(row * size + (column < size      ? column
+                                                : column < 0x8000u ? size
+                                                                   : 0u));
         module += bit >> 3;
         moduleMask = (uint8_t)(0x80u >> (bit & 7u));
     }
@@ -1977,8 +1988,8 @@ static int8_t px_draw(const QRCode *qrcode, const QRCodeSurface *surface, int16_
     }
     plan = pages ? px_plan(&area, qrcode, surface, px_bytes(surface->height), surface->width, x, y,
                            scale, quiet)
-                 : px_plan(&area, qrcode, surface, surface->height, px_bytes(surface->width), x,
-                           y, scale, quiet);
+                 : px_plan(&area, qrcode, surface, surface->height, px_bytes(surface->width), x, y,
+                           scale, quiet);
     if (plan <= 0) {
         return plan;
     }
@@ -2057,6 +2068,7 @@ uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t heig
     if (px_drawnSide(qrcode, 1, 0) == 0) {
         return 0;
     }
-    fit = px_divide(width < height ? width : height, (uint16_t)(qrcode->size + 2u * quiet), &unused);
+    fit =
+        px_divide(width < height ? width : height, (uint16_t)(qrcode->size + 2u * quiet), &unused);
     return (uint8_t)(fit > 255u ? 255u : fit);
 }

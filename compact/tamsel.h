@@ -63,8 +63,7 @@
  * plain names too, for callers that declare the functions themselves
  * (bindings, dlsym); other builds have the range-named ones alone.
  */
-#define QRCODE_LINK_NAME(name) \
-    QRCODE_LINK_NAME_EXPAND(name, QRCODE_MIN_VERSION, QRCODE_MAX_VERSION)
+#define QRCODE_LINK_NAME(name) QRCODE_LINK_NAME_EXPAND(name, QRCODE_MIN_VERSION, QRCODE_MAX_VERSION)
 #define QRCODE_LINK_NAME_EXPAND(name, min, max) QRCODE_LINK_NAME_PASTE(name, min, max)
 #define QRCODE_LINK_NAME_PASTE(name, min, max) name##_for_versions_##min##_to_##max
 #define qrcode_initText QRCODE_LINK_NAME(qrcode_initText)
@@ -87,7 +86,7 @@
 #define QRCODE_MODE_BYTE 2
 
 /* Side in modules of a version (21 for 1, 29 for 3, 177 for 40). */
-#define QRCODE_SIZE(version) ((version) * 4 + 17)
+#define QRCODE_SIZE(version) ((version)*4 + 17)
 
 /* Grid buffer bytes of a version, a constant expression: an array size in C
  * and C++ (56 for 1, 106 for 3, 3917 for 40). */
