@@ -41,7 +41,7 @@ tamsel_build(tamsel_c99_v01-40 MIN 1 MAX 40 ${qr_c99})
 # Stack probes: objects at a pinned -O2, free of the build's instrumentation,
 # with gcc's frame figures and call graph beside them (gcc 12 and later);
 # scripts/version-table.sh asks for one of every version.
-set(qr_probe OBJECT OPTIONS -O2 -fno-sanitize=all -fstack-usage)
+set(qr_probe OBJECT OPTIONS -O2 -fno-sanitize=all -fomit-frame-pointer -fstack-usage)
 set(qr_call_graph OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
   set(qr_call_graph ON)
