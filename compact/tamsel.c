@@ -283,11 +283,21 @@ static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
 #define VERSION_OF(g) ((uint8_t)QRCODE_MIN_VERSION)
 #define ALIGN_COUNT_OF(g) ((uint8_t)(QRCODE_MIN_VERSION == 1 ? 0 : QRCODE_MIN_VERSION / 7 + 2))
 #define BYTES_OF(grid) ((uint16_t)QRCODE_BUFFER_SIZE(QRCODE_MIN_VERSION))
+/* The alignment centres too: 6, then every step down from side - 7. */
+#define ALIGN_STEP                                                                   \
+    (QRCODE_MIN_VERSION == 32  ? 26u                                                 \
+     : ALIGN_COUNT_OF(0) < 2u ? 0u                                                   \
+                              : (QRCODE_MIN_VERSION * 4u + ALIGN_COUNT_OF(0) * 2u + 1u) / \
+                                    (ALIGN_COUNT_OF(0) * 2u - 2u) * 2u)
+#define ALIGN_POS_OF(g, i)                                                               \
+    ((uint8_t)((i) == 0 ? 6u                                                             \
+                        : SIDE_OF(g) - 7u - (unsigned)(ALIGN_COUNT_OF(g) - 1u - (i)) * ALIGN_STEP))
 #else
 #define SIDE_OF(g) ((g)->side)
 #define VERSION_OF(g) ((g)->version)
 #define ALIGN_COUNT_OF(g) ((g)->alignCount)
 #define BYTES_OF(grid) ((grid)->bytes)
+#define ALIGN_POS_OF(g, i) ((g)->alignPos[i])
 #endif
 
 typedef struct Geometry {
@@ -361,6 +371,7 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
     uint8_t side = SIDE_OF(g);
     uint8_t kind = 0;
     uint8_t j;
+    (void)g; /* unread in a one-version build */
     if (n == 6) {
         return LINE_TIMING;
     }
@@ -377,7 +388,7 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
         }
     }
     for (j = 0; j != ALIGN_COUNT_OF(g); j++) {
-        if (n + 2u >= g->alignPos[j] && n <= g->alignPos[j] + 2u) {
+        if (n + 2u >= ALIGN_POS_OF(g, j) && n <= ALIGN_POS_OF(g, j) + 2u) {
             kind = (uint8_t)(kind | (j == 0                      ? LINE_ALIGN_FIRST
                                      : j + 1u == ALIGN_COUNT_OF(g) ? LINE_ALIGN_LAST
                                                                : LINE_ALIGN_MIDDLE));
@@ -400,6 +411,7 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
     uint8_t side = SIDE_OF(g);
     uint8_t bytes = (uint8_t)((side + 7u) >> 3);
     uint8_t i;
+    (void)g; /* unread in a one-version build */
     if (kind == LINE_TIMING) {
         memset(line, 0xFF, bytes);
         return;
@@ -427,7 +439,7 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
                                     ? ALIGN_COUNT_OF(g) - 1u
                                     : ALIGN_COUNT_OF(g));
         for (i = first; i < end; i++) {
-            markSpan(line, (uint8_t)(g->alignPos[i] - 2u), (uint8_t)(g->alignPos[i] + 2u));
+            markSpan(line, (uint8_t)(ALIGN_POS_OF(g, i) - 2u), (uint8_t)(ALIGN_POS_OF(g, i) + 2u));
         }
     }
 }
@@ -988,7 +1000,7 @@ static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t forma
     for (i = 0; i != ALIGN_COUNT_OF(g); i++) {
         for (j = 0; j != ALIGN_COUNT_OF(g); j++) {
             if (hasAlignment(g, i, j)) {
-                drawAlignmentPattern(grid, g->alignPos[i], g->alignPos[j]);
+                drawAlignmentPattern(grid, ALIGN_POS_OF(g, i), ALIGN_POS_OF(g, j));
             }
         }
     }
