@@ -5,13 +5,17 @@
 # proven valid, and on a run that did not analyse the whole harness.
 #
 #   eva.sh [--range MIN-MAX] [--lane BITS] [--machdep M] [--precision P]
-#          [--out DIR] [--source FILE] VERSION LEVEL
+#          [--option OPT]... [--out DIR] [--source FILE] VERSION LEVEL
 #
 # --range   the build's QRCODE_MIN_VERSION-QRCODE_MAX_VERSION (default: none
 #           set, the default build)
 # --lane    QRCODE_LANE_BITS (default: the source's own choice)
-# --machdep Frama-C machine model, x86_64 (default) or x86_16 (16-bit int,
-#           16-bit pointers, as on the AVR)
+# --machdep Frama-C machine model, x86_64 (default) or x86_16 (16-bit int
+#           and size_t, as on the AVR; its pointers are 32 bits)
+# --precision  -eva-precision (default 1, or EVA_PRECISION)
+# --option  one more Frama-C option, as -name=value (repeatable), for
+#           settings that keep the analysis precise without hiding an alarm:
+#           -eva-slevel=N, -eva-auto-loop-unroll=N, -eva-domains=...
 # --source  the tamsel.c to analyse (default: the tree's); its folder must
 #           hold tamsel.h
 # Prints one line per run; on failure, the unproven properties with their
@@ -30,7 +34,13 @@ while (($# > 2)); do
     --precision) precision=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --source) source=$2; shift 2 ;;
-    --option) extra+=("$2"); shift 2 ;;
+    --option)
+      # Only settings of precision: nothing that turns an alarm off.
+      if [[ ! $2 =~ ^-eva-(slevel|auto-loop-unroll|min-loop-unroll|domains|plevel|ilevel|subdivide-non-linear|partition-history|widening-delay|split-limit|octagon-through-calls|equality-through-calls|print-callstacks)(=.*)?$ ]]; then
+        echo "eva.sh: $2 is not a precision setting" >&2
+        exit 2
+      fi
+      extra+=("$2"); shift 2 ;;
     *) echo "eva.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -53,6 +63,9 @@ if [[ -n $lane ]]; then
   name="$name-lane$lane"
 fi
 name="$name-$machdep-p$precision"
+for option in "${extra[@]}"; do
+  name="$name${option//[^a-z0-9]/_}"
+done
 out=${out:-${TMPDIR:-/tmp}/tamsel-eva}
 mkdir -p "$out"
 log="$out/$name.log"
@@ -73,7 +86,7 @@ frama-c -machdep "$machdep" \
 tenths=$((($(date +%s%N) - start) / 100000000))
 seconds="$((tenths / 10)).$((tenths % 10))"
 
-label="eva ${range:-default} lane ${lane:-auto} $machdep p$precision version $version level $level"
+label="eva ${range:-default} lane ${lane:-auto} $machdep p$precision${extra[*]:+ ${extra[*]}} version $version level $level"
 fail() {
   echo "FAIL $label: $*, ${seconds} s (log: $log)"
   exit 1
