@@ -19,7 +19,7 @@ versions=(3 10 40)
 
 command -v valgrind >/dev/null || { echo "bench-callgrind.sh: valgrind is required" >&2; exit 1; }
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQR_WITH_DECODER=OFF \
-      -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF >/dev/null
+      -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF -DQR_WITH_ANALYSIS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target "${versions[@]/#/bench_v}" >/dev/null
 
 work="$build/callgrind"

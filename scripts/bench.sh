@@ -24,7 +24,7 @@ results="$build/bench-results"
 
 if [[ "${BENCH_RUN:-1}" != 0 ]]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQR_WITH_DECODER=OFF \
-          -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF >/dev/null
+          -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF -DQR_WITH_ANALYSIS=OFF >/dev/null
     cmake --build "$build" -j "$jobs" --target "${versions[@]/#/bench_v}" >/dev/null
     mkdir -p "$results"
     for v in "${versions[@]}"; do

@@ -24,7 +24,7 @@ command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is required" >&2; exit
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DQR_FUZZ=ON -DQR_WITH_DECODER=OFF >/dev/null
+      -DQR_FUZZ=ON -DQR_WITH_DECODER=OFF -DQR_WITH_ANALYSIS=OFF >/dev/null
 cmake --build "$build" --target fuzz_compact fuzz_reference -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}"

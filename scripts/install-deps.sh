@@ -15,6 +15,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     arduino-builder arduino-core-avr      # the Arduino library's example, built for the Uno
     gcc-arm-none-eabi libnewlib-arm-none-eabi   # Cortex-M0 and M4 flash figures
     g++-multilib                          # the 32-bit host build
+    frama-c-base cppcheck clang-tidy python3   # EVA proof, MISRA report, static analysers
   )
 fi
 

@@ -24,7 +24,7 @@ cmake -S "$root" -B "$build_dir" \
     -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DQRCODE_MIN_VERSION=1 -DQRCODE_MAX_VERSION=10 \
     -DQR_GTEST_SOURCE_DIR=/usr/src/googletest \
     -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF \
-    -DQR_WITH_BENCHMARKS=OFF
+    -DQR_WITH_BENCHMARKS=OFF -DQR_WITH_ANALYSIS=OFF
 cmake --build "$build_dir" -j "$jobs"
 
 # The point of the build is lost if anything came out 64-bit.

@@ -24,7 +24,7 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-po
 # The Arduino and Cortex-M builds do not depend on the host's flags: the main
 # suite runs them once.
 cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF \
+      -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF -DQR_WITH_ANALYSIS=OFF \
       "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
 cmake --build "$asan" -j "$jobs"
 step "ASan + UBSan: the whole test suite"
@@ -44,7 +44,7 @@ run_tests_passed "$output" ||
 
 # -- 3. ThreadSanitizer on the reentrancy test --------------------------------
 step "TSan build: $tsan"
-cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_WITH_DECODER=OFF \
+cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_WITH_DECODER=OFF -DQR_WITH_ANALYSIS=OFF \
       "-DCMAKE_C_FLAGS=-fsanitize=thread" "-DCMAKE_CXX_FLAGS=-fsanitize=thread" >/dev/null
 cmake --build "$tsan" --target compact_threads_test -j "$jobs"
 step "TSan: concurrent compact encodings"

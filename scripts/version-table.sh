@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:-$root/build/version-table}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_VERSION_TABLE=ON \
-    -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF >/dev/null
+    -DQR_WITH_DECODER=OFF -DQR_WITH_AVR=OFF -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF -DQR_WITH_ANALYSIS=OFF >/dev/null
 probes=()
 for v in $(seq 1 40); do probes+=("tamsel_probe_v$v"); done
 cmake --build "$build" --target compact_stack_usage qr_version_table "${probes[@]}" -j "$jobs" >/dev/null

@@ -1,0 +1,99 @@
+/* SPDX-License-Identifier: MIT */
+/*
+ * Entry point for Frama-C's value analysis (EVA) of the compact encoder,
+ * through its public functions alone so that it holds whatever the stages
+ * inside look like. One run proves one version argument at one level:
+ *
+ *   EVA_VERSION  the version passed: 0 (automatic) or one of the range
+ *   EVA_LEVEL    the ecc argument, 0 to 3
+ *
+ * The data bytes are unknown and their length is anywhere from 0 to
+ * EVA_DATA_MAX (past every capacity); the text is unknown bytes with its
+ * NUL anywhere up to EVA_TEXT_MAX. The grid buffer is exactly as large as the
+ * interface asks for the version and is left uninitialised, so a read of a
+ * byte the encoder did not write, or a byte past the end, is an alarm.
+ * Coordinates and buffer-size arguments cover all 256 values, and every run
+ * also passes every level above 3 and every version outside the range.
+ */
+#include "tamsel.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "__fc_builtin.h"
+
+#ifndef EVA_VERSION
+#error "EVA_VERSION: the version argument of this run"
+#endif
+#ifndef EVA_LEVEL
+#error "EVA_LEVEL: the ecc argument of this run"
+#endif
+
+#if EVA_VERSION == 0
+#define EVA_BUFFER_SIZE QRCODE_MAX_BUFFER_SIZE
+#else
+#define EVA_BUFFER_SIZE QRCODE_BUFFER_SIZE(EVA_VERSION)
+#endif
+
+/* More bytes than the densest mode fits into any version: 7089 digits at
+ * version 40. The text may be 65536 bytes long, one more than the encoder
+ * takes, except where size_t is 16 bits and no object is that large. */
+#ifndef EVA_DATA_MAX
+#define EVA_DATA_MAX 8000
+#endif
+#if SIZE_MAX > 65535u
+#define EVA_TEXT_MAX 65536u
+#else
+#define EVA_TEXT_MAX EVA_DATA_MAX
+#endif
+
+/* A module at any coordinates, of a symbol or of a refused record (size 0).
+ * The two are read apart (with the encoder's return states split on the
+ * result) so that the grid a refusal left unwritten is not mixed into the
+ * symbol's. */
+static void readAnyModule(const QRCode *qrcode, int8_t result) {
+    uint8_t x = (uint8_t)Frama_C_interval(0, 255);
+    uint8_t y = (uint8_t)Frama_C_interval(0, 255);
+    if (result == 0) {
+        (void)qrcode_getModule(qrcode, x, y);
+    } else {
+        (void)qrcode_getModule(qrcode, x, y);
+    }
+}
+
+/* The final values of these are read back from the analysis log: each
+ * encoding must be able to succeed, and the bad arguments always refused. */
+int8_t bytesResult, textResult, refusedResult;
+
+int main(void) {
+    QRCode qrcode;
+    uint8_t modules[EVA_BUFFER_SIZE];
+    static uint8_t data[EVA_DATA_MAX];
+    static char text[EVA_TEXT_MAX + 1];
+    uint16_t length = (uint16_t)Frama_C_interval(0, EVA_DATA_MAX);
+    uint8_t badVersion = (uint8_t)Frama_C_interval(QRCODE_MAX_VERSION + 1, 255);
+    uint8_t badLevel = (uint8_t)Frama_C_interval(4, 255);
+
+    Frama_C_make_unknown((char *)data, sizeof data);
+    bytesResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length);
+    readAnyModule(&qrcode, bytesResult);
+
+    Frama_C_make_unknown(text, EVA_TEXT_MAX);
+    text[EVA_TEXT_MAX] = '\0';
+    textResult = qrcode_initText(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text);
+    readAnyModule(&qrcode, textResult);
+
+    /* Refusals: a level above 3, and a version past the range (or below it,
+     * where the range does not start at 1). */
+    refusedResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, badLevel, data, length);
+    refusedResult |= qrcode_initText(&qrcode, modules, badVersion, EVA_LEVEL & 3u, text);
+#if QRCODE_MIN_VERSION > 1
+    refusedResult |= qrcode_initBytes(&qrcode, modules,
+                                      (uint8_t)Frama_C_interval(1, QRCODE_MIN_VERSION - 1),
+                                      EVA_LEVEL & 3u, data, length);
+#endif
+    readAnyModule(&qrcode, refusedResult);
+
+    (void)qrcode_getBufferSize((uint8_t)Frama_C_interval(0, 255));
+    return 0;
+}
