@@ -73,14 +73,23 @@ csv="$out/$name.csv"
 rm -f "$log" "$csv"
 
 # The return states of the encoder are split on its result, so that the
-# harness reads a symbol's modules apart from a refused record's.
+# harness reads a symbol's modules apart from a refused record's. The
+# functions go by their link names, which carry the range (tamsel.h).
+min=3 max=3
+if [[ -n $range ]]; then
+  min=${range%-*} max=${range#*-}
+fi
+splits=""
+for entry in qrcode_initBytes qrcode_initText qrcode_initBytesWith qrcode_initTextWith; do
+  splits+="${splits:+,}${entry}_for_versions_${min}_to_${max}:0"
+done
 start=$(date +%s%N)
 status=0
 frama-c -machdep "$machdep" \
   -cpp-extra-args="-I$(dirname "$source") ${defines[*]}" \
   "$source" "$here/eva_harness.c" \
   -eva -eva-precision "$precision" \
-  -eva-split-return-function qrcode_initBytes:0,qrcode_initText:0 \
+  -eva-split-return-function "$splits" \
   "${extra[@]}" \
   -then -report-csv "$csv" >"$log" 2>&1 || status=$?
 tenths=$((($(date +%s%N) - start) / 100000000))
