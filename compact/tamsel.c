@@ -102,7 +102,8 @@ typedef uint64_t lane_t;
 #define PENALTY_N2 3
 #define PENALTY_N3 40
 #define PENALTY_N4 10
-#define LARGEST_PENALTY 2147483647L /* INT32_MAX needs extra macros on some C++ libcs */
+/* Penalties are counts, unsigned: a version-40 symbol scores below 2^20. */
+#define LARGEST_PENALTY 0xFFFFFFFFUL
 
 /*
  * Error-correction codewords of all blocks together and the number of
@@ -343,16 +344,12 @@ static void markSpan(uint8_t *line, uint8_t from, uint8_t to) {
     uint8_t *byte = line + (from >> 3);
     uint8_t head = (uint8_t)(0xFFu >> (from & 7u));
     uint8_t tail = (uint8_t)(0xFF00u >> ((to & 7u) + 1u));
-    uint8_t bytes = (uint8_t)((to >> 3) - (from >> 3));
-    if (bytes == 0) {
+    if ((to >> 3) == (from >> 3)) {
         *byte = (uint8_t)(*byte | (head & tail));
-        return;
+    } else { /* the next byte: a span of 9 bits reaches no further */
+        *byte = (uint8_t)(*byte | head);
+        byte[1] = (uint8_t)(byte[1] | tail);
     }
-    *byte = (uint8_t)(*byte | head);
-    while (--bytes != 0) {
-        *++byte = 0xFF;
-    }
-    byte[1] = (uint8_t)(byte[1] | tail);
 }
 
 /*
@@ -611,9 +608,10 @@ static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
 /* Appends the low `length` bits of value (0 to 16; no field of a symbol is
  * wider), most significant first. Bits are ORed into bytes still zero. */
 static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
-    uint16_t probe = (uint16_t)(length == 0 ? 0u : 1u << (length - 1u));
+    uint16_t probe = (uint16_t)(length == 0 ? 0u : 1u << ((length - 1u) & 15u));
     for (; probe != 0; probe = (uint16_t)(probe >> 1)) {
-        if ((value & probe) != 0) {
+        /* No bit lands past the data codewords, whatever the caller appends. */
+        if ((value & probe) != 0 && bucket->address < bucket->blocks->numData) {
             uint8_t *byte = bucket->last - bucket->address;
             *byte = (uint8_t)(*byte | bb_bitMask(bucket->bitCount));
         }
@@ -868,12 +866,18 @@ static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
 
 /* The generator of the given degree, as RS_GENERATORS holds it. */
 static const uint8_t *rs_getGenerator(uint8_t degree) {
-    const uint8_t *row = RS_GENERATORS;
+    uint16_t at = 0; /* a row's degree; its coefficients follow */
     uint8_t rowDegree;
-    while ((rowDegree = QR_READ_BYTE(row)) != degree) {
-        row += 1u + rowDegree;
+    /* The walk ends where a row of this degree would no longer fit; the
+     * range's degrees all have rows, so it never gets there. */
+    while (at < sizeof RS_GENERATORS - degree) {
+        rowDegree = QR_READ_BYTE(&RS_GENERATORS[at]);
+        if (rowDegree == degree) {
+            break;
+        }
+        at = (uint16_t)(at + 1u + rowDegree);
     }
-    return row + 1;
+    return &RS_GENERATORS[at < sizeof RS_GENERATORS - degree ? at + 1u : 1u];
 }
 
 /* One data codeword into the remainder, the division's step: the remainder
@@ -902,14 +906,14 @@ static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
     uint8_t block, index;
     for (block = 0; block < blocks->count; block++) {
         uint8_t length = getBlockLength(blocks, block);
-        uint8_t *out = last - blocks->numData - block;
         memset(remainder, 0, blocks->eccPerBlock);
         for (index = 0; index < length; index++) {
             rs_step(blocks->eccPerBlock, generator, *(last - getDataAddress(blocks, block, index)),
                     remainder);
         }
-        for (index = 0; index < blocks->eccPerBlock; index++, out -= blocks->count) {
-            *out = remainder[index];
+        for (index = 0; index < blocks->eccPerBlock; index++) {
+            *(last - (blocks->numData + (uint16_t)index * blocks->count + block)) =
+                remainder[index];
         }
     }
 }
@@ -1026,58 +1030,33 @@ static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t forma
     drawVersion(grid, VERSION_OF(g));
 }
 
-/* count bits of the stream from bit `start` on into dst, from its first bit:
- * stream byte k is last[-k], and `bytes` of them lie in the buffer. */
-static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, uint16_t start,
-                           uint16_t count) {
+/* The 16 bits of the stream from bit `start` on into dst[0] and dst[1],
+ * from the top bit: stream byte k is last[-k], and `bytes` of them lie in
+ * the buffer (bits past them read as 0). */
+static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, uint16_t start) {
     uint16_t index = (uint16_t)(start >> 3);
     uint8_t factor = bb_shiftFactor((uint8_t)(start & 7u));
-    uint16_t k;
-    for (k = 0; k < count; k = (uint16_t)(k + 8u), index++) {
-        uint8_t next = (uint16_t)(index + 1u) < bytes ? *(last - index - 1u) : 0u;
-        *dst++ = (uint8_t)((unsigned)*(last - index) * factor | (unsigned)next * factor >> 8);
+    uint8_t k;
+    for (k = 0; k < 2; k++, index++) {
+        uint8_t byte = index < bytes ? *(last - index) : 0u;
+        uint8_t next = index + 1u < bytes ? *(last - index - 1u) : 0u;
+        dst[k] = (uint8_t)((unsigned)byte * factor | (unsigned)next * factor >> 8);
     }
-}
-
-/* A bit pointer that walks a bit array one bit at a time, forward or back. */
-typedef struct BitCursor {
-    uint8_t *byte;
-    uint8_t mask;
-} BitCursor;
-
-static void bc_init(BitCursor *cursor, uint8_t *data, uint16_t offset) {
-    cursor->byte = data + (offset >> 3);
-    cursor->mask = bb_bitMask(offset);
-}
-
-static bool bc_get(const BitCursor *cursor) {
-    return (*cursor->byte & cursor->mask) != 0;
-}
-
-static void bc_forward(BitCursor *cursor) {
-    cursor->mask = (uint8_t)(cursor->mask >> 1);
-    if (cursor->mask == 0) {
-        cursor->mask = 0x80;
-        cursor->byte++;
-    }
-}
-
-static bool bc_take(BitCursor *cursor) {
-    bool bit = bc_get(cursor);
-    bc_forward(cursor);
-    return bit;
 }
 
 /* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
- * `offset` of data, and no other bit. */
-static void putBits(uint8_t *data, uint16_t offset, uint8_t byte, uint8_t count) {
-    uint8_t *out = data + (offset >> 3);
+ * `offset` of the grid, and no other bit. */
+static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
+    uint16_t index = (uint16_t)(offset >> 3);
+    uint8_t *out = grid->data + index;
     uint8_t shift = (uint8_t)(offset & 7u);
     uint16_t keep = grid_splitByte((uint8_t)(0xFF00u >> count), shift);
     uint16_t put = grid_splitByte(byte, shift);
     out[0] = (uint8_t)((out[0] & ~(unsigned)(keep >> 8)) | (put >> 8 & keep >> 8));
-    if ((uint8_t)keep != 0) {
-        out[1] = (uint8_t)((out[1] & ~(unsigned)(uint8_t)keep) | (put & keep & 0xFFu));
+    index++;
+    if ((uint8_t)keep != 0 && index < BYTES_OF(grid)) {
+        grid->data[index] =
+            (uint8_t)((grid->data[index] & ~(unsigned)(uint8_t)keep) | (put & keep & 0xFFu));
     }
 }
 
@@ -1087,9 +1066,9 @@ static void transposeGrid(BitGrid *grid) {
     uint8_t side = SIDE_OF(grid);
     uint8_t r, c;
     for (r = 1; r < side; r++) {
-        uint16_t below = (uint16_t)((uint16_t)r * side); /* (r, c) */
-        uint16_t above = r;                              /* (c, r) */
-        for (c = 0; c < r; c++, below++, above = (uint16_t)(above + side)) {
+        for (c = 0; c < r; c++) {
+            uint16_t below = (uint16_t)((uint16_t)r * side + c); /* (r, c) */
+            uint16_t above = (uint16_t)((uint16_t)c * side + r); /* (c, r) */
             bool b = getBit(grid->data, below);
             setBit(grid->data, below, getBit(grid->data, above));
             setBit(grid->data, above, b);
@@ -1125,41 +1104,48 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
     uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
     uint8_t *last = grid->data + BYTES_OF(grid) - 1u;
     uint8_t function[2][LINE_BYTES];
-    uint8_t bits[2 * LINE_BYTES];
+    uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top */
     uint16_t end = bitCount;
     uint8_t right, k;
     for (right = 1; right < side; right = (uint8_t)(right == 5 ? 8 : right + 2)) {
         /* Left of the timing column the pairs are odd-aligned: the direction flips. */
         bool upward = ((right & 2) == 0) ^ (right < 6);
         uint16_t left = (uint16_t)((uint16_t)(right - 1u) * side); /* the pair's left column */
-        uint16_t count = (uint16_t)(2u * (uint16_t)(side + padding));
-        BitCursor in;
         getFunctionLine(g, right, function[0]);
         getFunctionLine(g, (uint8_t)(right - 1u), function[1]);
+        /* Each chunk's bits (16 at most), the pair's last chunk first. */
         for (k = 0; k < lineBytes; k++) {
-            count = (uint16_t)(count - popcountLane(function[0][k]) - popcountLane(function[1][k]));
+            uint8_t chunk = upward ? k : (uint8_t)(lineBytes - 1u - k);
+            uint8_t take = (uint8_t)(16u - popcountLane(function[0][chunk]) -
+                                     popcountLane(function[1][chunk]));
+            end = (uint16_t)(end - take);
+            copyStreamBits(&bits[2u * chunk], last, BYTES_OF(grid), end);
         }
-        end = (uint16_t)(end - count);
-        copyStreamBits(bits, last, BYTES_OF(grid), end, count);
-        bc_init(&in, bits, 0);
         for (k = 0; k < lineBytes; k++) {
             uint8_t chunk = upward ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t rows = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
             uint8_t functionR = function[0][chunk], functionL = function[1][chunk];
             uint8_t outR = 0, outL = 0, probe, i;
+            uint16_t in = (uint16_t)((uint16_t)bits[2u * chunk] << 8 | bits[2u * chunk + 1u]);
             /* Bit 7 of a byte of a line is the first row of the eight. */
             probe = upward ? (uint8_t)(0x80u >> (rows - 1u)) : 0x80u;
             for (i = 0; i < rows; i++) {
-                if ((functionR & probe) == 0 && bc_take(&in)) {
-                    outR = (uint8_t)(outR | probe);
+                if ((functionR & probe) == 0) {
+                    if ((in & 0x8000u) != 0) {
+                        outR = (uint8_t)(outR | probe);
+                    }
+                    in = (uint16_t)(in << 1);
                 }
-                if ((functionL & probe) == 0 && bc_take(&in)) {
-                    outL = (uint8_t)(outL | probe);
+                if ((functionL & probe) == 0) {
+                    if ((in & 0x8000u) != 0) {
+                        outL = (uint8_t)(outL | probe);
+                    }
+                    in = (uint16_t)(in << 1);
                 }
                 probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
             }
-            putBits(grid->data, (uint16_t)(left + side + chunk * 8u), outR, rows);
-            putBits(grid->data, (uint16_t)(left + chunk * 8u), outL, rows);
+            putBits(grid, (uint16_t)(left + side + chunk * 8u), outR, rows);
+            putBits(grid, (uint16_t)(left + chunk * 8u), outL, rows);
         }
     }
     transposeGrid(grid);
@@ -1211,13 +1197,14 @@ static void getFlipBytes(uint8_t bits, uint8_t *flips) {
 static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
-    uint8_t function[LINE_BYTES];
+    uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips */
     uint8_t y, phase = 0, j, k, kind = 0xFF, carry;
-    uint16_t offset = 0;
-    for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
+    for (y = 0; y < side; y++) {
         uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
         uint8_t flips[3];
-        uint8_t *out = grid->data + (offset >> 3);
+        uint16_t offset = (uint16_t)((uint16_t)y * side);
+        uint16_t first = (uint16_t)(offset >> 3);
+        uint8_t *out = grid->data + first;
         uint8_t shift = (uint8_t)(offset & 7u);
         uint8_t rowKind;
         if (++phase == 12) {
@@ -1241,8 +1228,9 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
             out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
             carry = (uint8_t)m;
         }
-        if (carry != 0) {
-            out[j] = (uint8_t)(out[j] ^ carry);
+        first = (uint16_t)(first + j);
+        if (carry != 0 && first < BYTES_OF(grid)) {
+            grid->data[first] = (uint8_t)(grid->data[first] ^ carry);
         }
     }
 }
@@ -1268,34 +1256,25 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
 /* LANE_BITS modules of a grid from bit `shift` (0 to 7) of byte `index` on,
  * the first in the lane's top bit; bytes past the grid read as 0. */
 static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
-    const uint8_t *data = grid->data + index;
+    const uint8_t *data;
     lane_t lane = 0;
     uint8_t k, next = 0;
-    if ((uint16_t)(index + LANE_BITS / 8) < BYTES_OF(grid)) {
+    if (index < BYTES_OF(grid) - LANE_BITS / 8) {
         /* Inside the grid, as almost always: the lane's bytes and the next,
          * unchecked (compilers make one load of the shifts and ORs). */
+        data = grid->data + index;
         for (k = 0; k < LANE_BITS / 8; k++) {
             lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
         }
         next = data[LANE_BITS / 8];
     } else {
         for (k = 0; k < LANE_BITS / 8; k++) {
-            if ((uint16_t)(index + k) < BYTES_OF(grid)) {
-                lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
+            if (index + k < BYTES_OF(grid)) {
+                lane = (lane_t)(lane | (lane_t)grid->data[index + k] << (LANE_BITS - 8u - 8u * k));
             }
         }
     }
     return (lane_t)(lane << shift | (lane_t)((unsigned)next >> (8u - shift)));
-}
-
-/* The lane at bit `offset` and, in *left, the lane one module before it:
- * the module before the first is read when hasLeft, else taken as light. */
-static lane_t grid_getLaneAndLeft(const BitGrid *grid, uint16_t offset, bool hasLeft,
-                                  lane_t *left) {
-    lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
-    lane_t carry = hasLeft && getBit(grid->data, (uint16_t)(offset - 1u)) ? 1u : 0u;
-    *left = (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1)));
-    return b;
 }
 
 /* The lines of a group that lie inside a side: all, or the first few. */
@@ -1342,12 +1321,13 @@ static void transposeLanes(lane_t *a) {
     uint8_t width = LANE_BITS / 2;
     lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
     while (width != 0) {
-        uint8_t base, i;
-        for (base = 0; base < LANE_BITS; base = (uint8_t)(base + 2u * width)) {
-            for (i = base; i < base + width; i++) {
-                lane_t t = (lane_t)((a[i] ^ a[i + width] >> width) & low);
+        uint8_t i;
+        for (i = 0; i < LANE_BITS; i++) {
+            if ((i & width) == 0) { /* a[i] of the upper half of its sub-block */
+                uint8_t j = (uint8_t)(i | width);
+                lane_t t = (lane_t)((a[i] ^ a[j] >> width) & low);
                 a[i] = (lane_t)(a[i] ^ t);
-                a[i + width] = (lane_t)(a[i + width] ^ t << width);
+                a[j] = (lane_t)(a[j] ^ t << width);
             }
         }
         width = (uint8_t)(width >> 1);
@@ -1394,8 +1374,9 @@ static void ls_flush(LineScorer *s) {
     lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
     lane_t live = s->live;
     uint16_t runPoints = s->runPoints, finders = s->finders;
+    uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
     uint8_t k, t = s->step;
-    for (k = 0; k < s->filled; k++, t++) {
+    for (k = 0; k < filled; k++, t++) {
         const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
         lane_t same, run;
         if (t == 0) {
@@ -1436,31 +1417,32 @@ static void ls_flush(LineScorer *s) {
     s->runPoints = runPoints;
     s->finders = finders;
     s->step = t;
-    memmove(s->window, s->window + s->filled, HISTORY * sizeof(lane_t));
+    memmove(s->window, s->window + filled, HISTORY * sizeof(lane_t));
     s->filled = 0;
 }
 
-/* Where the next step goes; ls_added then counts it in. */
-static lane_t *ls_next(LineScorer *s) {
+/* Room for `steps` more steps, the chunk scored first where it has none:
+ * where they go, for ls_added to count in. */
+static lane_t *ls_next(LineScorer *s, uint8_t steps) {
+    if (s->filled > CHUNK_STEPS - steps) {
+        ls_flush(s);
+    }
     return s->window + HISTORY + s->filled;
 }
 
 static void ls_added(LineScorer *s, uint8_t steps) {
     s->filled = (uint8_t)(s->filled + steps);
-    if (s->filled == CHUNK_STEPS) {
-        ls_flush(s);
-    }
 }
 
-static int32_t ls_score(LineScorer *s) {
+static uint32_t ls_score(LineScorer *s) {
     ls_flush(s);
-    return (int32_t)s->runPoints + PENALTY_N3 * (int32_t)s->finders;
+    return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
 /* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
  * lane of a row and the lane above it show. */
-static int32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
-    int32_t result = 0;
+static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
+    uint32_t result = 0;
     uint8_t side = SIDE_OF(grid);
     uint8_t group, y;
     for (group = 0; group < side; group = (uint8_t)(group + LANE_BITS)) {
@@ -1468,13 +1450,18 @@ static int32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
         /* A square ends at its right column: none at column 0. */
         lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
         lane_t above = 0, sameAbove = 0;
-        uint16_t offset = group; /* of row y's part of the group */
         uint16_t squares = 0;
         ls_start(s, live);
-        for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
-            lane_t left;
-            lane_t b = grid_getLaneAndLeft(grid, offset, group != 0, &left);
-            lane_t same = LANE_NOT(b ^ left);
+        for (y = 0; y < side; y++) {
+            uint16_t offset = (uint16_t)((uint16_t)y * side + group); /* row y's part of the group */
+            lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
+            lane_t carry = 0; /* the module left of the group; light at column 0 */
+            lane_t same;
+            if (group != 0 &&
+                getBit(grid->data, (uint16_t)((uint16_t)y * side + (uint8_t)(group - 1u)))) {
+                carry = 1;
+            }
+            same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1))));
             if (y > 0) {
                 lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
                 if (square != 0) {
@@ -1483,10 +1470,10 @@ static int32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
             }
             above = b;
             sameAbove = same;
-            *ls_next(s) = b;
+            *ls_next(s, 1) = b;
             ls_added(s, 1);
         }
-        result += PENALTY_N2 * (int32_t)squares + ls_score(s);
+        result += PENALTY_N2 * (uint32_t)squares + ls_score(s);
     }
     return result;
 }
@@ -1494,14 +1481,14 @@ static int32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
 /* Runs and finder-like windows in rows: each block of LANE_BITS rows and
  * LANE_BITS columns is read into the window and transposed there. Steps
  * past the side stay in the last chunk unscored. */
-static int32_t scoreRows(const BitGrid *grid, LineScorer *s) {
-    int32_t result = 0;
+static uint32_t scoreRows(const BitGrid *grid, LineScorer *s) {
+    uint32_t result = 0;
     uint8_t side = SIDE_OF(grid);
     uint8_t group, column, i;
     for (group = 0; group < side; group = (uint8_t)(group + LANE_BITS)) {
         ls_start(s, liveLines(group, side));
         for (column = 0; column < side; column = (uint8_t)(column + LANE_BITS)) {
-            lane_t *block = ls_next(s);
+            lane_t *block = ls_next(s, LANE_BITS);
             for (i = 0; i < LANE_BITS; i++) {
                 uint8_t row = (uint8_t)(group + i);
                 uint16_t offset = (uint16_t)((uint16_t)row * side + column);
@@ -1536,21 +1523,23 @@ static uint16_t countDark(const BitGrid *grid) {
 /* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the
  * distance of 20 dark from 10 total, 10 |2 dark - total|, exceeds k times
  * the total and more. In 32 bits, since it exceeds 16 for large sides. */
-static int32_t scoreBalance(uint16_t dark, uint8_t side) {
+static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
     uint16_t total = (uint16_t)((uint16_t)side * side);
     uint16_t twice = (uint16_t)(dark * 2u);
     uint32_t distance = 10u * (uint32_t)(twice > total ? twice - total : total - twice);
     uint32_t bound = total;
-    int32_t result = 0;
-    while (distance > bound) {
-        result += PENALTY_N4;
+    uint8_t steps;
+    /* The distance is at most 10 total: nine steps at most. */
+    for (steps = 0; steps < 10u && distance > bound; steps++) {
         bound += total;
     }
-    return result;
+    return PENALTY_N4 * (uint32_t)steps;
 }
 
-static int32_t getPenaltyScore(const BitGrid *grid) {
+static uint32_t getPenaltyScore(const BitGrid *grid) {
     LineScorer scorer;
+    /* Only steps already added are read, but a zeroed window says so plainly. */
+    memset(scorer.window, 0, sizeof scorer.window);
     return scoreColumnsAndSquares(grid, &scorer) + scoreRows(grid, &scorer) +
            scoreBalance(countDark(grid), SIDE_OF(grid));
 }
@@ -1664,7 +1653,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     BitGrid grid;
     uint8_t formatCode, padByte, mask, i, mode;
     uint16_t capacityBits;
-    int32_t minPenalty;
+    uint32_t minPenalty;
     bool marked;
 
     if (qrcode == NULL) {
@@ -1739,7 +1728,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     mask = 0;
     minPenalty = LARGEST_PENALTY;
     for (i = 0; i < 8; i++) {
-        int32_t penalty;
+        uint32_t penalty;
         drawFormatBits(&grid, formatCode, i);
         changeMask(&grid, &geometry, i == 0 ? 8 : (uint8_t)(i - 1u), i);
         penalty = getPenaltyScore(&grid);
