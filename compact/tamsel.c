@@ -1047,16 +1047,15 @@ static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, ui
 /* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
  * `offset` of the grid, and no other bit. */
 static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
+    uint8_t *data = grid->data;
     uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t *out = grid->data + index;
     uint8_t shift = (uint8_t)(offset & 7u);
     uint16_t keep = grid_splitByte((uint8_t)(0xFF00u >> count), shift);
     uint16_t put = grid_splitByte(byte, shift);
-    out[0] = (uint8_t)((out[0] & ~(unsigned)(keep >> 8)) | (put >> 8 & keep >> 8));
-    index++;
-    if ((uint8_t)keep != 0 && index < BYTES_OF(grid)) {
-        grid->data[index] =
-            (uint8_t)((grid->data[index] & ~(unsigned)(uint8_t)keep) | (put & keep & 0xFFu));
+    data[index] = (uint8_t)((data[index] & ~(unsigned)(keep >> 8)) | (put >> 8 & keep >> 8));
+    if ((uint8_t)keep != 0 && index + 1u < BYTES_OF(grid)) {
+        data[index + 1u] =
+            (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & keep & 0xFFu));
     }
 }
 
@@ -1457,8 +1456,8 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
             lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
             lane_t carry = 0; /* the module left of the group; light at column 0 */
             lane_t same;
-            if (group != 0 &&
-                getBit(grid->data, (uint16_t)((uint16_t)y * side + (uint8_t)(group - 1u)))) {
+            /* (offset is above 0 where group is: a test the analysis reads) */
+            if (group != 0 && offset != 0 && getBit(grid->data, (uint16_t)(offset - 1u))) {
                 carry = 1;
             }
             same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1))));
