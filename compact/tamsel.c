@@ -103,7 +103,7 @@ typedef uint64_t lane_t;
 #define PENALTY_N3 40
 #define PENALTY_N4 10
 /* Penalties are counts, unsigned: a version-40 symbol scores below 2^20. */
-#define LARGEST_PENALTY 0xFFFFFFFFUL
+#define LARGEST_PENALTY ((uint32_t)0xFFFFFFFFUL)
 
 /*
  * Error-correction codewords of all blocks together and the number of
@@ -388,7 +388,7 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
             kind = (uint8_t)(kind | LINE_VERSION_LEFT);
         }
     }
-    for (j = 0; j != ALIGN_COUNT_OF(g); j++) {
+    for (j = 0; j < ALIGN_COUNT_OF(g); j++) {
         if (n + 2u >= ALIGN_POS_OF(g, j) && n <= ALIGN_POS_OF(g, j) + 2u) {
             kind = (uint8_t)(kind | (j == 0                        ? LINE_ALIGN_FIRST
                                      : j + 1u == ALIGN_COUNT_OF(g) ? LINE_ALIGN_LAST
@@ -414,10 +414,10 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
     uint8_t i;
     (void)g; /* unread in a one-version build */
     if (kind == LINE_TIMING) {
-        memset(line, 0xFF, bytes);
+        (void)memset(line, 0xFF, bytes);
         return;
     }
-    memset(line, 0, bytes);
+    (void)memset(line, 0, bytes);
     line[bytes - 1u] = (uint8_t)(0xFFu >> (side & 7u)); /* past the side; side is odd */
     markSpan(line, 6, 6);                               /* the timing column */
     if ((kind & (LINE_TOP | LINE_BOTTOM)) != 0) {
@@ -906,7 +906,7 @@ static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
     uint8_t block, index;
     for (block = 0; block < blocks->count; block++) {
         uint8_t length = getBlockLength(blocks, block);
-        memset(remainder, 0, blocks->eccPerBlock);
+        (void)memset(remainder, 0, blocks->eccPerBlock);
         for (index = 0; index < length; index++) {
             rs_step(blocks->eccPerBlock, generator, *(last - getDataAddress(blocks, block, index)),
                     remainder);
@@ -1018,8 +1018,8 @@ static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t forma
     drawFinderPattern(grid, (uint8_t)(size - 4u), 3);
     drawFinderPattern(grid, 3, (uint8_t)(size - 4u));
 
-    for (i = 0; i != ALIGN_COUNT_OF(g); i++) {
-        for (j = 0; j != ALIGN_COUNT_OF(g); j++) {
+    for (i = 0; i < ALIGN_COUNT_OF(g); i++) {
+        for (j = 0; j < ALIGN_COUNT_OF(g); j++) {
             if (hasAlignment(g, i, j)) {
                 drawAlignmentPattern(grid, ALIGN_POS_OF(g, i), ALIGN_POS_OF(g, j));
             }
@@ -1118,14 +1118,15 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
             uint8_t take = (uint8_t)(16u - popcountLane(function[0][chunk]) -
                                      popcountLane(function[1][chunk]));
             end = (uint16_t)(end - take);
-            copyStreamBits(&bits[2u * chunk], last, BYTES_OF(grid), end);
+            copyStreamBits(&bits[(uint8_t)(2u * chunk)], last, BYTES_OF(grid), end);
         }
         for (k = 0; k < lineBytes; k++) {
             uint8_t chunk = upward ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t rows = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
             uint8_t functionR = function[0][chunk], functionL = function[1][chunk];
             uint8_t outR = 0, outL = 0, probe, i;
-            uint16_t in = (uint16_t)((uint16_t)bits[2u * chunk] << 8 | bits[2u * chunk + 1u]);
+            uint8_t at = (uint8_t)(2u * chunk);
+            uint16_t in = (uint16_t)((uint16_t)bits[at] << 8 | bits[at + 1u]);
             /* Bit 7 of a byte of a line is the first row of the eight. */
             probe = upward ? (uint8_t)(0x80u >> (rows - 1u)) : 0x80u;
             for (i = 0; i < rows; i++) {
@@ -1416,7 +1417,7 @@ static void ls_flush(LineScorer *s) {
     s->runPoints = runPoints;
     s->finders = finders;
     s->step = t;
-    memmove(s->window, s->window + filled, HISTORY * sizeof(lane_t));
+    (void)memmove(s->window, s->window + filled, HISTORY * sizeof(lane_t));
     s->filled = 0;
 }
 
@@ -1538,7 +1539,7 @@ static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
 static uint32_t getPenaltyScore(const BitGrid *grid) {
     LineScorer scorer;
     /* Only steps already added are read, but a zeroed window says so plainly. */
-    memset(scorer.window, 0, sizeof scorer.window);
+    (void)memset(scorer.window, 0, sizeof scorer.window);
     return scoreColumnsAndSquares(grid, &scorer) + scoreRows(grid, &scorer) +
            scoreBalance(countDark(grid), SIDE_OF(grid));
 }
@@ -1697,7 +1698,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     grid.data = modules;
     grid.side = geometry.side;
     grid.bytes = getGridBytes(geometry.side);
-    memset(modules, 0, grid.bytes);
+    (void)memset(modules, 0, grid.bytes);
     bb_init(&codewords, modules + grid.bytes - 1u, &blocks);
     encodeDataCodewords(&codewords, data, length, version, mode, marked);
     qrcode->version = version; /* the one chosen, for version 0 */
@@ -1878,12 +1879,16 @@ static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface
     area->quiet = quiet;
     area->scale = scale;
     for (axis = 0; axis < 2u; axis++) {
-        int16_t at = axis == 0 ? x : y;
+        int16_t at = y;
         uint16_t length = axis == 0 ? surface->width : surface->height;
-        uint16_t start = (uint16_t)at;
+        uint16_t start;
         uint16_t skip = 0;
         uint16_t visible = side;
         uint16_t phase = 0;
+        if (axis == 0) {
+            at = x;
+        }
+        start = (uint16_t)at;
         if (at < 0) {
             /* 0 - at is at most 32768. */
             skip = (uint16_t)(0u - start);
@@ -1987,10 +1992,13 @@ static int8_t px_draw(const QRCode *qrcode, const QRCodeSurface *surface, int16_
     if (surface == NULL) {
         return -1;
     }
-    plan = pages ? px_plan(&area, qrcode, surface, px_bytes(surface->height), surface->width, x, y,
-                           scale, quiet)
-                 : px_plan(&area, qrcode, surface, surface->height, px_bytes(surface->width), x, y,
-                           scale, quiet);
+    if (pages) {
+        plan = px_plan(&area, qrcode, surface, px_bytes(surface->height), surface->width, x, y,
+                       scale, quiet);
+    } else {
+        plan = px_plan(&area, qrcode, surface, surface->height, px_bytes(surface->width), x, y,
+                       scale, quiet);
+    }
     if (plan <= 0) {
         return plan;
     }
