@@ -472,21 +472,14 @@ typedef struct BitGrid {
     uint8_t side;
 } BitGrid;
 
-/* 0x80 >> (offset & 7); on a narrow core in three constant shifts, where a
- * shift by a variable loops once per bit position. */
+/* 0x80 >> (offset & 7); on a narrow core from a table, where a shift by a
+ * variable loops once per bit position. */
 static uint8_t bb_bitMask(uint16_t offset) {
-    uint8_t mask;
+    static const uint8_t QR_TABLE MASKS[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
     if (WIDE_CORE) {
         return (uint8_t)(0x80u >> (offset & 7u));
     }
-    mask = (offset & 4u) != 0 ? 0x08u : 0x80u;
-    if ((offset & 2u) != 0) {
-        mask = (uint8_t)(mask >> 2);
-    }
-    if ((offset & 1u) != 0) {
-        mask = (uint8_t)(mask >> 1);
-    }
-    return mask;
+    return QR_READ_BYTE(&MASKS[offset & 7u]);
 }
 
 static bool getBit(const uint8_t *data, uint16_t offset) {
@@ -594,6 +587,7 @@ typedef struct BitBucket {
     uint16_t address;  /* byte of the codeword being filled */
     uint8_t block;     /* its block, and its place in the block */
     uint8_t index;
+    uint8_t mask; /* the next bit of the codeword */
 } BitBucket;
 
 static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
@@ -603,6 +597,7 @@ static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
     bucket->address = 0;
     bucket->block = 0;
     bucket->index = 0;
+    bucket->mask = 0x80;
 }
 
 /* Appends the low `length` bits of value (0 to 16; no field of a symbol is
@@ -613,10 +608,12 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
         /* No bit lands past the data codewords, whatever the caller appends. */
         if ((value & probe) != 0 && bucket->address < bucket->blocks->numData) {
             uint8_t *byte = bucket->last - bucket->address;
-            *byte = (uint8_t)(*byte | bb_bitMask(bucket->bitCount));
+            *byte = (uint8_t)(*byte | bucket->mask);
         }
         bucket->bitCount++;
-        if ((bucket->bitCount & 7u) == 0) {
+        bucket->mask = (uint8_t)(bucket->mask >> 1);
+        if (bucket->mask == 0) {
+            bucket->mask = 0x80;
             if (++bucket->index == getBlockLength(bucket->blocks, bucket->block)) {
                 bucket->block++;
                 bucket->index = 0;
@@ -867,17 +864,17 @@ static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
 /* The generator of the given degree, as RS_GENERATORS holds it. */
 static const uint8_t *rs_getGenerator(uint8_t degree) {
     uint16_t at = 0; /* a row's degree; its coefficients follow */
-    uint8_t rowDegree;
-    /* The walk ends where a row of this degree would no longer fit; the
-     * range's degrees all have rows, so it never gets there. */
+    /* The walk ends where a row of this degree would no longer fit. Every
+     * degree of the range has its row, so it never gets there; if it did,
+     * `degree` coefficients from the first row would still lie in the table. */
     while (at < sizeof RS_GENERATORS - degree) {
-        rowDegree = QR_READ_BYTE(&RS_GENERATORS[at]);
+        uint8_t rowDegree = QR_READ_BYTE(&RS_GENERATORS[at]);
         if (rowDegree == degree) {
-            break;
+            return &RS_GENERATORS[at + 1u];
         }
         at = (uint16_t)(at + 1u + rowDegree);
     }
-    return &RS_GENERATORS[at < sizeof RS_GENERATORS - degree ? at + 1u : 1u];
+    return &RS_GENERATORS[1];
 }
 
 /* One data codeword into the remainder, the division's step: the remainder
@@ -1299,22 +1296,19 @@ static lane_t liveLines(uint8_t first, uint8_t size) {
 
 /* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
  * corner) by swapping ever smaller sub-blocks: halves, then quarters, down
- * to single bits. Unrolled: constant indices and shifts are what an 8-bit
- * core does fast (a loop over the sub-blocks costs the ATmega328P 90 cycles
- * more a block, 93,000 a version-3 symbol). */
+ * to single bits. A loop a stage, each with its constant shift, which an
+ * 8-bit core does fast where a shift by a variable takes a step per bit. */
 static void transposeLanes(uint8_t *a) {
-    SWAP_BITS(a, 0, 4, 4, 0x0Fu);
-    SWAP_BITS(a, 1, 4, 4, 0x0Fu);
-    SWAP_BITS(a, 2, 4, 4, 0x0Fu);
-    SWAP_BITS(a, 3, 4, 4, 0x0Fu);
-    SWAP_BITS(a, 0, 2, 2, 0x33u);
-    SWAP_BITS(a, 1, 2, 2, 0x33u);
-    SWAP_BITS(a, 4, 2, 2, 0x33u);
-    SWAP_BITS(a, 5, 2, 2, 0x33u);
-    SWAP_BITS(a, 0, 1, 1, 0x55u);
-    SWAP_BITS(a, 2, 1, 1, 0x55u);
-    SWAP_BITS(a, 4, 1, 1, 0x55u);
-    SWAP_BITS(a, 6, 1, 1, 0x55u);
+    uint8_t k;
+    for (k = 0; k < 4; k++) {
+        SWAP_BITS(a, k, 4, 4, 0x0Fu);
+    }
+    for (k = 0; k < 4; k++) {
+        SWAP_BITS(a, (uint8_t)(k + (k & 2u)), 2, 2, 0x33u); /* 0, 1, 4, 5 */
+    }
+    for (k = 0; k < 4; k++) {
+        SWAP_BITS(a, (uint8_t)(2u * k), 1, 1, 0x55u);
+    }
 }
 #else
 static void transposeLanes(lane_t *a) {
