@@ -124,6 +124,7 @@ final=$(sed -n '/Values at end of function main:/,/^\[/p' "$log")
 [[ -n $final ]] || fail "the end of main was not reached"
 grep -Eq "bytesResult ∈ \{(-1; )?0\}" <<<"$final" || fail "qrcode_initBytes never succeeded"
 grep -Eq "textResult ∈ \{(-1; )?0\}" <<<"$final" || fail "qrcode_initText never succeeded"
+grep -Eq "utf8Result ∈ \{(-1; )?0\}" <<<"$final" || fail "qrcode_initBytesWith (UTF-8) never succeeded"
 grep -Eq "refusedResult ∈ \{-1\}" <<<"$final" || fail "a bad argument was not refused"
 if grep -q "by the Eva analyzer:" "$log"; then
   grep -q "by the Eva analyzer: *0 errors *0 warnings" "$log" || fail "EVA reported errors or warnings"

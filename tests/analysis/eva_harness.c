@@ -13,7 +13,9 @@
  * interface asks for the version and is left uninitialised, so a read of a
  * byte the encoder did not write, or a byte past the end, is an alarm.
  * Coordinates and buffer-size arguments cover all 256 values, and every run
- * also passes every level above 3 and every version outside the range.
+ * also passes every level above 3, every version outside the range and
+ * every unknown option. The bytes are encoded once more marked as UTF-8, and
+ * the capacity and mode queries take any arguments.
  */
 #include "tamsel.h"
 
@@ -63,7 +65,7 @@ static void readAnyModule(const QRCode *qrcode, int8_t result) {
 
 /* The final values of these are read back from the analysis log: each
  * encoding must be able to succeed, and the bad arguments always refused. */
-int8_t bytesResult, textResult, refusedResult;
+int8_t bytesResult, textResult, utf8Result, refusedResult;
 
 int main(void) {
     QRCode qrcode;
@@ -83,10 +85,17 @@ int main(void) {
     textResult = qrcode_initText(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text);
     readAnyModule(&qrcode, textResult);
 
+    /* Byte mode marked as UTF-8: the designator ahead of the data. */
+    utf8Result = qrcode_initBytesWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
+                                      QRCODE_OPTION_UTF8);
+    readAnyModule(&qrcode, utf8Result);
+
     /* Refusals: a level above 3, and a version past the range (or below it,
      * where the range does not start at 1). */
     refusedResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, badLevel, data, length);
     refusedResult |= qrcode_initText(&qrcode, modules, badVersion, EVA_LEVEL & 3u, text);
+    refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
+                                         (uint8_t)Frama_C_interval(2, 255));
 #if QRCODE_MIN_VERSION > 1
     refusedResult |= qrcode_initBytes(&qrcode, modules,
                                       (uint8_t)Frama_C_interval(1, QRCODE_MIN_VERSION - 1),
@@ -95,5 +104,8 @@ int main(void) {
     readAnyModule(&qrcode, refusedResult);
 
     (void)qrcode_getBufferSize((uint8_t)Frama_C_interval(0, 255));
+    (void)qrcode_getCapacity((uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255),
+                             (uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255));
+    (void)qrcode_getMode(data, length);
     return 0;
 }
