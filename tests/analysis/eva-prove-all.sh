@@ -27,11 +27,9 @@ while (($# > 0)); do
 done
 mkdir -p "$out"
 
-# The default build's runs take the settings of eva-ci.list.
-unrolled="--option -eva-auto-loop-unroll=64 --option -eva-slevel=35"
 runs=()
 for level in 0 1 2 3; do
-  runs+=("$unrolled 3 $level" "$unrolled 0 $level")
+  runs+=("3 $level" "0 $level")
   runs+=("--machdep x86_16 --lane 8 3 $level" "--machdep x86_16 --lane 8 0 $level")
 done
 range=(--range 1-40 --machdep "$machdep")
