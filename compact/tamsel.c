@@ -1688,6 +1688,8 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     } else if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
         return refuse(qrcode);
     }
+    /* For the value analysis (tests/analysis): each version apart from here. */
+    /*@ split version; */
 #endif
     getBlocks(&blocks, version, formatCode);
     capacityBits = (uint16_t)(blocks.numData * 8u);

@@ -57,6 +57,8 @@ static void readAnyModule(const QRCode *qrcode, int8_t result) {
     uint8_t x = (uint8_t)Frama_C_interval(0, 255);
     uint8_t y = (uint8_t)Frama_C_interval(0, 255);
     if (result == 0) {
+        /* With version 0, each version the encoder chose apart. */
+        /*@ split qrcode->version; */
         (void)qrcode_getModule(qrcode, x, y);
     } else {
         (void)qrcode_getModule(qrcode, x, y);
