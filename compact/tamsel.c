@@ -68,6 +68,25 @@
 #endif
 
 /*
+ * Inlining that -Os gets wrong for this source, measured at the default build
+ * on the ATmega328P and the Cortex-M0: INLINED puts the mode test into both
+ * its callers, so that a firmware that never asks qrcode_getMode pays no call
+ * for it (36 and 30 bytes less); when optimising for size, OUT_OF_LINE keeps
+ * three small helpers that many places call as calls (84 and 66 bytes less,
+ * for 5,000 more cycles on the ATmega328P's slowest version-3 symbol).
+ */
+#if defined(__GNUC__)
+#define INLINED inline __attribute__((always_inline))
+#else
+#define INLINED inline
+#endif
+#if defined(__GNUC__) && defined(__OPTIMIZE_SIZE__)
+#define OUT_OF_LINE __attribute__((noinline))
+#else
+#define OUT_OF_LINE
+#endif
+
+/*
  * The penalty scores LANE_BITS lines of modules at once: bytes on narrow
  * cores, 32-bit words elsewhere. QRCODE_LANE_BITS (8, 16, 32 or 64)
  * overrides that; every width scores alike.
@@ -304,12 +323,13 @@ static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
 #define BYTES_OF(grid) ((grid)->bytes)
 #define ALIGN_POS_OF(g, i) ((g)->alignPos[i])
 #endif
+#define MAX_ALIGN_COUNT 7u /* versions 35 to 40 */
 
 typedef struct Geometry {
     uint8_t version;
     uint8_t side;
-    uint8_t alignCount;  /* alignment centres along each axis */
-    uint8_t alignPos[7]; /* their coordinates, 6 first */
+    uint8_t alignCount;                /* alignment centres along each axis */
+    uint8_t alignPos[MAX_ALIGN_COUNT]; /* their coordinates, 6 first */
 } Geometry;
 
 /* Alignment centres: 6, then every step down from side - 7. */
@@ -388,7 +408,7 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
             kind = (uint8_t)(kind | LINE_VERSION_LEFT);
         }
     }
-    for (j = 0; j < ALIGN_COUNT_OF(g); j++) {
+    for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
         if (n + 2u >= ALIGN_POS_OF(g, j) && n <= ALIGN_POS_OF(g, j) + 2u) {
             kind = (uint8_t)(kind | (j == 0                        ? LINE_ALIGN_FIRST
                                      : j + 1u == ALIGN_COUNT_OF(g) ? LINE_ALIGN_LAST
@@ -482,7 +502,7 @@ static uint8_t bb_bitMask(uint16_t offset) {
     return QR_READ_BYTE(&MASKS[offset & 7u]);
 }
 
-static bool getBit(const uint8_t *data, uint16_t offset) {
+static OUT_OF_LINE bool getBit(const uint8_t *data, uint16_t offset) {
     return (data[offset >> 3] & bb_bitMask(offset)) != 0;
 }
 
@@ -499,7 +519,7 @@ static uint16_t grid_offset(const BitGrid *grid, uint8_t x, uint8_t y) {
     return (uint16_t)((uint16_t)y * SIDE_OF(grid) + x);
 }
 
-static void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool dark) {
+static OUT_OF_LINE void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool dark) {
     setBit(grid->data, grid_offset(grid, x, y), dark);
 }
 
@@ -665,15 +685,6 @@ static bool isAlphanumeric(const uint8_t *text, uint16_t length) {
     }
     return true;
 }
-
-/* Inlined into both its callers where the compiler allows it, so that a
- * firmware that never asks qrcode_getMode pays no call for the mode (36 bytes
- * on the ATmega328P, 30 on a Cortex-M0). */
-#if defined(__GNUC__)
-#define INLINED inline __attribute__((always_inline))
-#else
-#define INLINED inline
-#endif
 
 /* The first mode, in the order numeric, alphanumeric, byte, that holds every byte. */
 static INLINED uint8_t getDataMode(const uint8_t *text, uint16_t length) {
@@ -1024,8 +1035,8 @@ static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t forma
     drawFinderPattern(grid, (uint8_t)(size - 4u), 3);
     drawFinderPattern(grid, 3, (uint8_t)(size - 4u));
 
-    for (i = 0; i < ALIGN_COUNT_OF(g); i++) {
-        for (j = 0; j < ALIGN_COUNT_OF(g); j++) {
+    for (i = 0; i != ALIGN_COUNT_OF(g) && i < MAX_ALIGN_COUNT; i++) {
+        for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
             if (hasAlignment(g, i, j)) {
                 drawAlignmentPattern(grid, ALIGN_POS_OF(g, i), ALIGN_POS_OF(g, j));
             }
@@ -1189,7 +1200,7 @@ static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
 /* clang-format on */
 
 /* Masks 8 and above invert nothing. */
-static uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
+static OUT_OF_LINE uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < 8 ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
@@ -1456,7 +1467,8 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
         uint16_t squares = 0;
         ls_start(s, live);
         for (y = 0; y < side; y++) {
-            uint16_t offset = (uint16_t)((uint16_t)y * side + group); /* row y's part of the group */
+            uint16_t offset =
+                (uint16_t)((uint16_t)y * side + group); /* row y's part of the group */
             lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
             lane_t carry = 0; /* the module left of the group; light at column 0 */
             lane_t same;
