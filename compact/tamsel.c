@@ -452,7 +452,7 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
     if (QRCODE_MAX_VERSION >= 7 && (kind & LINE_VERSION_LEFT) != 0) {
         markSpan(line, 0, 5);
     }
-    if ((kind & LINE_ALIGN_MIDDLE) != 0) {
+    if ((kind & LINE_ALIGN_MIDDLE) != 0 && ALIGN_COUNT_OF(g) != 0) {
         /* The finders displace the first pattern of the first and the last
          * band, and the last pattern of the first band. */
         uint8_t first = (kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_MIDDLE ? 0 : 1;
