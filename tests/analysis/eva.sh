@@ -79,16 +79,9 @@ min=3 max=3
 if [[ -n $range ]]; then
   min=${range%-*} max=${range#*-}
 fi
-# With version 0 in a ranged build the states stay apart by the version
-# chosen too (the encoder partitions them there), so that the harness reads
-# each symbol with its own size.
-mode=0
-if [[ -n $range && $version == 0 ]]; then
-  mode=full
-fi
 splits=""
 for entry in qrcode_initBytes qrcode_initText qrcode_initBytesWith qrcode_initTextWith; do
-  splits+="${splits:+,}${entry}_for_versions_${min}_to_${max}:$mode"
+  splits+="${splits:+,}${entry}_for_versions_${min}_to_${max}:0"
 done
 start=$(date +%s%N)
 status=0

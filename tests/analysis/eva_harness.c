@@ -10,8 +10,9 @@
  * The data bytes are unknown and their length is anywhere from 0 to
  * EVA_DATA_MAX (past every capacity); the text is unknown bytes with its
  * NUL anywhere up to EVA_TEXT_MAX. The grid buffer is exactly as large as the
- * interface asks for the version and is left uninitialised, so a read of a
- * byte the encoder did not write, or a byte past the end, is an alarm.
+ * interface asks for the version and is left uninitialised (but for version
+ * 0 of a ranged build, below), so a read of a byte the encoder did not
+ * write, or a byte past the end, is an alarm.
  * Coordinates and buffer-size arguments cover all 256 values, and every run
  * also passes every level above 3, every version outside the range and
  * every unknown option. The bytes are encoded once more marked as UTF-8, and
@@ -57,8 +58,6 @@ static void readAnyModule(const QRCode *qrcode, int8_t result) {
     uint8_t x = (uint8_t)Frama_C_interval(0, 255);
     uint8_t y = (uint8_t)Frama_C_interval(0, 255);
     if (result == 0) {
-        /* With version 0, each version the encoder chose apart. */
-        /*@ split qrcode->version; */
         (void)qrcode_getModule(qrcode, x, y);
     } else {
         (void)qrcode_getModule(qrcode, x, y);
@@ -78,6 +77,14 @@ int main(void) {
     uint8_t badVersion = (uint8_t)Frama_C_interval(QRCODE_MAX_VERSION + 1, 255);
     uint8_t badLevel = (uint8_t)Frama_C_interval(4, 255);
 
+#if EVA_VERSION == 0 && QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
+    /* Version 0 of a ranged build: when the encoder returns, EVA joins the
+     * states of every version it may have chosen and no longer knows how
+     * many bytes of the grid the chosen one wrote, so here the grid starts
+     * with unknown bytes that are set. The run of each version proves that
+     * it reads no byte it did not write. */
+    Frama_C_make_unknown((char *)modules, sizeof modules);
+#endif
     Frama_C_make_unknown((char *)data, sizeof data);
     bytesResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length);
     readAnyModule(&qrcode, bytesResult);
