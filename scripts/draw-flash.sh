@@ -13,8 +13,8 @@
 #   scripts/draw-flash.sh TARGET [COMPILER SIZE]
 #
 # TARGET is atmega328p (avr-gcc, avr-size) or cortex-m0 (arm-none-eabi-gcc,
-# arm-none-eabi-size, linked against newlib-nano without system calls); COMPILER and SIZE
-# name other tools. The work files go to a temporary folder, or to
+# arm-none-eabi-size, linked against newlib-nano without system calls);
+# COMPILER and SIZE name other tools. The work files go to a temporary folder, or to
 # QR_DRAW_FLASH_WORK.
 set -euo pipefail
 
