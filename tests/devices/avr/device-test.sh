@@ -29,6 +29,14 @@ CLOCK_HZ=16000000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+# The bytes where two hex strings differ, as " index:device/host".
+byteDiffs() {
+    local device=$1 host=$2 b diffs=""
+    for ((b = 0; b < ${#host}; b += 2)); do
+        [ "${host:b:2}" = "${device:b:2}" ] || diffs+=" $((b / 2)):${device:b:2}/${host:b:2}"
+    done
+    printf '%s' "$diffs"
+}
 fail() {
     echo "FAIL: $*"
     failed=1
@@ -83,12 +91,7 @@ for ((i = 0; i < cases; ++i)); do
         elif [ "$tag" = C ]; then
             fail "case $i ($name): record differs: device \"${got#C $i }\", host \"${want#C $i }\""
         else
-            w=${want#G $i } g=${got#G $i }
-            diffs=""
-            for ((b = 0; b < ${#w}; b += 2)); do
-                [ "${w:b:2}" = "${g:b:2}" ] || diffs+=" $((b / 2)):${g:b:2}/${w:b:2}"
-            done
-            fail "case $i ($name): grid bytes differ (byte:device/host):$diffs"
+            fail "case $i ($name): grid bytes differ (byte:device/host):$(byteDiffs "${got#G $i }" "${want#G $i }")"
         fi
     done
 done
@@ -103,10 +106,7 @@ if grep -q '^S ' "$work/host"; then
     done
     want=$(sed -n 's/^F //p' "$work/host" | tr -d '\n') got=$(sed -n 's/^F //p' "$work/device" | tr -d '\n')
     if [ -z "$got" ] || [ "$want" != "$got" ]; then
-        diffs=""
-        for ((b = 0; b < ${#want}; b += 2)); do
-            [ "${want:b:2}" = "${got:b:2}" ] || diffs+=" $((b / 2)):${got:b:2}/${want:b:2}"
-        done
+        diffs=$(byteDiffs "$got" "$want")
         fail "drawing: the page framebuffer differs (byte:device/host):${diffs:0:400}"
     else
         echo "Drawing: the 128 x 64 page framebuffer ($((${#got} / 2)) bytes) and $(grep -c '^R ' \
