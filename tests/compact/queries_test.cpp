@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The run-time questions a caller asks before it encodes (buffer size,
 // capacity, mode) and the arguments it may get wrong (null pointers, bits of
-// options). Built against the default range and against wider ones: every
+// options). Built against the default range, 1-40 and 7-12: every
 // expectation is written in terms of the range the header was given, which
 // is the library's.
 #include "tamsel.h"
@@ -15,48 +15,35 @@
 
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
+#include "facts.hpp"
+#include "guarded.hpp"
+#include "reference_levels.hpp"
 
 namespace {
 
+using qrtest::referenceLevel;
+using qrtest::refusedRecordDifference;
 using tessel::QrCode;
 using tessel::QrSegment;
 
-constexpr std::size_t kGuard = 32;
-constexpr std::uint8_t kFill = 0xC3;
+constexpr std::uint8_t kRecordFill = 0x5A;
 
-// A grid buffer of `bytes` between guard bytes, and a record between guards,
-// all filled with patterns no encoder output resembles.
+// A grid buffer of n bytes between guard bytes, and a record between guards
+// with every byte kRecordFill: patterns no encoder output resembles.
 struct Guarded {
-    std::vector<std::uint8_t> grid;
-    struct {
-        std::uint8_t before[kGuard];
-        QRCode record;
-        std::uint8_t after[kGuard];
-    } rec;
-    std::size_t bytes;
+    qrtest::GuardedGrid grid;
+    qrtest::GuardedRecord rec{kRecordFill};
 
-    explicit Guarded(std::size_t n) : grid(kGuard + n + kGuard, kFill), bytes(n) {
-        std::memset(&rec, 0x5A, sizeof rec);
-    }
-    std::uint8_t* modules() { return grid.data() + kGuard; }
-    QRCode* record() { return &rec.record; }
-    bool guardsIntact() const {
-        for (std::size_t i = 0; i < kGuard; i++)
-            if (grid[i] != kFill || grid[kGuard + bytes + i] != kFill ||
-                rec.before[i] != 0x5A || rec.after[i] != 0x5A)
-                return false;
-        return true;
-    }
-    bool gridUntouched() const {
-        for (std::uint8_t b : grid)
-            if (b != kFill) return false;
-        return true;
-    }
+    explicit Guarded(std::size_t n) : grid(n) {}
+    std::uint8_t* modules() { return grid.grid(); }
+    QRCode* record() { return rec.get(); }
+    bool guardsIntact() const { return grid.untouchedOutside(grid.size()) && rec.guardsIntact(); }
+    bool gridUntouched() const { return grid.untouched(); }
 };
 
 std::string textOf(std::uint8_t mode, std::size_t n) {
     static const char digits[] = "0123456789";
-    static const char alnum[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+    const char* alnum = qrtest::kAlphanumericSet;
     static const char bytes[] = "tamsel, gr\xC3\xBC\xC3\x9F" "e!";  // lower case: byte mode
     std::string s;
     for (std::size_t i = 0; i < n; i++)
@@ -64,12 +51,6 @@ std::string textOf(std::uint8_t mode, std::size_t n) {
              : mode == QRCODE_MODE_ALPHANUMERIC ? alnum[(i * 7 + 10) % 45]
                                                 : bytes[i % (sizeof bytes - 1)];
     return s;
-}
-
-const QrCode::Ecc& referenceLevel(int ecc) {
-    static const QrCode::Ecc* const levels[4] = {&QrCode::Ecc::LOW, &QrCode::Ecc::MEDIUM,
-                                                  &QrCode::Ecc::QUARTILE, &QrCode::Ecc::HIGH};
-    return *levels[ecc];
 }
 
 // The most characters of the mode that the reference encoder fits into the
@@ -271,15 +252,10 @@ TEST(CompactQueries, NullPointersAreRefused) {
             EXPECT_TRUE(g.gridUntouched());
             EXPECT_TRUE(g.guardsIntact());
             if (c.record) {
-                EXPECT_EQ(g.record()->version, 0);
-                EXPECT_EQ(g.record()->size, 0);
-                EXPECT_EQ(g.record()->ecc, 1);
-                EXPECT_EQ(g.record()->modules, modules);
-                EXPECT_EQ(g.record()->mode, 0xEE);
-                EXPECT_EQ(g.record()->mask, 0xEE);
+                EXPECT_EQ(refusedRecordDifference(*g.record(), 0, 1, modules, 0xEE), "");
             } else {
                 QRCode untouched;
-                std::memset(&untouched, 0x5A, sizeof untouched);
+                std::memset(&untouched, kRecordFill, sizeof untouched);
                 untouched.mode = untouched.mask = 0xEE;
                 EXPECT_EQ(std::memcmp(g.record(), &untouched, sizeof untouched), 0);
             }
@@ -308,7 +284,8 @@ TEST(CompactQueries, NullDataOfLengthZeroIsTheEmptyText) {
         EXPECT_EQ(bytes.record()->version, QRCODE_MIN_VERSION);
         EXPECT_EQ(bytes.record()->mode, QRCODE_MODE_NUMERIC);
         EXPECT_EQ(bytes.record()->mask, text.record()->mask);
-        EXPECT_EQ(bytes.grid, text.grid);
+        EXPECT_EQ(std::memcmp(bytes.modules(), text.modules(), text.grid.size()), 0);
+        EXPECT_TRUE(bytes.guardsIntact());
     }
 }
 
@@ -326,12 +303,9 @@ TEST(CompactQueries, UndefinedOptionsAreRefused) {
                      : encode(g, QRCODE_MIN_VERSION, 2, "Hello", o);
             EXPECT_EQ(result, -1) << "options " << options;
             EXPECT_TRUE(g.gridUntouched());
-            EXPECT_EQ(g.record()->size, 0);
-            EXPECT_EQ(g.record()->version, text ? 0 : QRCODE_MIN_VERSION);
-            EXPECT_EQ(g.record()->ecc, 2);
-            EXPECT_EQ(g.record()->modules, g.modules());
-            EXPECT_EQ(g.record()->mode, 0xEE);
-            EXPECT_EQ(g.record()->mask, 0xEE);
+            EXPECT_EQ(refusedRecordDifference(*g.record(), text ? 0 : QRCODE_MIN_VERSION, 2,
+                                              g.modules(), 0xEE),
+                      "");
         }
     }
 }

@@ -3,7 +3,7 @@
 // symbols equal, module for module, the reference encoder's from an ECI
 // segment and a byte segment; without the request nothing changes; and zbar,
 // left to its own character-set handling, reads the marked text back as it
-// was written. Built against the default range and against 1-40.
+// was written. Built against the default range, 1-40 and 7-12.
 #include "tamsel.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +15,14 @@
 
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
+#include "reference_levels.hpp"
 #ifdef QR_TEST_WITH_ZBAR
 #include "zbar_reader.hpp"
 #endif
 
 namespace {
 
+using qrtest::referenceLevel;
 using tessel::QrCode;
 using tessel::QrSegment;
 
@@ -45,12 +47,6 @@ Symbol encode(std::uint8_t version, std::uint8_t ecc, const std::string& text,
                                     reinterpret_cast<const std::uint8_t*>(text.data()),
                                     static_cast<std::uint16_t>(text.size()), options);
     return s;
-}
-
-const QrCode::Ecc& referenceLevel(int ecc) {
-    static const QrCode::Ecc* const levels[4] = {&QrCode::Ecc::LOW, &QrCode::Ecc::MEDIUM,
-                                                  &QrCode::Ecc::QUARTILE, &QrCode::Ecc::HIGH};
-    return *levels[ecc];
 }
 
 // The reference's symbol of an ECI designator for UTF-8 and the bytes, at the
