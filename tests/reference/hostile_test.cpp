@@ -121,6 +121,10 @@ std::vector<Refusal> refusals() {
                         [s] { QrSegment::makeAlphanumeric(s); },
                         "String contains unencodable characters in alphanumeric mode"});
     }
+    for (long value : {-1L, 1000000L, 2147483647L}) {
+        rows.push_back({"makeEci of " + std::to_string(value), [value] { QrSegment::makeEci(value); },
+                        "ECI assignment value out of range"});
+    }
     struct BadAppend {
         std::uint32_t value;
         int count;

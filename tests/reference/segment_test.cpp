@@ -303,11 +303,6 @@ TEST(QrSegmentEci, DesignatorLengthFollowsTheAssignmentNumber) {
         for (int version : {1, 9, 10, 26, 27, 40})
             EXPECT_EQ(QrSegment::getTotalBits({seg}, version), 4 + seg.bitLength);
     }
-    for (long value : {-1L, 1000000L, 2147483647L}) {
-        SCOPED_TRACE(value);
-        EXPECT_EQ(thrownMessage([&] { QrSegment::makeEci(value); }),
-                  "ECI assignment value out of range");
-    }
 }
 
 // The designator and the bytes after it, then the usual terminator and pad

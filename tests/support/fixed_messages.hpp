@@ -18,6 +18,7 @@ inline const char* const kFixedMessages[] = {
     "String contains non-numeric characters",
     "String contains unencodable characters in alphanumeric mode",
     "Border must be non-negative",
+    "ECI assignment value out of range",
 };
 
 inline bool isFixedMessage(const char* message) {
