@@ -8,7 +8,7 @@ if(QR_WITH_DECODER)
 endif()
 
 # The stack of the drawing functions along their deepest chains, as
-# StackBudget measures the encoder's. When set: 248 bytes from
+# StackBudget measures the encoder's. Measured: 248 bytes from
 # qrcode_drawRows and qrcode_drawPages, 184 from qrcode_getPixelRow (gcc 12,
 # x86-64, -O2); the ATmega328P takes 88 for qrcode_drawPages (tests/devices/avr).
 if(qr_call_graph)

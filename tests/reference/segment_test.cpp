@@ -99,7 +99,7 @@ TEST(QrSegmentBuilders, RejectCharactersOutsideTheirMode) {
 }
 
 TEST(QrSegmentModeChoice, ClassifiesEveryCharacterCode) {
-    // The 45 characters of alphanumeric mode, written out independently of the table.
+    // The 45 characters of alphanumeric mode, from the test facts: not the encoder's table.
     const std::string alphanumeric = qrtest::kAlphanumericSet;
     for (int code = 1; code < 256; code++) {
         const char text[] = {static_cast<char>(code), '\0'};
