@@ -10,31 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "facts.hpp"
+#include "guarded.hpp"
 
 namespace qrtest {
 namespace {
 
 static_assert(QRCODE_MIN_VERSION == 1 && QRCODE_MAX_VERSION == 40, "built against the 1-40 library");
-
-constexpr std::size_t kGuard = 64;
-constexpr std::uint8_t kSentinel = 0xC3;
-
-struct GuardedRecord {
-    std::uint8_t before[kGuard];
-    QRCode record;
-    std::uint8_t after[kGuard];
-};
-
-bool allSentinel(const std::uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; i++)
-        if (p[i] != kSentinel) return false;
-    return true;
-}
 
 // The longest byte text of the version and level.
 std::string fillingText(int version, int level) {
@@ -56,17 +41,14 @@ TEST(CompactBufferBounds, NothingOutsideTheVersionsBufferAndTheRecordIsWritten) 
                     SCOPED_TRACE("version " + std::to_string(version) + ", level " + std::to_string(level) +
                                  ", " + std::to_string(text.size()) + " bytes, asked " + std::to_string(asked));
                     // Room for the largest symbol, guarded on both sides.
-                    std::vector<std::uint8_t> memory(kGuard + QRCODE_MAX_BUFFER_SIZE + kGuard, kSentinel);
-                    std::uint8_t* grid = memory.data() + kGuard;
+                    GuardedGrid memory(QRCODE_MAX_BUFFER_SIZE);
+                    std::uint8_t* grid = memory.grid();
                     GuardedRecord r;
-                    std::memset(&r, kSentinel, sizeof r);
-                    ASSERT_EQ(qrcode_initText(&r.record, grid, asked, std::uint8_t(level), text.c_str()), 0);
-                    ASSERT_EQ(r.record.version, version);
-                    EXPECT_TRUE(allSentinel(memory.data(), kGuard)) << "before the buffer";
-                    EXPECT_TRUE(allSentinel(grid + size, memory.size() - kGuard - size))
-                        << "after the version's " << size << " bytes";
-                    EXPECT_TRUE(allSentinel(r.before, kGuard)) << "before the record";
-                    EXPECT_TRUE(allSentinel(r.after, kGuard)) << "after the record";
+                    ASSERT_EQ(qrcode_initText(r.get(), grid, asked, std::uint8_t(level), text.c_str()), 0);
+                    ASSERT_EQ(r.get()->version, version);
+                    EXPECT_TRUE(memory.untouchedOutside(size))
+                        << "before the buffer or after the version's " << size << " bytes";
+                    EXPECT_TRUE(r.guardsIntact()) << "beside the record";
                     // The bits after the last module of the last byte are zero.
                     const unsigned side = unsigned(version) * 4 + 17;
                     const unsigned spare = unsigned(size) * 8 - side * side;
