@@ -43,6 +43,7 @@
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
 #include "fuzz_input.hpp"
+#include "guarded.hpp"
 #include "reference_levels.hpp"
 #include "tamsel.h"
 
@@ -53,73 +54,53 @@ using qrtest::referenceLevel;
 using tessel::QrCode;
 using tessel::QrSegment;
 
-constexpr std::size_t kGuard = 32;
-constexpr std::uint8_t kFill = 0xA7;
-
 // The calls the compact encoder may accept: a version of its range or 0, ecc 0 to 3.
 bool acceptable(std::uint8_t version, std::uint8_t ecc) {
     return ecc <= 3 && (version == QRCODE_VERSION_AUTO ||
                         (version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION));
 }
 
-struct GuardedRecord {
-    std::uint8_t before[kGuard];
-    QRCode record;
-    std::uint8_t after[kGuard];
-};
-
-bool guardsIntact(const GuardedRecord& g) {
-    for (std::size_t i = 0; i < kGuard; ++i)
-        if (g.before[i] != kFill || g.after[i] != kFill) return false;
-    return true;
-}
-
 struct Encoding {
-    GuardedRecord frame;
-    std::vector<std::uint8_t> buffer;  // guard, grid, guard
+    qrtest::GuardedRecord frame;
+    qrtest::GuardedGrid buffer{0};
     int8_t result = 0;
 
-    std::uint8_t* grid() { return buffer.data() + kGuard; }
+    std::uint8_t* grid() { return buffer.grid(); }
+    QRCode& record() { return *frame.get(); }
+    const QRCode& record() const { return *frame.get(); }
 };
 
 // One call through either entry, with every byte around it watched.
 void encode(Encoding& e, std::uint8_t version, std::uint8_t ecc, const std::uint8_t* data,
             std::size_t length, bool viaText) {
-    std::memset(&e.frame, kFill, sizeof e.frame);
-    const std::size_t gridBytes =
-        version == QRCODE_VERSION_AUTO ? QRCODE_MAX_BUFFER_SIZE : qrcode_getBufferSize(version);
-    e.buffer.assign(kGuard + gridBytes + kGuard, kFill);
-    for (std::size_t i = 0; i < e.buffer.size(); ++i)
-        e.buffer[i] = static_cast<std::uint8_t>(kFill + i * 13);
-    const std::vector<std::uint8_t> before = e.buffer;
+    e.frame = qrtest::GuardedRecord();
+    e.buffer = qrtest::GuardedGrid(version == QRCODE_VERSION_AUTO ? QRCODE_MAX_BUFFER_SIZE
+                                                                  : qrcode_getBufferSize(version));
 
     if (viaText) {
         const std::string text(reinterpret_cast<const char*>(data), length);
-        e.result = qrcode_initText(&e.frame.record, e.grid(), version, ecc, text.c_str());
+        e.result = qrcode_initText(&e.record(), e.grid(), version, ecc, text.c_str());
     } else {
-        e.result = qrcode_initBytes(&e.frame.record, e.grid(), version, ecc, data,
+        e.result = qrcode_initBytes(&e.record(), e.grid(), version, ecc, data,
                                     static_cast<std::uint16_t>(length));
     }
 
-    if (!guardsIntact(e.frame)) fail("write outside the record");
+    if (!e.frame.guardsIntact()) fail("write outside the record");
     if (e.result != 0 && e.result != -1) fail("result neither 0 nor -1", std::to_string(e.result));
     if (e.result == -1) {
-        if (e.buffer != before) fail("grid buffer changed by a refusal");
-        if (e.frame.record.size != 0) fail("a refused record has a size");
+        if (!e.buffer.untouched()) fail("grid buffer changed by a refusal");
+        if (e.record().size != 0) fail("a refused record has a size");
         return;
     }
     if (!acceptable(version, ecc)) fail("accepted a version outside the range or an ecc above 3");
-    const QRCode& r = e.frame.record;
+    const QRCode& r = e.record();
     if (r.version < QRCODE_MIN_VERSION || r.version > QRCODE_MAX_VERSION ||
         (version != QRCODE_VERSION_AUTO && r.version != version) ||
         r.size != QRCODE_SIZE(r.version) || r.ecc != ecc || r.mode > 2 || r.mask > 7 ||
         r.modules != e.grid())
         fail("incomplete record");
     const std::size_t written = qrcode_getBufferSize(r.version);
-    for (std::size_t i = kGuard + written; i < e.buffer.size(); ++i)
-        if (e.buffer[i] != before[i]) fail("write outside the grid buffer");
-    for (std::size_t i = 0; i < kGuard; ++i)
-        if (e.buffer[i] != before[i]) fail("write before the grid buffer");
+    if (!e.buffer.untouchedOutside(written)) fail("write before or after the grid buffer");
     const unsigned unusedBits = unsigned(written * 8 - std::size_t(r.size) * r.size);
     if ((e.grid()[written - 1] & ((1u << unusedBits) - 1)) != 0) fail("bits after the last module set");
 }
@@ -141,7 +122,7 @@ void compareWithReference(const Encoding& e, std::uint8_t version, std::uint8_t 
     const std::string text(reinterpret_cast<const char*>(data), length);
     std::uint8_t mode;
     if (e.result == 0) {
-        mode = e.frame.record.mode;
+        mode = e.record().mode;
         // A NUL is neither a digit nor alphanumeric.
         if (hasNul && mode != 2) fail("NUL byte outside byte mode");
     } else {
@@ -168,7 +149,7 @@ void compareWithReference(const Encoding& e, std::uint8_t version, std::uint8_t 
     }
 
     const QrCode qr = QrCode::encodeSegments(segments, level, first, last, -1, false);
-    const QRCode& r = e.frame.record;
+    const QRCode& r = e.record();
     if (qr.getMask() != r.mask) fail("masks differ", std::to_string(qr.getMask()) + " vs " + std::to_string(r.mask));
     for (int y = -4; y < qr.size + 4; ++y) {
         for (int x = -4; x < qr.size + 4; ++x) {
@@ -299,17 +280,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size) 
     if (std::memchr(data, 0, length) == nullptr) {
         Encoding text;
         encode(text, version, ecc, data, length, true);
-        if (text.result != bytes.result || text.buffer != bytes.buffer ||
-            (bytes.result == 0 && (text.frame.record.mode != bytes.frame.record.mode ||
-                                   text.frame.record.mask != bytes.frame.record.mask)))
+        if (text.result != bytes.result || text.buffer.size() != bytes.buffer.size() ||
+            std::memcmp(text.grid(), bytes.grid(), bytes.buffer.size()) != 0 ||
+            (bytes.result == 0 && (text.record().mode != bytes.record().mode ||
+                                   text.record().mask != bytes.record().mask)))
             fail("qrcode_initText and qrcode_initBytes disagree");
     }
 
     if (acceptable(version, ecc)) compareWithReference(bytes, version, ecc, data, length);
 
     qrtest::Input drawing(data, length);
-    checkSurface(bytes.frame.record, drawing);
-    checkPixelRow(bytes.frame.record, drawing);
-    checkScaleToFit(bytes.frame.record, drawing);
+    checkSurface(bytes.record(), drawing);
+    checkPixelRow(bytes.record(), drawing);
+    checkScaleToFit(bytes.record(), drawing);
     return 0;
 }
