@@ -50,18 +50,13 @@
 #define EVA_TEXT_MAX EVA_DATA_MAX
 #endif
 
-/* A module at any coordinates, of a symbol or of a refused record (size 0).
- * The two are read apart (with the encoder's return states split on the
- * result) so that the grid a refusal left unwritten is not mixed into the
+/* A module at any coordinates of the record a call left: a symbol's or a
+ * refused one's (size 0). eva.sh splits the encoder's return states on its
+ * result, so that the grid a refusal left unwritten is not mixed into the
  * symbol's. */
-static void readAnyModule(const QRCode *qrcode, int8_t result) {
-    uint8_t x = (uint8_t)Frama_C_interval(0, 255);
-    uint8_t y = (uint8_t)Frama_C_interval(0, 255);
-    if (result == 0) {
-        (void)qrcode_getModule(qrcode, x, y);
-    } else {
-        (void)qrcode_getModule(qrcode, x, y);
-    }
+static void readAnyModule(const QRCode *qrcode) {
+    (void)qrcode_getModule(qrcode, (uint8_t)Frama_C_interval(0, 255),
+                           (uint8_t)Frama_C_interval(0, 255));
 }
 
 /* The final values of these are read back from the analysis log: each
@@ -87,17 +82,17 @@ int main(void) {
 #endif
     Frama_C_make_unknown((char *)data, sizeof data);
     bytesResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length);
-    readAnyModule(&qrcode, bytesResult);
+    readAnyModule(&qrcode);
 
     Frama_C_make_unknown(text, EVA_TEXT_MAX);
     text[EVA_TEXT_MAX] = '\0';
     textResult = qrcode_initText(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text);
-    readAnyModule(&qrcode, textResult);
+    readAnyModule(&qrcode);
 
     /* Byte mode marked as UTF-8: the designator ahead of the data. */
     utf8Result = qrcode_initBytesWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
                                       QRCODE_OPTION_UTF8);
-    readAnyModule(&qrcode, utf8Result);
+    readAnyModule(&qrcode);
 
     /* Refusals: a level above 3, and a version past the range (or below it,
      * where the range does not start at 1). */
@@ -110,7 +105,7 @@ int main(void) {
                                       (uint8_t)Frama_C_interval(1, QRCODE_MIN_VERSION - 1),
                                       EVA_LEVEL & 3u, data, length);
 #endif
-    readAnyModule(&qrcode, refusedResult);
+    readAnyModule(&qrcode);
 
     (void)qrcode_getBufferSize((uint8_t)Frama_C_interval(0, 255));
     (void)qrcode_getCapacity((uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255),

@@ -8,6 +8,9 @@
 #
 # cmake -DREADELF=<readelf> "-DOBJECTS=<object;...>" ["-DBUDGETS=<label>=<bytes>;..."]
 #       -P object_test.cmake
+if(NOT READELF OR NOT OBJECTS)
+  message(FATAL_ERROR "usage: cmake -DREADELF=<readelf> -DOBJECTS=<object;...> [-DBUDGETS=...] -P object_test.cmake")
+endif()
 set(failed FALSE)
 foreach(object budget IN ZIP_LISTS OBJECTS BUDGETS)
   execute_process(COMMAND ${READELF} -S -W ${object} OUTPUT_VARIABLE table RESULT_VARIABLE rc)

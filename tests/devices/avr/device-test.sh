@@ -117,6 +117,8 @@ fi
 # Flash and static RAM of the encoder's object. On the AVR the read-only
 # tables live in flash and are copied to RAM at start-up as part of .data.
 read -r text data bss < <("$avr_size" "$object" | awk 'NR == 2 { print $1, $2, $3 }')
+[[ $text =~ ^[0-9]+$ && $data =~ ^[0-9]+$ && $bss =~ ^[0-9]+$ ]] ||
+    { echo "FAIL: $avr_size could not read $object"; exit 1; }
 rodata=$("$avr_size" -A "$object" | awk '$1 ~ /^\.rodata/ { s += $2 } END { print s + 0 }')
 flash=$((text + data))
 echo "Compact encoder object (avr-size $(basename "$object")): text $text, data $data, bss $bss"
@@ -128,6 +130,7 @@ echo "  static RAM: .data + .bss = $((data + bss)) bytes; constant tables copied
 # The whole device's RAM: the harness's static data (the caller's record, grid
 # buffer and text, the encoder's tables) and the stack, measured by painting.
 read -r elf_data elf_bss < <("$avr_size" "$elf" | awk 'NR == 2 { print $2, $3 }')
+[[ $elf_data =~ ^[0-9]+$ && $elf_bss =~ ^[0-9]+$ ]] || { echo "FAIL: $avr_size could not read $elf"; exit 1; }
 echo "Firmware RAM (avr-size $(basename "$elf")): .data $elf_data + .bss $elf_bss bytes of 2048"
 
 # Timer1 counts every CPU cycle, the overflow interrupts' own included.
