@@ -1120,7 +1120,8 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
     uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
     uint8_t *last = grid->data + BYTES_OF(grid) - 1u;
     uint8_t function[2][LINE_BYTES];
-    uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top */
+    uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top;
+                                          * zeroed so that the value analysis sees them set */
     uint16_t end = bitCount;
     uint8_t right, k;
     for (right = 1; right < side; right = (uint8_t)(right == 5 ? 8 : right + 2)) {
@@ -1214,7 +1215,8 @@ static void getFlipBytes(uint8_t bits, uint8_t *flips) {
 static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
-    uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips */
+    uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips; zeroed
+                                         * so that the value analysis sees it set */
     uint8_t y, phase = 0, j, k, kind = 0xFF, carry;
     for (y = 0; y < side; y++) {
         uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
@@ -1553,7 +1555,8 @@ static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
 
 static uint32_t getPenaltyScore(const BitGrid *grid) {
     LineScorer scorer;
-    /* Only steps already added are read, but a zeroed window says so plainly. */
+    /* Only steps already added are read, but the value analysis needs the
+     * window zeroed to see it. */
     (void)memset(scorer.window, 0, sizeof scorer.window);
     return scoreColumnsAndSquares(grid, &scorer) + scoreRows(grid, &scorer) +
            scoreBalance(countDark(grid), SIDE_OF(grid));
@@ -1686,7 +1689,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     marked = isMarkedUtf8(mode, options);
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
-     * does not fit it is refused by the data encoding below. */
+     * does not fit it is refused by the capacity check below. */
     if (version != QRCODE_VERSION_AUTO && version != QRCODE_MIN_VERSION) {
         return refuse(qrcode);
     }

@@ -29,8 +29,9 @@
  *
  * QRCODE_MIN_VERSION, QRCODE_MAX_VERSION: the versions a call may encode,
  * each 1 to 40, as decimal numbers. Costs 12 bytes of constant tables per
- * version in the range; the stack of one call grows with QRCODE_MAX_VERSION,
- * to about two grid buffers of that version (the README has the table).
+ * version in the range, and a row of generator coefficients for each block
+ * width its versions use; the stack of one call stays a few lines of modules
+ * at every version (the README has the table).
  *
  * QRCODE_LANE_BITS (tamsel.c alone): how many lines of modules the mask
  * scoring takes at once, 8, 16, 32 or 64. Symbols are the same at every
