@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrtest {
@@ -511,27 +512,32 @@ TEST(CompactLayout, FormatWords) {
 
 namespace {
 
-// The zigzag placement the plain way: column pairs from the right, the first
-// upward, the right module of a row before the left, passing over function
-// modules; stream bit i is bit 7 - i % 8 of byte i / 8.
-void plainPlacement(Grid &grid, const std::vector<bool> &function, const std::vector<uint8_t> &stream,
-                    int bits) {
-    const int side = grid.side();
-    int i = 0;
+// The data modules in zigzag order, the plain way: column pairs from the
+// right, the first upward, the right module of a row before the left,
+// passing over function modules and the timing column.
+std::vector<std::pair<int, int>> zigzagOrder(int side, const std::vector<bool> &function) {
+    std::vector<std::pair<int, int>> order;
     bool up = true;
     for (int right = side - 1; right >= 1; right -= 2) {
         if (right == 6) right = 5;
         for (int k = 0; k < side; k++) {
             const int y = up ? side - 1 - k : k;
             for (int x : {right, right - 1})
-                if (!function[size_t(y) * size_t(side) + size_t(x)] && i < bits) {
-                    grid.set(x, y, (stream[size_t(i / 8)] >> (7 - i % 8)) & 1);
-                    i++;
-                }
+                if (!function[size_t(y) * size_t(side) + size_t(x)]) order.emplace_back(x, y);
         }
         up = !up;
     }
-    ASSERT_EQ(i, bits);
+    return order;
+}
+
+// The zigzag placement the plain way; stream bit i is bit 7 - i % 8 of byte i / 8.
+void plainPlacement(Grid &grid, const std::vector<bool> &function, const std::vector<uint8_t> &stream,
+                    int bits) {
+    const std::vector<std::pair<int, int>> order = zigzagOrder(grid.side(), function);
+    ASSERT_GE(order.size(), size_t(bits));
+    for (int i = 0; i < bits; i++)
+        grid.set(order[size_t(i)].first, order[size_t(i)].second,
+                 (stream[size_t(i / 8)] >> (7 - i % 8)) & 1);
 }
 
 }  // namespace
@@ -796,16 +802,8 @@ std::vector<uint8_t> readCodewords(const uint8_t *grid, uint8_t mask) {
     Grid modules(29);
     std::copy(grid, grid + 106, modules.bytes.begin());
     std::vector<bool> bits;
-    bool up = true;
-    for (int right = 28; right >= 1; right -= 2) {
-        if (right == 6) right = 5;
-        for (int k = 0; k < 29; k++) {
-            int y = up ? 28 - k : k;
-            for (int x : {right, right - 1})
-                if (!function[size_t(y) * 29 + size_t(x)]) bits.push_back(modules.get(x, y) != maskInverts(mask, x, y));
-        }
-        up = !up;
-    }
+    for (const auto &[x, y] : zigzagOrder(29, function))
+        bits.push_back(modules.get(x, y) != maskInverts(mask, x, y));
     EXPECT_EQ(bits.size(), 567u);
     for (size_t i = 560; i < bits.size(); i++) EXPECT_FALSE(bits[i]) << "remainder bit " << i;
     std::vector<uint8_t> out(70, 0);
