@@ -1076,18 +1076,79 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
     }
 }
 
-/* The grid transposed in place: each module below the diagonal trades
- * places with its mirror above. */
+/* Swaps the bits under mask of a[i] with those `shift` places lower in
+ * a[i + step]: one step of a transpose. */
+#define SWAP_BITS(a, i, step, shift, mask)                                                   \
+    do {                                                                                     \
+        uint8_t t_ =                                                                         \
+            (uint8_t)(((unsigned)(a)[i] ^ (unsigned)(a)[(i) + (step)] >> (shift)) & (mask)); \
+        (a)[i] = (uint8_t)((a)[i] ^ t_);                                                     \
+        (a)[(i) + (step)] = (uint8_t)((a)[(i) + (step)] ^ (unsigned)t_ << (shift));          \
+    } while (0)
+
+/* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
+ * corner) by swapping ever smaller sub-blocks: halves, then quarters, down
+ * to single bits. A loop a stage, each with its constant shift, which an
+ * 8-bit core does fast where a shift by a variable takes a step per bit. */
+static void transposeBytes(uint8_t *a) {
+    uint8_t k;
+    for (k = 0; k < 4; k++) {
+        SWAP_BITS(a, k, 4, 4, 0x0Fu);
+    }
+    for (k = 0; k < 4; k++) {
+        SWAP_BITS(a, (uint8_t)(k + (k & 2u)), 2, 2, 0x33u); /* 0, 1, 4, 5 */
+    }
+    for (k = 0; k < 4; k++) {
+        SWAP_BITS(a, (uint8_t)(2u * k), 1, 1, 0x55u);
+    }
+}
+/* The 8 modules from bit `offset` of the grid on, the first in the top bit;
+ * bits past the grid read as 0. */
+static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
+    uint16_t index = (uint16_t)(offset >> 3);
+    uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
+    uint8_t next = index + 1u < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
+    return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
+}
+
+/* The rows from `row` on of a block of 8 by 8 modules at column `column`,
+ * rows past the side light. */
+static void getBlock(const BitGrid *grid, uint8_t row, uint8_t column, uint8_t *block) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t i;
+    for (i = 0; i < 8; i++) {
+        uint8_t y = (uint8_t)(row + i);
+        block[i] = y < side ? grid_getByte(grid, (uint16_t)((uint16_t)y * side + column)) : 0u;
+    }
+}
+
+/* Writes a block's rows that lie in the grid, each as far as the side. */
+static void putBlock(BitGrid *grid, uint8_t row, uint8_t column, const uint8_t *block) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t count = (uint8_t)(side - column < 8 ? side - column : 8);
+    uint8_t i;
+    for (i = 0; i < 8 && row + i < side; i++) {
+        putBits(grid, (uint16_t)((uint16_t)(uint8_t)(row + i) * side + column), block[i], count);
+    }
+}
+
+/* The grid transposed in place, by blocks of 8 by 8 modules: each block
+ * below the diagonal trades places with its mirror above, both transposed
+ * on the way, and each block on the diagonal is transposed where it is. */
 static void transposeGrid(BitGrid *grid) {
     uint8_t side = SIDE_OF(grid);
     uint8_t r, c;
-    for (r = 1; r < side; r++) {
-        for (c = 0; c < r; c++) {
-            uint16_t below = (uint16_t)((uint16_t)r * side + c); /* (r, c) */
-            uint16_t above = (uint16_t)((uint16_t)c * side + r); /* (c, r) */
-            bool b = getBit(grid->data, below);
-            setBit(grid->data, below, getBit(grid->data, above));
-            setBit(grid->data, above, b);
+    uint8_t below[8], above[8];
+    for (r = 0; r < side; r = (uint8_t)(r + 8u)) {
+        for (c = 0; c <= r; c = (uint8_t)(c + 8u)) {
+            getBlock(grid, r, c, below);
+            transposeBytes(below);
+            if (c != r) {
+                getBlock(grid, c, r, above);
+                transposeBytes(above);
+                putBlock(grid, r, c, above);
+            }
+            putBlock(grid, c, r, below);
         }
     }
 }
@@ -1217,7 +1278,7 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips; zeroed
                                          * so that the value analysis sees it set */
-    uint8_t y, phase = 0, j, k, kind = 0xFF, carry;
+    uint8_t y, phase = 0, j, kind = 0xFF, carry, factor;
     for (y = 0; y < side; y++) {
         uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
         uint8_t flips[3];
@@ -1239,13 +1300,18 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
         }
         getFlipBytes(bits, flips);
         /* Each byte of flips goes to out[j] from bit `shift` on, the rest of
-         * it into out[j + 1]; function bits past the side keep the next
-         * row's modules. */
+         * it into out[j + 1] (as grid_splitByte splits it, by one factor a
+         * row); function bits past the side keep the next row's modules. */
+        factor = (uint8_t)(grid_splitByte(1, shift) >> 1);
         carry = 0;
-        for (j = 0, k = 0; j < lineBytes; j++, k = (uint8_t)(k == 2 ? 0 : k + 1u)) {
-            uint16_t m = grid_splitByte((uint8_t)(flips[k] & ~(unsigned)function[j]), shift);
+        for (j = 0; j < lineBytes; j++) {
+            uint8_t flip = flips[0];
+            uint16_t m = (uint16_t)((uint16_t)((uint8_t)(flip & ~(unsigned)function[j]) * factor) << 1);
             out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
             carry = (uint8_t)m;
+            flips[0] = flips[1]; /* the next byte of the period */
+            flips[1] = flips[2];
+            flips[2] = flip;
         }
         first = (uint16_t)(first + j);
         if (carry != 0 && first < BYTES_OF(grid)) {
@@ -1272,28 +1338,39 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
  * LANE_BITS columns); rows come through blocks.
  */
 
-/* LANE_BITS modules of a grid from bit `shift` (0 to 7) of byte `index` on,
- * the first in the lane's top bit; bytes past the grid read as 0. */
-static lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t shift) {
-    const uint8_t *data;
+/* LANE_BITS modules from bit `shift` of data[0] on, the first in the lane's
+ * top bit, and in *after the module that follows them, where factor is
+ * 1 << shift: a shift by a variable costs an 8-bit core a step per bit, a
+ * multiplication none. Reads LANE_BITS / 8 + 1 bytes. */
+static INLINED lane_t lane_read(const uint8_t *data, uint8_t factor, uint8_t *after) {
     lane_t lane = 0;
-    uint8_t k, next = 0;
-    if (index < BYTES_OF(grid) - LANE_BITS / 8) {
-        /* Inside the grid, as almost always: the lane's bytes and the next,
-         * unchecked (compilers make one load of the shifts and ORs). */
-        data = grid->data + index;
-        for (k = 0; k < LANE_BITS / 8; k++) {
-            lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
-        }
-        next = data[LANE_BITS / 8];
-    } else {
-        for (k = 0; k < LANE_BITS / 8; k++) {
-            if (index + k < BYTES_OF(grid)) {
-                lane = (lane_t)(lane | (lane_t)grid->data[index + k] << (LANE_BITS - 8u - 8u * k));
-            }
-        }
+    uint16_t next = (uint16_t)((uint16_t)data[LANE_BITS / 8] * factor);
+    uint8_t k;
+    for (k = 0; k < LANE_BITS / 8; k++) {
+        lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
     }
-    return (lane_t)(lane << shift | (lane_t)((unsigned)next >> (8u - shift)));
+    *after = (uint8_t)((next >> 7) & 1u);
+    return (lane_t)((lane_t)(lane * factor) | (lane_t)(next >> 8));
+}
+
+/* A lane of the grid from bit `shift` of byte `index` on; bytes past the
+ * grid read as 0. */
+static OUT_OF_LINE lane_t grid_getLaneAtEnd(const BitGrid *grid, uint16_t index, uint8_t factor,
+                                            uint8_t *after) {
+    uint8_t tail[LANE_BITS / 8 + 1] = {0};
+    uint8_t k;
+    for (k = 0; k < sizeof tail && index + k < BYTES_OF(grid); k++) {
+        tail[k] = grid->data[index + k];
+    }
+    return lane_read(tail, factor, after);
+}
+
+static INLINED lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t factor,
+                                   uint8_t *after) {
+    if (index < BYTES_OF(grid) - LANE_BITS / 8) {
+        return lane_read(grid->data + index, factor, after);
+    }
+    return grid_getLaneAtEnd(grid, index, factor, after);
 }
 
 /* The lines of a group that lie inside a side: all, or the first few. */
@@ -1306,31 +1383,8 @@ static lane_t liveLines(uint8_t first, uint8_t size) {
  * lane 0 is the corner) by swapping ever smaller sub-blocks: halves, then
  * quarters, down to single bits. */
 #if LANE_BITS == 8
-/* Swaps the bits under mask of a[i] with those `shift` places lower in
- * a[i + step]: one step of a transpose. */
-#define SWAP_BITS(a, i, step, shift, mask)                                                   \
-    do {                                                                                     \
-        uint8_t t_ =                                                                         \
-            (uint8_t)(((unsigned)(a)[i] ^ (unsigned)(a)[(i) + (step)] >> (shift)) & (mask)); \
-        (a)[i] = (uint8_t)((a)[i] ^ t_);                                                     \
-        (a)[(i) + (step)] = (uint8_t)((a)[(i) + (step)] ^ (unsigned)t_ << (shift));          \
-    } while (0)
-
-/* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
- * corner) by swapping ever smaller sub-blocks: halves, then quarters, down
- * to single bits. A loop a stage, each with its constant shift, which an
- * 8-bit core does fast where a shift by a variable takes a step per bit. */
 static void transposeLanes(uint8_t *a) {
-    uint8_t k;
-    for (k = 0; k < 4; k++) {
-        SWAP_BITS(a, k, 4, 4, 0x0Fu);
-    }
-    for (k = 0; k < 4; k++) {
-        SWAP_BITS(a, (uint8_t)(k + (k & 2u)), 2, 2, 0x33u); /* 0, 1, 4, 5 */
-    }
-    for (k = 0; k < 4; k++) {
-        SWAP_BITS(a, (uint8_t)(2u * k), 1, 1, 0x55u);
-    }
+    transposeBytes(a);
 }
 #else
 static void transposeLanes(lane_t *a) {
@@ -1467,16 +1521,19 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
         lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
         lane_t above = 0, sameAbove = 0;
         uint16_t squares = 0;
+        uint16_t offset = group; /* row y's part of the group */
         ls_start(s, live);
-        for (y = 0; y < side; y++) {
-            uint16_t offset =
-                (uint16_t)((uint16_t)y * side + group); /* row y's part of the group */
-            lane_t b = grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u));
+        for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
+            /* From the module left of the group on, but at column 0 */
+            uint16_t from = (uint16_t)(group == 0 ? offset : offset - 1u);
+            uint8_t after;
+            lane_t b = grid_getLane(grid, (uint16_t)(from >> 3), bb_shiftFactor((uint8_t)(from & 7u)),
+                                    &after);
             lane_t carry = 0; /* the module left of the group; light at column 0 */
             lane_t same;
-            /* (offset is above 0 where group is: a test the analysis reads) */
-            if (group != 0 && offset != 0 && getBit(grid->data, (uint16_t)(offset - 1u))) {
-                carry = 1;
+            if (group != 0) {
+                carry = (lane_t)(b >> (LANE_BITS - 1));
+                b = (lane_t)(b << 1 | after);
             }
             same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1))));
             if (y > 0) {
@@ -1496,25 +1553,38 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
 }
 
 /* Runs and finder-like windows in rows: each block of LANE_BITS rows and
- * LANE_BITS columns is read into the window and transposed there. Steps
- * past the side stay in the last chunk unscored. */
+ * LANE_BITS columns is read into the window and transposed there, a chunk
+ * of blocks at a time, so that each row's lanes are read at one shift.
+ * Steps past the side stay in the last chunk unscored. */
+#define CHUNK_BLOCKS (CHUNK_STEPS / LANE_BITS)
+
 static uint32_t scoreRows(const BitGrid *grid, LineScorer *s) {
     uint32_t result = 0;
     uint8_t side = SIDE_OF(grid);
-    uint8_t group, column, i;
+    uint8_t group, column, i, j;
     for (group = 0; group < side; group = (uint8_t)(group + LANE_BITS)) {
         ls_start(s, liveLines(group, side));
-        for (column = 0; column < side; column = (uint8_t)(column + LANE_BITS)) {
-            lane_t *block = ls_next(s, LANE_BITS);
-            for (i = 0; i < LANE_BITS; i++) {
-                uint8_t row = (uint8_t)(group + i);
-                uint16_t offset = (uint16_t)((uint16_t)row * side + column);
-                block[i] = row < side
-                               ? grid_getLane(grid, (uint16_t)(offset >> 3), (uint8_t)(offset & 7u))
-                               : (lane_t)0;
+        for (column = 0; column < side; column = (uint8_t)(column + CHUNK_STEPS)) {
+            uint8_t steps = (uint8_t)(side - column < CHUNK_STEPS ? side - column : CHUNK_STEPS);
+            uint8_t blocks = (uint8_t)((steps + (LANE_BITS - 1)) / LANE_BITS);
+            lane_t *window = &s->window[HISTORY]; /* the chunk, from its first step */
+            if (s->filled != 0) {
+                ls_flush(s);
             }
-            transposeLanes(block);
-            ls_added(s, (uint8_t)(side - column < LANE_BITS ? side - column : LANE_BITS));
+            uint16_t offset = (uint16_t)((uint16_t)group * side + column);
+            for (i = 0; i < LANE_BITS; i++, offset = (uint16_t)(offset + side)) {
+                uint16_t index = (uint16_t)(offset >> 3);
+                uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
+                for (j = 0; j < blocks; j++, index = (uint16_t)(index + LANE_BITS / 8)) {
+                    uint8_t after;
+                    window[(uint8_t)(j * LANE_BITS + i)] =
+                        group + i < side ? grid_getLane(grid, index, factor, &after) : (lane_t)0;
+                }
+            }
+            for (j = 0; j < blocks; j++) {
+                transposeLanes(window + (uint8_t)(j * LANE_BITS));
+            }
+            ls_added(s, steps);
         }
         result += ls_score(s);
     }
@@ -1531,7 +1601,8 @@ static uint16_t countDark(const BitGrid *grid) {
          * ATmega328P 64,000 cycles a symbol. */
         dark = (uint16_t)(dark + popcountLane(grid->data[k]));
 #else
-        dark = (uint16_t)(dark + popcountLane(grid_getLane(grid, k, 0)));
+        uint8_t after;
+        dark = (uint16_t)(dark + popcountLane(grid_getLane(grid, k, 1, &after)));
 #endif
     }
     return dark;
