@@ -68,6 +68,24 @@
 #endif
 
 /*
+ * QRCODE_SMALL 1 takes the smaller and slower form of the stages that have
+ * two: the grid's transpose, the penalty's block transpose on wide cores,
+ * and the field products (multiples built per factor rather than tables of
+ * logarithms, 512 bytes). By default it is 1 on wide cores built for size
+ * (the Cortex-M at -Os), where flash counts most, and 0 elsewhere; the AVR
+ * takes the fast forms that fit its flash, without the tables. Symbols are
+ * the same either way.
+ */
+#ifndef QRCODE_SMALL
+#if WIDE_CORE && defined(__OPTIMIZE_SIZE__)
+#define QRCODE_SMALL 1
+#else
+#define QRCODE_SMALL 0
+#endif
+#endif
+#define FIELD_TABLES (WIDE_CORE && !QRCODE_SMALL)
+
+/*
  * Inlining that -Os gets wrong for this source, measured at the default build
  * on the ATmega328P and the Cortex-M0: INLINED puts the mode test into both
  * its callers, so that a firmware that never asks qrcode_getMode pays no call
@@ -849,6 +867,54 @@ static const uint8_t QR_TABLE RS_GENERATORS[] = {
 };
 /* clang-format on */
 
+#if FIELD_TABLES
+/* Powers of 2 in the field, 2^i at i from 0 to 254 and 2^0 again at 255,
+ * and the logarithm of every element but 0: a product is one sum of logs. */
+/* clang-format off */
+static const uint8_t QR_TABLE RS_EXP[256] = {
+      1,   2,   4,   8,  16,  32,  64, 128,  29,  58, 116, 232, 205, 135,  19,  38,
+     76, 152,  45,  90, 180, 117, 234, 201, 143,   3,   6,  12,  24,  48,  96, 192,
+    157,  39,  78, 156,  37,  74, 148,  53, 106, 212, 181, 119, 238, 193, 159,  35,
+     70, 140,   5,  10,  20,  40,  80, 160,  93, 186, 105, 210, 185, 111, 222, 161,
+     95, 190,  97, 194, 153,  47,  94, 188, 101, 202, 137,  15,  30,  60, 120, 240,
+    253, 231, 211, 187, 107, 214, 177, 127, 254, 225, 223, 163,  91, 182, 113, 226,
+    217, 175,  67, 134,  17,  34,  68, 136,  13,  26,  52, 104, 208, 189, 103, 206,
+    129,  31,  62, 124, 248, 237, 199, 147,  59, 118, 236, 197, 151,  51, 102, 204,
+    133,  23,  46,  92, 184, 109, 218, 169,  79, 158,  33,  66, 132,  21,  42,  84,
+    168,  77, 154,  41,  82, 164,  85, 170,  73, 146,  57, 114, 228, 213, 183, 115,
+    230, 209, 191,  99, 198, 145,  63, 126, 252, 229, 215, 179, 123, 246, 241, 255,
+    227, 219, 171,  75, 150,  49,  98, 196, 149,  55, 110, 220, 165,  87, 174,  65,
+    130,  25,  50, 100, 200, 141,   7,  14,  28,  56, 112, 224, 221, 167,  83, 166,
+     81, 162,  89, 178, 121, 242, 249, 239, 195, 155,  43,  86, 172,  69, 138,   9,
+     18,  36,  72, 144,  61, 122, 244, 245, 247, 243, 251, 235, 203, 139,  11,  22,
+     44,  88, 176, 125, 250, 233, 207, 131,  27,  54, 108, 216, 173,  71, 142,   1,
+};
+static const uint8_t QR_TABLE RS_LOG[256] = {
+      0,   0,   1,  25,   2,  50,  26, 198,   3, 223,  51, 238,  27, 104, 199,  75,
+      4, 100, 224,  14,  52, 141, 239, 129,  28, 193, 105, 248, 200,   8,  76, 113,
+      5, 138, 101,  47, 225,  36,  15,  33,  53, 147, 142, 218, 240,  18, 130,  69,
+     29, 181, 194, 125, 106,  39, 249, 185, 201, 154,   9, 120,  77, 228, 114, 166,
+      6, 191, 139,  98, 102, 221,  48, 253, 226, 152,  37, 179,  16, 145,  34, 136,
+     54, 208, 148, 206, 143, 150, 219, 189, 241, 210,  19,  92, 131,  56,  70,  64,
+     30,  66, 182, 163, 195,  72, 126, 110, 107,  58,  40,  84, 250, 133, 186,  61,
+    202,  94, 155, 159,  10,  21, 121,  43,  78, 212, 229, 172, 115, 243, 167,  87,
+      7, 112, 192, 247, 140, 128,  99,  13, 103,  74, 222, 237,  49, 197, 254,  24,
+    227, 165, 153, 119,  38, 184, 180, 124,  17,  68, 146, 217,  35,  32, 137,  46,
+     55,  63, 209,  91, 149, 188, 207, 205, 144, 135, 151, 178, 220, 252, 190,  97,
+    242,  86, 211, 171,  20,  42,  93, 158, 132,  60,  57,  83,  71, 109,  65, 162,
+     31,  45,  67, 216, 183, 123, 164, 118, 196,  23,  73, 236, 127,  12, 111, 246,
+    108, 161,  59,  82,  41, 157,  85, 170, 251,  96, 134, 177, 187, 204,  62,  90,
+    203,  89,  95, 176, 156, 169, 160,  81,  11, 245,  22, 235, 122, 117,  44, 215,
+     79, 174, 213, 233, 230, 231, 173, 232, 116, 214, 244, 234, 168,  80,  88, 175,
+};
+/* clang-format on */
+
+/* (a + b) mod 255 for logs a and b, or 255 where that is 0: RS_EXP reads
+ * both as 2^0. */
+static uint8_t rs_fold(uint16_t sum) {
+    return (uint8_t)((sum & 0xFFu) + (sum >> 8));
+}
+#else
 /* A field element's products with every 4-bit value n and with 16 n, built
  * once per factor on the stack: the product with any element y is then one
  * XOR of two entries, low[y & 15] ^ high[y >> 4], with no step per bit. */
@@ -880,6 +946,7 @@ static void rs_multiples(FieldMultiples *f, uint8_t x) {
 static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
     return (uint8_t)(f->low[y & 15u] ^ f->high[y >> 4]);
 }
+#endif
 
 /* The generator of the given degree, as RS_GENERATORS holds it. */
 static const uint8_t *rs_getGenerator(uint8_t degree) {
@@ -899,16 +966,50 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
 
 /* One data codeword into the remainder, the division's step: the remainder
  * moves up one place, and the generator times the codeword that leaves it
- * is added. */
+ * is added. With the field tables the generator is given as the logs of its
+ * coefficients (rs_prepare), which are never 0. */
 static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, uint8_t *result) {
-    FieldMultiples f;
     uint8_t last = (uint8_t)(degree - 1u);
+    uint8_t factor = (uint8_t)(codeword ^ result[0]);
     uint8_t j;
-    rs_multiples(&f, (uint8_t)(codeword ^ result[0]));
+#if FIELD_TABLES
+    if (factor == 0) {
+        (void)memmove(result, result + 1, last);
+        result[last] = 0;
+        return;
+    }
+    {
+        uint16_t log = QR_READ_BYTE(&RS_LOG[factor]);
+        for (j = 0; j < last; j++) {
+            result[j] = (uint8_t)(result[j + 1u] ^
+                                  QR_READ_BYTE(&RS_EXP[rs_fold((uint16_t)(log + generator[j]))]));
+        }
+        result[last] = QR_READ_BYTE(&RS_EXP[rs_fold((uint16_t)(log + generator[last]))]);
+    }
+#else
+    FieldMultiples f;
+    rs_multiples(&f, factor);
     for (j = 0; j < last; j++) {
         result[j] = (uint8_t)(result[j + 1u] ^ rs_times(&f, QR_READ_BYTE(&generator[j])));
     }
     result[last] = rs_times(&f, QR_READ_BYTE(&generator[last]));
+#endif
+}
+
+/* The generator of the degree in the form rs_step takes: its coefficients
+ * where they lie, or their logs in `logs`. */
+static const uint8_t *rs_prepare(uint8_t degree, uint8_t *logs) {
+    const uint8_t *generator = rs_getGenerator(degree);
+#if FIELD_TABLES
+    uint8_t j;
+    for (j = 0; j < degree; j++) {
+        logs[j] = QR_READ_BYTE(&RS_LOG[QR_READ_BYTE(&generator[j])]);
+    }
+    return logs;
+#else
+    (void)logs;
+    return generator;
+#endif
 }
 
 /*
@@ -918,7 +1019,8 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
  * backwards from last.
  */
 static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
-    const uint8_t *generator = rs_getGenerator(blocks->eccPerBlock);
+    uint8_t logs[FIELD_TABLES ? MAX_ECC_PER_BLOCK : 1] = {0}; /* zeroed for the value analysis */
+    const uint8_t *generator = rs_prepare(blocks->eccPerBlock, logs);
     uint8_t remainder[MAX_ECC_PER_BLOCK];
     uint8_t block, index;
     for (block = 0; block < blocks->count; block++) {
@@ -1076,6 +1178,7 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
     }
 }
 
+#if !QRCODE_SMALL || LANE_BITS == 8
 /* Swaps the bits under mask of a[i] with those `shift` places lower in
  * a[i + step]: one step of a transpose. */
 #define SWAP_BITS(a, i, step, shift, mask)                                                   \
@@ -1102,6 +1205,25 @@ static void transposeBytes(uint8_t *a) {
         SWAP_BITS(a, (uint8_t)(2u * k), 1, 1, 0x55u);
     }
 }
+#endif
+
+#if QRCODE_SMALL
+/* The grid transposed in place: each module below the diagonal trades
+ * places with its mirror above. */
+static void transposeGrid(BitGrid *grid) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t r, c;
+    for (r = 1; r < side; r++) {
+        for (c = 0; c < r; c++) {
+            uint16_t below = (uint16_t)((uint16_t)r * side + c); /* (r, c) */
+            uint16_t above = (uint16_t)((uint16_t)c * side + r); /* (c, r) */
+            bool b = getBit(grid->data, below);
+            setBit(grid->data, below, getBit(grid->data, above));
+            setBit(grid->data, above, b);
+        }
+    }
+}
+#else
 /* The 8 modules from bit `offset` of the grid on, the first in the top bit;
  * bits past the grid read as 0. */
 static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
@@ -1152,6 +1274,7 @@ static void transposeGrid(BitGrid *grid) {
         }
     }
 }
+#endif
 
 /*
  * Zigzag placement of the stream of bitCount bits (the raw data modules of
@@ -1387,22 +1510,42 @@ static void transposeLanes(uint8_t *a) {
     transposeBytes(a);
 }
 #else
+/* Swaps the bits under low of each lane a[k] of the upper half of a
+ * sub-block of 2 width lanes with those width places lower in a[k + width]:
+ * one stage of a transpose. */
+static INLINED void transposeStage(lane_t *a, uint8_t width, lane_t low) {
+    uint8_t i, k;
+    for (i = 0; i < LANE_BITS; i = (uint8_t)(i + 2u * width)) {
+        for (k = i; k < i + width; k++) {
+            lane_t t = (lane_t)((a[k] ^ a[k + width] >> width) & low);
+            a[k] = (lane_t)(a[k] ^ t);
+            a[k + width] = (lane_t)(a[k + width] ^ t << width);
+        }
+    }
+}
+
 static void transposeLanes(lane_t *a) {
+#if QRCODE_SMALL
     uint8_t width = LANE_BITS / 2;
     lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
     while (width != 0) {
-        uint8_t i;
-        for (i = 0; i < LANE_BITS; i++) {
-            if ((i & width) == 0) { /* a[i] of the upper half of its sub-block */
-                uint8_t j = (uint8_t)(i | width);
-                lane_t t = (lane_t)((a[i] ^ a[j] >> width) & low);
-                a[i] = (lane_t)(a[i] ^ t);
-                a[j] = (lane_t)(a[j] ^ t << width);
-            }
-        }
+        transposeStage(a, width, low);
         width = (uint8_t)(width >> 1);
         low = (lane_t)(low ^ low << width);
     }
+#else
+    /* Each stage with its constants, for the compiler to unroll. */
+#if LANE_BITS == 64
+    transposeStage(a, 32, (lane_t)(LANE_ONES / 4294967297ULL));
+#endif
+#if LANE_BITS >= 32
+    transposeStage(a, 16, (lane_t)(LANE_ONES / 65537UL));
+#endif
+    transposeStage(a, 8, (lane_t)(LANE_ONES / 257u));
+    transposeStage(a, 4, (lane_t)(LANE_ONES / 17u));
+    transposeStage(a, 2, (lane_t)(LANE_ONES / 5u));
+    transposeStage(a, 1, (lane_t)(LANE_ONES / 3u));
+#endif
 }
 #endif
 

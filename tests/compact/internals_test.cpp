@@ -16,12 +16,20 @@
 namespace qrtest {
 namespace {
 
+#if FIELD_TABLES
+// A field product through the encoder's tables of powers and logs.
+uint8_t rs_multiply(uint8_t x, uint8_t y) {
+    if (x == 0 || y == 0) return 0;
+    return RS_EXP[rs_fold(uint16_t(RS_LOG[x] + RS_LOG[y]))];
+}
+#else
 // A field product through the encoder's own multiples of x.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
     FieldMultiples f;
     rs_multiples(&f, x);
     return rs_times(&f, y);
 }
+#endif
 
 // A grid of the encoder's layout with guard bytes after its area, which must
 // stay untouched. Modules are addressed here by the layout's own rule, not
@@ -369,16 +377,19 @@ TEST(CompactErrorCorrection, Generators) {
 
 TEST(CompactErrorCorrection, Remainders) {
     const std::vector<uint8_t> g15 = generatorOf(15);
+    uint8_t logs[15];
+    const uint8_t *given = rs_prepare(15, logs);  // the generator as rs_step takes it
+    const std::vector<uint8_t> prepared(given, given + 15);
     const uint8_t block[16] = {0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11,
                                0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11};
     uint8_t rem[15] = {};
-    for (uint8_t c : block) rs_step(15, g15.data(), c, rem);
+    for (uint8_t c : block) rs_step(15, prepared.data(), c, rem);
     EXPECT_EQ(std::vector<uint8_t>(rem, rem + 15), referenceRemainder(g15, block, 16));
     uint8_t one[15] = {};
-    rs_step(15, g15.data(), 1, one);
+    rs_step(15, prepared.data(), 1, one);
     EXPECT_EQ(std::vector<uint8_t>(one, one + 15), g15);
     uint8_t zeros[15] = {};
-    for (int i = 0; i < 5; i++) rs_step(15, g15.data(), 0, zeros);
+    for (int i = 0; i < 5; i++) rs_step(15, prepared.data(), 0, zeros);
     EXPECT_TRUE(std::all_of(zeros, zeros + 15, [](uint8_t v) { return v == 0; }));
 }
 
