@@ -499,6 +499,24 @@ static uint8_t popcountLane(lane_t v) {
     return (uint8_t)((lane_t)(v * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
 }
 
+/* Bits set in once plus twice those set in twice, in one count: per nibble
+ * the two counts (4 at most) sum to 12 at most, per byte to 24, and over a
+ * lane of 64 bits to 192. */
+static uint8_t popcountWeighted(lane_t once, lane_t twice) {
+#if QRCODE_SMALL
+    return (uint8_t)(popcountLane(once) + 2u * popcountLane(twice));
+#else
+    const lane_t ones = LANE_ONES;
+    lane_t a = (lane_t)(once - (lane_t)((lane_t)(once >> 1) & (lane_t)(ones / 3u)));
+    lane_t b = (lane_t)(twice - (lane_t)((lane_t)(twice >> 1) & (lane_t)(ones / 3u)));
+    a = (lane_t)((lane_t)(a & (lane_t)(ones / 5u)) + (lane_t)((lane_t)(a >> 2) & (lane_t)(ones / 5u)));
+    b = (lane_t)((lane_t)(b & (lane_t)(ones / 5u)) + (lane_t)((lane_t)(b >> 2) & (lane_t)(ones / 5u)));
+    a = (lane_t)(a + (lane_t)(b << 1));
+    a = (lane_t)((lane_t)(a & (lane_t)(ones / 17u)) + (lane_t)((lane_t)(a >> 4) & (lane_t)(ones / 17u)));
+    return (uint8_t)((lane_t)(a * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
+#endif
+}
+
 /* Bytes of a grid of the side: QRCODE_BUFFER_SIZE at run time. */
 static uint16_t getGridBytes(uint8_t side) {
     return (uint16_t)((uint16_t)((uint16_t)side * side + 7u) >> 3); /* 65032 at most */
@@ -1168,13 +1186,15 @@ static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, ui
 static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
     uint8_t *data = grid->data;
     uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t shift = (uint8_t)(offset & 7u);
-    uint16_t keep = grid_splitByte((uint8_t)(0xFF00u >> count), shift);
-    uint16_t put = grid_splitByte(byte, shift);
-    data[index] = (uint8_t)((data[index] & ~(unsigned)(keep >> 8)) | (put >> 8 & keep >> 8));
+    /* Both split at one factor (grid_splitByte's), the bits kept by the
+     * top `count` bits set: 256 - 2^(8 - count). */
+    uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
+    uint8_t first = (uint8_t)(0u - bb_shiftFactor((uint8_t)((8u - count) & 7u)));
+    uint16_t keep = (uint16_t)((uint16_t)(first * factor) << 1);
+    uint16_t put = (uint16_t)((uint16_t)((uint8_t)(byte & first) * factor) << 1);
+    data[index] = (uint8_t)((data[index] & ~(unsigned)(keep >> 8)) | put >> 8);
     if ((uint8_t)keep != 0 && index + 1u < BYTES_OF(grid)) {
-        data[index + 1u] =
-            (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & keep & 0xFFu));
+        data[index + 1u] = (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & 0xFFu));
     }
 }
 
@@ -1600,9 +1620,9 @@ static void ls_flush(LineScorer *s) {
          * history still holds the zeros it started with. */
         run = (lane_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
+            /* PENALTY_N1 - 1 is 2: the weight popcountWeighted gives */
             runPoints =
-                (uint16_t)(runPoints + popcountLane(run) +
-                           (PENALTY_N1 - 1u) * popcountLane((lane_t)(run & LANE_NOT(inRun))));
+                (uint16_t)(runPoints + popcountWeighted(run, (lane_t)(run & LANE_NOT(inRun))));
         }
         inRun = run;
         same3 = same2;
