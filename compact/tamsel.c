@@ -1673,12 +1673,13 @@ static uint32_t ls_score(LineScorer *s) {
 }
 
 /* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
- * lane of a row and the lane above it show. */
-static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
-    uint32_t result = 0;
+ * lane of a row and the lane above it show: added to result, group by
+ * group, until it reaches bound. */
+static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
+                                       uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, y;
-    for (group = 0; group < side; group = (uint8_t)(group + LANE_BITS)) {
+    for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
         lane_t live = liveLines(group, side);
         /* A square ends at its right column: none at column 0. */
         lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
@@ -1715,17 +1716,17 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s) {
     return result;
 }
 
-/* Runs and finder-like windows in rows: each block of LANE_BITS rows and
- * LANE_BITS columns is read into the window and transposed there, a chunk
- * of blocks at a time, so that each row's lanes are read at one shift.
- * Steps past the side stay in the last chunk unscored. */
+/* Runs and finder-like windows in rows, added to result as the columns'
+ * are: each block of LANE_BITS rows and LANE_BITS columns is read into the
+ * window and transposed there, a chunk of blocks at a time, so that each
+ * row's lanes are read at one shift. Steps past the side stay in the last
+ * chunk unscored. */
 #define CHUNK_BLOCKS (CHUNK_STEPS / LANE_BITS)
 
-static uint32_t scoreRows(const BitGrid *grid, LineScorer *s) {
-    uint32_t result = 0;
+static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, column, i, j;
-    for (group = 0; group < side; group = (uint8_t)(group + LANE_BITS)) {
+    for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
         ls_start(s, liveLines(group, side));
         for (column = 0; column < side; column = (uint8_t)(column + CHUNK_STEPS)) {
             uint8_t steps = (uint8_t)(side - column < CHUNK_STEPS ? side - column : CHUNK_STEPS);
@@ -1787,13 +1788,20 @@ static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
     return PENALTY_N4 * (uint32_t)steps;
 }
 
-static uint32_t getPenaltyScore(const BitGrid *grid) {
+/*
+ * The penalty of the grid, or once it reaches bound some score of at least
+ * bound: a trial needs to know no more than that its mask loses. The
+ * balance comes first, the cheapest; then the columns and the rows, whose
+ * groups stop once the score reaches bound.
+ */
+static uint32_t getPenaltyScore(const BitGrid *grid, uint32_t bound) {
     LineScorer scorer;
+    uint32_t score = scoreBalance(countDark(grid), SIDE_OF(grid));
     /* Only steps already added are read, but the value analysis needs the
      * window zeroed to see it. */
     (void)memset(scorer.window, 0, sizeof scorer.window);
-    return scoreColumnsAndSquares(grid, &scorer) + scoreRows(grid, &scorer) +
-           scoreBalance(countDark(grid), SIDE_OF(grid));
+    score = scoreColumnsAndSquares(grid, &scorer, score, bound);
+    return scoreRows(grid, &scorer, score, bound);
 }
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
@@ -1978,14 +1986,15 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     drawFunctionPatterns(&grid, &geometry, formatCode);
 
     /* 3. Each trial is scored with its own format information drawn; a mask
-     * is taken off as the next goes on, and ties keep the lower mask number. */
+     * is taken off as the next goes on, and ties keep the lower mask number,
+     * so a trial's scoring stops once it reaches the best score so far. */
     mask = 0;
     minPenalty = LARGEST_PENALTY;
     for (i = 0; i < 8; i++) {
         uint32_t penalty;
         drawFormatBits(&grid, formatCode, i);
         changeMask(&grid, &geometry, i == 0 ? 8 : (uint8_t)(i - 1u), i);
-        penalty = getPenaltyScore(&grid);
+        penalty = getPenaltyScore(&grid, minPenalty);
         if (penalty < minPenalty) {
             mask = i;
             minPenalty = penalty;

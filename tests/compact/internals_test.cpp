@@ -651,7 +651,7 @@ Grid checkerboard() {
     return g;
 }
 
-int32_t penalty(const Grid &g) { return getPenaltyScore(&g.bg); }
+int32_t penalty(const Grid &g) { return int32_t(getPenaltyScore(&g.bg, LARGEST_PENALTY)); }
 
 int32_t plainPenalty(const Grid &g) {
     return qrtest::plainPenalty(g.side(), [&g](int x, int y) { return g.get(x, y); });
@@ -764,6 +764,32 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
             changeMask(&modules.bg, &g, 7, 8);
             ASSERT_EQ(modules.bytes, plain.bytes);
             EXPECT_TRUE(modules.guardIntact());
+        }
+    }
+}
+
+// A bounded score is the exact one below the bound, and at least the bound
+// from it on, however far the scoring got: a trial that stopped early never
+// passes for a better one.
+TEST(CompactPenalty, StopsOnceTheScoreReachesTheBound) {
+    std::mt19937 rng(11);
+    for (int version : {QRCODE_MIN_VERSION, QRCODE_MAX_VERSION}) {
+        const uint8_t side = uint8_t(version * 4 + 17);
+        for (int trial = 0; trial < 4; trial++) {
+            Grid g(side);
+            for (int y = 0; y < side; y++)
+                for (int x = 0; x < side; x++) g.set(x, y, rng() % (trial + 2) == 0);
+            const uint32_t exact = getPenaltyScore(&g.bg, LARGEST_PENALTY);
+            ASSERT_EQ(int32_t(exact), plainPenalty(g));
+            for (uint32_t bound : {0u, 1u, 10u, exact / 3, exact / 2, exact - 1, exact, exact + 1,
+                                   exact * 2}) {
+                const uint32_t bounded = getPenaltyScore(&g.bg, bound);
+                if (exact < bound)
+                    EXPECT_EQ(bounded, exact) << "side " << int(side) << ", bound " << bound;
+                else
+                    EXPECT_GE(bounded, bound) << "side " << int(side) << ", exact " << exact;
+                EXPECT_LE(bounded, exact);
+            }
         }
     }
 }
