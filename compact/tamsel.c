@@ -615,7 +615,7 @@ static void getBlocks(Blocks *blocks, uint8_t version, uint8_t formatCode) {
     uint16_t numCodewords = (uint16_t)(getNumRawDataModules(version) >> 3);
     uint16_t numEcc = getNumErrorCorrectionCodewords(version, formatCode);
     uint8_t count = getNumErrorCorrectionBlocks(version, formatCode);
-    blocks->numData = getNumDataCodewords(version, formatCode);
+    blocks->numData = (uint16_t)(numCodewords - numEcc); /* getNumDataCodewords */
     blocks->count = count;
     blocks->shortCount = (uint8_t)(count - numCodewords % count);
     blocks->eccPerBlock = (uint8_t)(numEcc / count);
@@ -1140,9 +1140,10 @@ static void drawVersion(BitGrid *grid, uint8_t version) {
     }
 }
 
-/* Every function module, each set dark or light whatever it held before:
- * placement leaves them holding stray bits. */
-static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t formatCode) {
+/* Every function module but the format information, which each trial
+ * draws, each set dark or light whatever it held before: placement leaves
+ * them holding stray bits. */
+static void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
     uint8_t size = SIDE_OF(grid);
     uint8_t i, j;
 
@@ -1163,7 +1164,6 @@ static void drawFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t forma
         }
     }
 
-    drawFormatBits(grid, formatCode, 0);
     drawVersion(grid, VERSION_OF(g));
 }
 
@@ -1199,31 +1199,42 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
 }
 
 #if !QRCODE_SMALL || LANE_BITS == 8
-/* Swaps the bits under mask of a[i] with those `shift` places lower in
- * a[i + step]: one step of a transpose. */
-#define SWAP_BITS(a, i, step, shift, mask)                                                   \
-    do {                                                                                     \
-        uint8_t t_ =                                                                         \
-            (uint8_t)(((unsigned)(a)[i] ^ (unsigned)(a)[(i) + (step)] >> (shift)) & (mask)); \
-        (a)[i] = (uint8_t)((a)[i] ^ t_);                                                     \
-        (a)[(i) + (step)] = (uint8_t)((a)[(i) + (step)] ^ (unsigned)t_ << (shift));          \
+/* Swaps the bits under mask of x with those `shift` places lower in y: one
+ * step of a transpose. */
+#define SWAP_BITS(x, y, shift, mask)                                           \
+    do {                                                                       \
+        uint8_t t_ = (uint8_t)(((unsigned)(x) ^ (unsigned)(y) >> (shift)) & (mask)); \
+        (x) = (uint8_t)((x) ^ t_);                                             \
+        (y) = (uint8_t)((y) ^ (unsigned)t_ << (shift));                        \
     } while (0)
 
 /* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
  * corner) by swapping ever smaller sub-blocks: halves, then quarters, down
- * to single bits. A loop a stage, each with its constant shift, which an
- * 8-bit core does fast where a shift by a variable takes a step per bit. */
+ * to single bits, in registers and each step with its constant shift, which
+ * an 8-bit core does fast where a shift by a variable takes a step per bit. */
 static void transposeBytes(uint8_t *a) {
-    uint8_t k;
-    for (k = 0; k < 4; k++) {
-        SWAP_BITS(a, k, 4, 4, 0x0Fu);
-    }
-    for (k = 0; k < 4; k++) {
-        SWAP_BITS(a, (uint8_t)(k + (k & 2u)), 2, 2, 0x33u); /* 0, 1, 4, 5 */
-    }
-    for (k = 0; k < 4; k++) {
-        SWAP_BITS(a, (uint8_t)(2u * k), 1, 1, 0x55u);
-    }
+    uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6],
+            a7 = a[7];
+    SWAP_BITS(a0, a4, 4, 0x0Fu);
+    SWAP_BITS(a1, a5, 4, 0x0Fu);
+    SWAP_BITS(a2, a6, 4, 0x0Fu);
+    SWAP_BITS(a3, a7, 4, 0x0Fu);
+    SWAP_BITS(a0, a2, 2, 0x33u);
+    SWAP_BITS(a1, a3, 2, 0x33u);
+    SWAP_BITS(a4, a6, 2, 0x33u);
+    SWAP_BITS(a5, a7, 2, 0x33u);
+    SWAP_BITS(a0, a1, 1, 0x55u);
+    SWAP_BITS(a2, a3, 1, 0x55u);
+    SWAP_BITS(a4, a5, 1, 0x55u);
+    SWAP_BITS(a6, a7, 1, 0x55u);
+    a[0] = a0;
+    a[1] = a1;
+    a[2] = a2;
+    a[3] = a3;
+    a[4] = a4;
+    a[5] = a5;
+    a[6] = a6;
+    a[7] = a7;
 }
 #endif
 
@@ -1983,7 +1994,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
 
     /* 2. The stream placed as modules, then every function module drawn. */
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
-    drawFunctionPatterns(&grid, &geometry, formatCode);
+    drawFunctionPatterns(&grid, &geometry);
 
     /* 3. Each trial is scored with its own format information drawn; a mask
      * is taken off as the next goes on, and ties keep the lower mask number,

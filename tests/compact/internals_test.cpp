@@ -79,7 +79,14 @@ Geometry geometryOf(int version) {
     return g;
 }
 
-// Which modules are function modules, found from what drawFunctionPatterns
+// Every function module, the format information's of the level and mask 0
+// too, as the first trial has them.
+void drawAllFunctionPatterns(BitGrid *grid, const Geometry *g, uint8_t formatCode) {
+    drawFunctionPatterns(grid, g);
+    drawFormatBits(grid, formatCode, 0);
+}
+
+// Which modules are function modules, found from what drawAllFunctionPatterns
 // does, not from the geometry's own lines: drawn over an all-light and an
 // all-dark grid, a function module comes out the same in both, every other
 // module keeps what it held.
@@ -87,8 +94,8 @@ std::vector<bool> drawnFunctionModules(int version) {
     const uint8_t side = uint8_t(version * 4 + 17);
     const Geometry g = geometryOf(version);
     Grid light(side, 0x00), dark(side, 0xFF);
-    drawFunctionPatterns(&light.bg, &g, 0);
-    drawFunctionPatterns(&dark.bg, &g, 0);
+    drawAllFunctionPatterns(&light.bg, &g, 0);
+    drawAllFunctionPatterns(&dark.bg, &g, 0);
     std::vector<bool> function(size_t(side) * side);
     for (int y = 0; y < side; y++)
         for (int x = 0; x < side; x++) function[size_t(y) * side + size_t(x)] = light.get(x, y) == dark.get(x, y);
@@ -423,7 +430,7 @@ TEST(CompactErrorCorrection, BlocksAndInterleaving) {
 
 // ---- Layout -----------------------------------------------------------------------
 
-// The geometry's function lines mark exactly the modules drawFunctionPatterns
+// The geometry's function lines mark exactly the modules drawAllFunctionPatterns
 // draws, row by row and (the patterns being symmetric) column by column, and
 // leave the raw data modules of every version.
 TEST(CompactLayout, FunctionLinesMatchTheDrawnPatterns) {
@@ -453,7 +460,7 @@ TEST(CompactLayout, FunctionLinesMatchTheDrawnPatterns) {
 TEST(CompactLayout, FunctionPatternsOfVersion3) {
     const Geometry g = geometryOf(3);
     Grid s(29);
-    drawFunctionPatterns(&s.bg, &g, 1);
+    drawAllFunctionPatterns(&s.bg, &g, 1);
     EXPECT_TRUE(s.guardIntact());
     struct Module {
         int x, y;
@@ -511,7 +518,7 @@ TEST(CompactLayout, FormatWords) {
     const Geometry g = geometryOf(3);
     for (const Case &c : cases) {
         Grid s(29);
-        drawFunctionPatterns(&s.bg, &g, c.formatCode);
+        drawAllFunctionPatterns(&s.bg, &g, c.formatCode);
         drawFormatBits(&s.bg, c.formatCode, 5);  // replaced below
         drawFormatBits(&s.bg, c.formatCode, c.mask);
         auto isDark = [&s](int x, int y) { return s.get(x, y); };
@@ -570,9 +577,9 @@ TEST(CompactLayout, CodewordPlacementEqualsThePlainZigzag) {
         for (int i = 0; i < bits / 8; i++) stream[size_t(i)] = uint8_t(rng());
         for (size_t k = 0; k < bytes; k++) grid.bytes[bytes - 1 - k] = stream[k];
         drawCodewords(&grid.bg, &g, uint16_t(bits));
-        drawFunctionPatterns(&grid.bg, &g, 0);
+        drawAllFunctionPatterns(&grid.bg, &g, 0);
         Grid plain(side);
-        drawFunctionPatterns(&plain.bg, &g, 0);
+        drawAllFunctionPatterns(&plain.bg, &g, 0);
         plainPlacement(plain, drawnFunctionModules(version), stream, bits);
         ASSERT_EQ(std::vector<uint8_t>(grid.bytes.begin(), grid.bytes.end() - Grid::kGuard),
                   std::vector<uint8_t>(plain.bytes.begin(), plain.bytes.end() - Grid::kGuard));
@@ -590,7 +597,7 @@ TEST(CompactLayout, CodewordPlacementOfVersion3) {
     s.bytes[105 - 69] = 0xFF;
     s.bytes[105 - 70] = 0xFE;  // the remainder bits are placed too, though always 0 in a symbol
     drawCodewords(&s.bg, &g, 567);
-    drawFunctionPatterns(&s.bg, &g, 0);
+    drawAllFunctionPatterns(&s.bg, &g, 0);
     const std::vector<bool> function = drawnFunctionModules(3);
     const int first[8][2] = {{28, 28}, {27, 28}, {28, 27}, {27, 27}, {28, 26}, {27, 26}, {28, 25}, {27, 25}};
     const int last[8][2] = {{0, 13}, {1, 14}, {0, 14}, {1, 15}, {0, 15}, {1, 16}, {0, 16}, {1, 17}};
