@@ -1265,13 +1265,16 @@ static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
 }
 
 /* The rows from `row` on of a block of 8 by 8 modules at column `column`,
- * rows past the side light. */
+ * rows past the side light (and all rows of a column past it, which no
+ * caller asks for: a test the value analysis reads). */
 static void getBlock(const BitGrid *grid, uint8_t row, uint8_t column, uint8_t *block) {
     uint8_t side = SIDE_OF(grid);
     uint8_t i;
     for (i = 0; i < 8; i++) {
         uint8_t y = (uint8_t)(row + i);
-        block[i] = y < side ? grid_getByte(grid, (uint16_t)((uint16_t)y * side + column)) : 0u;
+        block[i] = y < side && column < side
+                       ? grid_getByte(grid, (uint16_t)((uint16_t)y * side + column))
+                       : 0u;
     }
 }
 
@@ -1736,17 +1739,28 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint3
 
 static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
-    uint8_t group, column, i, j;
+    uint8_t group, column, j;
     for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
         ls_start(s, liveLines(group, side));
         for (column = 0; column < side; column = (uint8_t)(column + CHUNK_STEPS)) {
             uint8_t steps = (uint8_t)(side - column < CHUNK_STEPS ? side - column : CHUNK_STEPS);
             uint8_t blocks = (uint8_t)((steps + (LANE_BITS - 1)) / LANE_BITS);
             lane_t *window = &s->window[HISTORY]; /* the chunk, from its first step */
+#if LANE_BITS == 8 && !QRCODE_SMALL
+            /* Byte lanes: the blocks the grid's transpose reads. */
             if (s->filled != 0) {
                 ls_flush(s);
             }
+            for (j = 0; j < blocks; j++) {
+                getBlock(grid, group, (uint8_t)(column + j * 8u), &window[(uint8_t)(j * 8u)]);
+                transposeLanes(&window[(uint8_t)(j * 8u)]);
+            }
+#else
             uint16_t offset = (uint16_t)((uint16_t)group * side + column);
+            uint8_t i;
+            if (s->filled != 0) {
+                ls_flush(s);
+            }
             for (i = 0; i < LANE_BITS; i++, offset = (uint16_t)(offset + side)) {
                 uint16_t index = (uint16_t)(offset >> 3);
                 uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
@@ -1759,6 +1773,7 @@ static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, u
             for (j = 0; j < blocks; j++) {
                 transposeLanes(window + (uint8_t)(j * LANE_BITS));
             }
+#endif
             ls_added(s, steps);
         }
         result += ls_score(s);
