@@ -1255,26 +1255,28 @@ static void transposeGrid(BitGrid *grid) {
     }
 }
 #else
-/* The 8 modules from bit `offset` of the grid on, the first in the top bit;
- * bits past the grid read as 0. */
-static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
-    uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
-    uint8_t next = index + 1u < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
-    return (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
-}
-
-/* The rows from `row` on of a block of 8 by 8 modules at column `column`,
- * rows past the side light (and all rows of a column past it, which no
- * caller asks for: a test the value analysis reads). */
-static void getBlock(const BitGrid *grid, uint8_t row, uint8_t column, uint8_t *block) {
+/* `count` blocks of 8 by 8 modules side by side, from row `row` and column
+ * `column` on: row i of block k into blocks[8 k + i], rows past the side
+ * light (and all rows of a column past it, which no caller asks for: a
+ * test the value analysis reads). Each row's bytes are read at one shift,
+ * by one factor. */
+static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uint8_t count,
+                           uint8_t *blocks) {
     uint8_t side = SIDE_OF(grid);
-    uint8_t i;
+    uint8_t i, k;
     for (i = 0; i < 8; i++) {
         uint8_t y = (uint8_t)(row + i);
-        block[i] = y < side && column < side
-                       ? grid_getByte(grid, (uint16_t)((uint16_t)y * side + column))
-                       : 0u;
+        uint16_t offset = (uint16_t)((uint16_t)y * side + column);
+        uint16_t index = (uint16_t)(offset >> 3);
+        uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
+        for (k = 0; k < count; k++, index++) {
+            uint8_t byte = 0;
+            if (y < side && column < side && index < BYTES_OF(grid)) {
+                uint8_t next = index + 1u < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
+                byte = (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
+            }
+            blocks[(uint8_t)(8u * k + i)] = byte;
+        }
     }
 }
 
@@ -1297,10 +1299,10 @@ static void transposeGrid(BitGrid *grid) {
     uint8_t below[8], above[8];
     for (r = 0; r < side; r = (uint8_t)(r + 8u)) {
         for (c = 0; c <= r; c = (uint8_t)(c + 8u)) {
-            getBlock(grid, r, c, below);
+            grid_getBlocks(grid, r, c, 1, below);
             transposeBytes(below);
             if (c != r) {
-                getBlock(grid, c, r, above);
+                grid_getBlocks(grid, c, r, 1, above);
                 transposeBytes(above);
                 putBlock(grid, r, c, above);
             }
@@ -1751,8 +1753,8 @@ static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, u
             if (s->filled != 0) {
                 ls_flush(s);
             }
+            grid_getBlocks(grid, group, column, blocks, window);
             for (j = 0; j < blocks; j++) {
-                getBlock(grid, group, (uint8_t)(column + j * 8u), &window[(uint8_t)(j * 8u)]);
                 transposeLanes(&window[(uint8_t)(j * 8u)]);
             }
 #else
