@@ -935,10 +935,10 @@ static uint8_t rs_fold(uint16_t sum) {
 #else
 /* A field element's products with every 4-bit value n and with 16 n, built
  * once per factor on the stack: the product with any element y is then one
- * XOR of two entries, low[y & 15] ^ high[y >> 4], with no step per bit. */
+ * XOR of two entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per
+ * bit. */
 typedef struct FieldMultiples {
-    uint8_t low[16];
-    uint8_t high[16];
+    uint8_t times[32]; /* x n at n, x 16 n at 16 + n */
 } FieldMultiples;
 
 static uint8_t rs_double(uint8_t x) {
@@ -948,21 +948,21 @@ static uint8_t rs_double(uint8_t x) {
 static void rs_multiples(FieldMultiples *f, uint8_t x) {
     uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
     uint8_t n;
-    f->low[0] = 0;
-    f->high[0] = 0;
+    f->times[0] = 0;
+    f->times[16] = 0;
     for (n = 1; n < 16; n++) {
         if ((n & 1u) != 0) {
-            f->low[n] = (uint8_t)(f->low[n - 1u] ^ x);
-            f->high[n] = (uint8_t)(f->high[n - 1u] ^ x16);
+            f->times[n] = (uint8_t)(f->times[n - 1u] ^ x);
+            f->times[16u + n] = (uint8_t)(f->times[15u + n] ^ x16);
         } else {
-            f->low[n] = rs_double(f->low[n >> 1]);
-            f->high[n] = rs_double(f->high[n >> 1]);
+            f->times[n] = rs_double(f->times[n >> 1]);
+            f->times[16u + n] = rs_double(f->times[16u + (unsigned)(n >> 1)]);
         }
     }
 }
 
 static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
-    return (uint8_t)(f->low[y & 15u] ^ f->high[y >> 4]);
+    return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (unsigned)(y >> 4)]);
 }
 #endif
 
