@@ -69,12 +69,13 @@
 
 /*
  * QRCODE_SMALL 1 takes the smaller and slower form of the stages that have
- * two: the grid's transpose, the penalty's block transpose on wide cores,
- * and the field products (multiples built per factor rather than tables of
- * logarithms, 512 bytes). By default it is 1 on wide cores built for size
- * (the Cortex-M at -Os), where flash counts most, and 0 elsewhere; the AVR
- * takes the fast forms that fit its flash, without the tables. Symbols are
- * the same either way.
+ * two: the grid's transpose (module by module rather than by blocks), the
+ * penalty's block transpose on wide cores (a loop rather than unrolled), the
+ * run points (two counts rather than one weighted) and the field products
+ * (multiples built per factor rather than tables of logarithms, 512 bytes).
+ * By default it is 1 on wide cores built for size (the Cortex-M at -Os),
+ * where flash counts most, and 0 elsewhere; the AVR takes the fast forms
+ * that fit its flash, without the tables. Symbols are the same either way.
  */
 #ifndef QRCODE_SMALL
 #if WIDE_CORE && defined(__OPTIMIZE_SIZE__)

@@ -37,6 +37,13 @@
  * scoring takes at once, 8, 16, 32 or 64. Symbols are the same at every
  * width. 8 by default where pointers are 16 bits (AVR: least flash, and
  * fastest there), 32 elsewhere.
+ *
+ * QRCODE_SMALL (tamsel.c alone): 1 for the smaller, slower form of the
+ * stages that have two (among them the grid's transpose module by module,
+ * field products without 512 bytes of log tables), 0 for the faster. By
+ * default 1 on cores with pointers wider than 16 bits built for size
+ * (-Os: the Cortex-M), 0 elsewhere (the AVR takes the fast forms but for
+ * the tables). Symbols are the same either way.
  */
 #ifndef QRCODE_MIN_VERSION
 #define QRCODE_MIN_VERSION 3
