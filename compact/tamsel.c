@@ -1513,8 +1513,8 @@ static INLINED lane_t lane_read(const uint8_t *data, uint8_t factor, uint8_t *af
     return (lane_t)((lane_t)(lane * factor) | (lane_t)(next >> 8));
 }
 
-/* A lane of the grid from bit `shift` of byte `index` on; bytes past the
- * grid read as 0. */
+/* A lane of the grid from byte `index` on, at the shift of the factor,
+ * near the grid's end: bytes past it read as 0. */
 static OUT_OF_LINE lane_t grid_getLaneAtEnd(const BitGrid *grid, uint16_t index, uint8_t factor,
                                             uint8_t *after) {
     uint8_t tail[LANE_BITS / 8 + 1] = {0};
@@ -1525,6 +1525,7 @@ static OUT_OF_LINE lane_t grid_getLaneAtEnd(const BitGrid *grid, uint16_t index,
     return lane_read(tail, factor, after);
 }
 
+/* The same anywhere in the grid: straight from its bytes where they reach. */
 static INLINED lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t factor,
                                    uint8_t *after) {
     if (index < BYTES_OF(grid) - LANE_BITS / 8) {
