@@ -510,10 +510,13 @@ static uint8_t popcountWeighted(lane_t once, lane_t twice) {
     const lane_t ones = LANE_ONES;
     lane_t a = (lane_t)(once - (lane_t)((lane_t)(once >> 1) & (lane_t)(ones / 3u)));
     lane_t b = (lane_t)(twice - (lane_t)((lane_t)(twice >> 1) & (lane_t)(ones / 3u)));
-    a = (lane_t)((lane_t)(a & (lane_t)(ones / 5u)) + (lane_t)((lane_t)(a >> 2) & (lane_t)(ones / 5u)));
-    b = (lane_t)((lane_t)(b & (lane_t)(ones / 5u)) + (lane_t)((lane_t)(b >> 2) & (lane_t)(ones / 5u)));
+    a = (lane_t)((lane_t)(a & (lane_t)(ones / 5u)) +
+                 (lane_t)((lane_t)(a >> 2) & (lane_t)(ones / 5u)));
+    b = (lane_t)((lane_t)(b & (lane_t)(ones / 5u)) +
+                 (lane_t)((lane_t)(b >> 2) & (lane_t)(ones / 5u)));
     a = (lane_t)(a + (lane_t)(b << 1));
-    a = (lane_t)((lane_t)(a & (lane_t)(ones / 17u)) + (lane_t)((lane_t)(a >> 4) & (lane_t)(ones / 17u)));
+    a = (lane_t)((lane_t)(a & (lane_t)(ones / 17u)) +
+                 (lane_t)((lane_t)(a >> 4) & (lane_t)(ones / 17u)));
     return (uint8_t)((lane_t)(a * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
 #endif
 }
@@ -1202,11 +1205,11 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
 #if !QRCODE_SMALL || LANE_BITS == 8
 /* Swaps the bits under mask of x with those `shift` places lower in y: one
  * step of a transpose. */
-#define SWAP_BITS(x, y, shift, mask)                                           \
-    do {                                                                       \
+#define SWAP_BITS(x, y, shift, mask)                                                 \
+    do {                                                                             \
         uint8_t t_ = (uint8_t)(((unsigned)(x) ^ (unsigned)(y) >> (shift)) & (mask)); \
-        (x) = (uint8_t)((x) ^ t_);                                             \
-        (y) = (uint8_t)((y) ^ (unsigned)t_ << (shift));                        \
+        (x) = (uint8_t)((x) ^ t_);                                                   \
+        (y) = (uint8_t)((y) ^ (unsigned)t_ << (shift));                              \
     } while (0)
 
 /* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
@@ -1214,8 +1217,7 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
  * to single bits, in registers and each step with its constant shift, which
  * an 8-bit core does fast where a shift by a variable takes a step per bit. */
 static void transposeBytes(uint8_t *a) {
-    uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6],
-            a7 = a[7];
+    uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7];
     SWAP_BITS(a0, a4, 4, 0x0Fu);
     SWAP_BITS(a1, a5, 4, 0x0Fu);
     SWAP_BITS(a2, a6, 4, 0x0Fu);
@@ -1274,7 +1276,8 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
             uint8_t byte = 0;
             if (y < side && column < side && index < BYTES_OF(grid)) {
                 uint8_t next = index + 1u < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
-                byte = (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
+                byte =
+                    (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
             }
             blocks[(uint8_t)(8u * k + i)] = byte;
         }
@@ -1466,7 +1469,8 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
         carry = 0;
         for (j = 0; j < lineBytes; j++) {
             uint8_t flip = flips[0];
-            uint16_t m = (uint16_t)((uint16_t)((uint8_t)(flip & ~(unsigned)function[j]) * factor) << 1);
+            uint16_t m =
+                (uint16_t)((uint16_t)((uint8_t)(flip & ~(unsigned)function[j]) * factor) << 1);
             out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
             carry = (uint8_t)m;
             flips[0] = flips[1]; /* the next byte of the period */
@@ -1709,8 +1713,8 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint3
             /* From the module left of the group on, but at column 0 */
             uint16_t from = (uint16_t)(group == 0 ? offset : offset - 1u);
             uint8_t after;
-            lane_t b = grid_getLane(grid, (uint16_t)(from >> 3), bb_shiftFactor((uint8_t)(from & 7u)),
-                                    &after);
+            lane_t b = grid_getLane(grid, (uint16_t)(from >> 3),
+                                    bb_shiftFactor((uint8_t)(from & 7u)), &after);
             lane_t carry = 0; /* the module left of the group; light at column 0 */
             lane_t same;
             if (group != 0) {
@@ -1750,34 +1754,31 @@ static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, u
             uint8_t steps = (uint8_t)(side - column < CHUNK_STEPS ? side - column : CHUNK_STEPS);
             uint8_t blocks = (uint8_t)((steps + (LANE_BITS - 1)) / LANE_BITS);
             lane_t *window = &s->window[HISTORY]; /* the chunk, from its first step */
+            if (s->filled != 0) {
+                ls_flush(s);
+            }
 #if LANE_BITS == 8 && !QRCODE_SMALL
             /* Byte lanes: the blocks the grid's transpose reads. */
-            if (s->filled != 0) {
-                ls_flush(s);
-            }
             grid_getBlocks(grid, group, column, blocks, window);
-            for (j = 0; j < blocks; j++) {
-                transposeLanes(&window[(uint8_t)(j * 8u)]);
-            }
 #else
-            uint16_t offset = (uint16_t)((uint16_t)group * side + column);
-            uint8_t i;
-            if (s->filled != 0) {
-                ls_flush(s);
-            }
-            for (i = 0; i < LANE_BITS; i++, offset = (uint16_t)(offset + side)) {
-                uint16_t index = (uint16_t)(offset >> 3);
-                uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
-                for (j = 0; j < blocks; j++, index = (uint16_t)(index + LANE_BITS / 8)) {
-                    uint8_t after;
-                    window[(uint8_t)(j * LANE_BITS + i)] =
-                        group + i < side ? grid_getLane(grid, index, factor, &after) : (lane_t)0;
+            {
+                uint16_t offset = (uint16_t)((uint16_t)group * side + column);
+                uint8_t i;
+                for (i = 0; i < LANE_BITS; i++, offset = (uint16_t)(offset + side)) {
+                    uint16_t index = (uint16_t)(offset >> 3);
+                    uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
+                    for (j = 0; j < blocks; j++, index = (uint16_t)(index + LANE_BITS / 8)) {
+                        uint8_t after;
+                        window[(uint8_t)(j * LANE_BITS + i)] =
+                            group + i < side ? grid_getLane(grid, index, factor, &after)
+                                             : (lane_t)0;
+                    }
                 }
             }
-            for (j = 0; j < blocks; j++) {
-                transposeLanes(window + (uint8_t)(j * LANE_BITS));
-            }
 #endif
+            for (j = 0; j < blocks; j++) {
+                transposeLanes(&window[(uint8_t)(j * LANE_BITS)]);
+            }
             ls_added(s, steps);
         }
         result += ls_score(s);
