@@ -111,7 +111,9 @@
  * overrides that; every width scores alike.
  */
 #ifndef QRCODE_LANE_BITS
-#if WIDE_CORE
+#if WIDE_CORE && UINTPTR_MAX > 0xFFFFFFFFu
+#define QRCODE_LANE_BITS 64
+#elif WIDE_CORE
 #define QRCODE_LANE_BITS 32
 #else
 #define QRCODE_LANE_BITS 8
@@ -130,6 +132,9 @@ typedef uint64_t lane_t;
 #error "QRCODE_LANE_BITS must be 8, 16, 32 or 64"
 #endif
 #define LANE_ONES ((lane_t) ~(lane_t)0)
+/* 64-bit lanes score the eight masks at once, eight lines of each; other
+ * widths score a mask at a time. */
+#define MASKS_AT_ONCE (LANE_BITS == 64)
 #define LANE_NOT(x) ((lane_t) ~(lane_t)(x))
 
 #define MODE_NUMERIC QRCODE_MODE_NUMERIC
@@ -500,6 +505,7 @@ static uint8_t popcountLane(lane_t v) {
     return (uint8_t)((lane_t)(v * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
 }
 
+#if !MASKS_AT_ONCE
 /* Bits set in once plus twice those set in twice, in one count: per nibble
  * the two counts (4 at most) sum to 12 at most, per byte to 24, and over a
  * lane of 64 bits to 192. */
@@ -520,6 +526,7 @@ static uint8_t popcountWeighted(lane_t once, lane_t twice) {
     return (uint8_t)((lane_t)(a * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
 #endif
 }
+#endif
 
 /* Bytes of a grid of the side: QRCODE_BUFFER_SIZE at run time. */
 static uint16_t getGridBytes(uint8_t side) {
@@ -1090,16 +1097,20 @@ static void drawAlignmentPattern(BitGrid *grid, uint8_t x, uint8_t y) {
 
 /* Both copies of the BCH(15,5) format word, plus the dark module. Writes all
  * 31 modules every time, so a later call fully replaces an earlier one. */
-static void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
-    uint8_t size = SIDE_OF(grid);
+static uint16_t getFormatBits(uint8_t formatCode, uint8_t mask) {
     uint16_t data = (uint16_t)((formatCode << 3) | mask);
     uint16_t rem = data;
-    uint16_t bits;
     uint8_t i;
     for (i = 0; i < 10; i++) {
         rem = (uint16_t)((unsigned)rem << 1 ^ ((rem & 0x200u) != 0 ? 0x537u : 0u));
     }
-    bits = (uint16_t)(((uint16_t)(data << 10) | rem) ^ 0x5412u);
+    return (uint16_t)(((uint16_t)(data << 10) | rem) ^ 0x5412u);
+}
+
+static void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
+    uint8_t size = SIDE_OF(grid);
+    uint16_t bits = getFormatBits(formatCode, mask);
+    uint8_t i;
 
     /* Bit i around the top-left finder (down column 8 past the timing row,
      * then left along row 8 past the timing column: p is the row, then the
@@ -1202,7 +1213,7 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
     }
 }
 
-#if !QRCODE_SMALL || LANE_BITS == 8
+#if !QRCODE_SMALL || LANE_BITS == 8 || MASKS_AT_ONCE
 /* Swaps the bits under mask of x with those `shift` places lower in y: one
  * step of a transpose. */
 #define SWAP_BITS(x, y, shift, mask)                                                 \
@@ -1485,6 +1496,8 @@ static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t t
 }
 
 /* ---- Penalty ---------------------------------------------------------------------- */
+
+#if !MASKS_AT_ONCE
 
 /*
  * The penalty reads many lines of modules at once. Its terms:
@@ -1803,6 +1816,8 @@ static uint16_t countDark(const BitGrid *grid) {
     return dark;
 }
 
+#endif /* !MASKS_AT_ONCE */
+
 /* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the
  * distance of 20 dark from 10 total, 10 |2 dark - total|, exceeds k times
  * the total and more. In 32 bits, since it exceeds 16 for large sides. */
@@ -1819,6 +1834,7 @@ static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
     return PENALTY_N4 * (uint32_t)steps;
 }
 
+#if !MASKS_AT_ONCE
 /*
  * The penalty of the grid, or once it reaches bound some score of at least
  * bound: a trial needs to know no more than that its mask loses. The
@@ -1834,6 +1850,382 @@ static uint32_t getPenaltyScore(const BitGrid *grid, uint32_t bound) {
     score = scoreColumnsAndSquares(grid, &scorer, score, bound);
     return scoreRows(grid, &scorer, score, bound);
 }
+
+#else /* MASKS_AT_ONCE */
+
+/*
+ * The eight masks scored at once, in one pass over the columns and one over
+ * the rows. A lane holds a step of eight neighbouring lines (a group) under
+ * every mask: byte m is mask m, and bit 7 - j of it line j of the group.
+ * So the line rules run on lanes as they would on bytes of one mask, and a
+ * count per byte is a count per mask. Format modules, which differ by mask,
+ * take each mask's own bit.
+ */
+#define HISTORY 10
+#define CHUNK_STEPS 8
+#define ONE_EACH ((lane_t)0x0101010101010101ULL) /* bit 0 of every byte */
+#define TOP_EACH ((lane_t)0x8080808080808080ULL) /* bit 7 of every byte */
+
+/*
+ * The mask lanes: byte m of MASK_DOWN[g][y] (bits 8 m to 8 m + 7) is where mask m inverts the
+ * eight columns from 8 g on in row y, line j of the group in bit 7 - j, and
+ * MASK_ACROSS[g][x] the same for the eight rows from 8 g on in column x.
+ * The masks repeat every 6 columns and 12 rows, so every 3 groups.
+ */
+/* clang-format off */
+static const lane_t QR_TABLE MASK_DOWN[3][12] = {
+    {0xAAFFFFE39292FFAAULL, 0x1CE382E324920055ULL, 0x8EDB921C4992FFAAULL, 0x55AAAA1C92920055ULL,
+     0xE3B692E32492FFAAULL, 0x718E82E349920055ULL, 0xAAFFFF1C9292FFAAULL, 0x1CE3821C24920055ULL,
+     0x8EDB92E34992FFAAULL, 0x55AAAAE392920055ULL, 0xE3B6921C2492FFAAULL, 0x718E821C49920055ULL},
+    {0xAAFFFF8E4949FFAAULL, 0x718E088E92490055ULL, 0x386D49712449FFAAULL, 0x55AAAA7149490055ULL,
+     0x8EDB498E9249FFAAULL, 0xC738088E24490055ULL, 0xAAFFFF714949FFAAULL, 0x718E087192490055ULL,
+     0x386D498E2449FFAAULL, 0x55AAAA8E49490055ULL, 0x8EDB49719249FFAAULL, 0xC738087124490055ULL},
+    {0xAAFFFF382424FFAAULL, 0xC738203849240055ULL, 0xE3B624C79224FFAAULL, 0x55AAAAC724240055ULL,
+     0x386D24384924FFAAULL, 0x1CE3203892240055ULL, 0xAAFFFFC72424FFAAULL, 0xC73820C749240055ULL,
+     0xE3B624389224FFAAULL, 0x55AAAA3824240055ULL, 0x386D24C74924FFAAULL, 0x1CE320C792240055ULL}
+};
+static const lane_t QR_TABLE MASK_ACROSS[3][6] = {
+    {0xAAFFFFCC92FFAAAAULL, 0x1CE382CC2400AA55ULL, 0x8EDB92CC4900AAAAULL, 0x55AAAA3392FFAA55ULL,
+     0xE3B692332400AAAAULL, 0x718E82334900AA55ULL},
+    {0xAAFFFFCC49FFAAAAULL, 0x718E08CC9200AA55ULL, 0x386D49CC2400AAAAULL, 0x55AAAA3349FFAA55ULL,
+     0x8EDB49339200AAAAULL, 0xC73808332400AA55ULL},
+    {0xAAFFFFCC24FFAAAAULL, 0xC73820CC4900AA55ULL, 0xE3B624CC9200AAAAULL, 0x55AAAA3324FFAA55ULL,
+     0x386D24334900AAAAULL, 0x1CE320339200AA55ULL}
+};
+/* clang-format on */
+
+/* A lane of a table; the AVR reads program memory a byte at a time, low
+ * byte first as it stores them. */
+static lane_t ms_readLane(const lane_t *p) {
+#if defined(__AVR__)
+    const uint8_t *bytes = (const uint8_t *)p;
+    lane_t lane = 0;
+    uint8_t k = 8;
+    while (k != 0) {
+        k--;
+        lane = (lane_t)(lane << 8 | QR_READ_BYTE(&bytes[k]));
+    }
+    return lane;
+#else
+    return *p;
+#endif
+}
+
+/*
+ * Where the kind of line changes, along a side: line n has kind[r] for the
+ * run r with end[r - 1] <= n < end[r]. A side has at most 2 runs an
+ * alignment row and 6 others.
+ */
+#define MAX_KIND_RUNS (2u * MAX_ALIGN_COUNT + 6u)
+
+typedef struct KindRuns {
+    uint8_t end[MAX_KIND_RUNS];
+    uint8_t kind[MAX_KIND_RUNS];
+} KindRuns;
+
+static void getKindRuns(const Geometry *g, KindRuns *runs) {
+    uint8_t n, r = 0;
+    runs->kind[0] = getLineKind(g, 0);
+    for (n = 1; n < SIDE_OF(g); n++) {
+        uint8_t kind = getLineKind(g, n);
+        if (kind != runs->kind[r] && r + 1u < MAX_KIND_RUNS) {
+            runs->end[r] = n;
+            r++;
+            runs->kind[r] = kind;
+        }
+    }
+    runs->end[r] = SIDE_OF(g);
+}
+
+typedef struct MaskScorer {
+    lane_t window[HISTORY + CHUNK_STEPS]; /* the chunk from window[HISTORY] on */
+    KindRuns runs;
+    lane_t live;      /* the group's lines inside the symbol, in every byte */
+    lane_t inRun, same1, same2, same3;
+    lane_t squares, dark; /* the chunk's counts a byte, in the pass over the columns */
+    uint32_t runPoints[8], squareCount[8], finderCount[8], darkCount[8]; /* by mask */
+    uint8_t formats[15]; /* format bit i of every mask */
+    uint8_t step;        /* steps scored before the chunk */
+    uint8_t filled;      /* steps in the chunk */
+} MaskScorer;
+
+/* Bits set in each byte of a lane, in that byte: 8 at most. */
+static lane_t ms_countBytes(lane_t v) {
+    v = (lane_t)(v - (lane_t)((lane_t)(v >> 1) & (lane_t)(ONE_EACH * 0x55u)));
+    v = (lane_t)((lane_t)(v & (lane_t)(ONE_EACH * 0x33u)) +
+                 (lane_t)((lane_t)(v >> 2) & (lane_t)(ONE_EACH * 0x33u)));
+    return (lane_t)((lane_t)(v + (lane_t)(v >> 4)) & (lane_t)(ONE_EACH * 0x0Fu));
+}
+
+/* Adds each byte of counts to its mask's total. */
+static void ms_addCounts(uint32_t *totals, lane_t counts) {
+    uint8_t m;
+    for (m = 0; m < 8; m++) {
+        totals[m] += (uint32_t)(uint8_t)(counts >> (8u * m));
+    }
+}
+
+/* Bit m of byte as bit 7 of the lane's byte m: a copy of the byte in each
+ * byte of the lane keeps its own bit, which sets the top bit when 0x7F is
+ * added. */
+static lane_t ms_tops(uint8_t byte) {
+    lane_t own = (lane_t)((lane_t)((lane_t)byte * ONE_EACH) & (lane_t)0x8040201008040201ULL);
+    return (lane_t)((lane_t)((lane_t)(own + ONE_EACH * 0x7Fu) | own) & TOP_EACH);
+}
+
+/* The format bit at (x, y), 0 to 14, or 0xFF where there is none. */
+static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
+    if (x == 8) {
+        if (y <= 8 && y != 6) {
+            return (uint8_t)(y < 6 ? y : y - 1u);
+        }
+        if (y >= side - 7u) {
+            return (uint8_t)(y + 15u - side);
+        }
+    } else if (y == 8) {
+        if (x < 8 && x != 6) {
+            return (uint8_t)(x == 7 ? 8u : 14u - x);
+        }
+        if (x >= side - 8u) {
+            return (uint8_t)(side - 1u - x);
+        }
+    }
+    return 0xFF;
+}
+
+/* A step's lane with its format modules set from their own bits: the lines
+ * from first on are columns (at row step) or rows (at column step). */
+static lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns, uint8_t first,
+                         uint8_t step, lane_t v) {
+    uint8_t j;
+    for (j = 0; j < 8 && first + j < side; j++) {
+        uint8_t line = (uint8_t)(first + j);
+        uint8_t i = columns ? formatIndex(side, line, step) : formatIndex(side, step, line);
+        if (i != 0xFF) {
+            lane_t bit = (lane_t)(TOP_EACH >> j);
+            v = (lane_t)((v & LANE_NOT(bit)) | (lane_t)(ms_tops(s->formats[i]) >> j));
+        }
+    }
+    return v;
+}
+
+/* The function modules of line n into line, where n starts a run of its
+ * kind (*run, from 0 at line 0, moves on). */
+static void ms_function(const MaskScorer *s, const Geometry *g, uint8_t n, uint8_t *run,
+                        uint8_t *line) {
+    if (n == 0) {
+        *run = 0;
+    } else if (n == s->runs.end[*run]) {
+        (*run)++;
+    } else {
+        return;
+    }
+    getFunctionLineOfKind(g, s->runs.kind[*run < MAX_KIND_RUNS ? *run : 0], line);
+}
+
+/* Runs and finder-like windows over the chunk's steps, then its last
+ * HISTORY steps kept; the chunk's counts go to each mask's totals. */
+static void ms_flush(MaskScorer *s) {
+    lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
+    lane_t live = s->live;
+    lane_t points = 0, finders = 0; /* 24 and 8 a step at most, a byte each */
+    uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
+    uint8_t k, t = s->step;
+    for (k = 0; k < filled; k++, t++) {
+        const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
+        lane_t same, run;
+        if (t == 0) {
+            continue;
+        }
+        same = LANE_NOT(b[0] ^ b[-1]);
+        /* Five equal modules need four equalities; before step 4 the
+         * history still holds the zeros it started with. A run of length
+         * L scores PENALTY_N1 + (L - 5): 1 a step, 2 more where it starts. */
+        run = (lane_t)(same & same1 & same2 & same3 & live);
+        if (run != 0) {
+            points = (lane_t)(points + ms_countBytes(run) +
+                              (lane_t)(ms_countBytes((lane_t)(run & LANE_NOT(inRun))) << 1));
+        }
+        inRun = run;
+        same3 = same2;
+        same2 = same1;
+        same1 = same;
+        if (t >= 10) {
+            /* 0000 1011101 and 1011101 0000 share dark, light, dark at 6, 5 and
+             * 4 steps back and light at 1 and 9 steps back. */
+            lane_t shared =
+                (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
+            if (shared != 0) {
+                /* The two differ at b[0], so no line has both. */
+                lane_t found =
+                    (lane_t)((shared & b[0] & b[-2] & b[-3] & LANE_NOT(b[-7] | b[-8] | b[-10])) |
+                             (shared & b[-7] & b[-8] & b[-10] & LANE_NOT(b[0] | b[-2] | b[-3])));
+                if (found != 0) {
+                    finders = (lane_t)(finders + ms_countBytes(found));
+                }
+            }
+        }
+    }
+    ms_addCounts(s->runPoints, points);
+    ms_addCounts(s->finderCount, finders);
+    ms_addCounts(s->squareCount, s->squares);
+    ms_addCounts(s->darkCount, s->dark);
+    s->squares = 0;
+    s->dark = 0;
+    s->inRun = inRun;
+    s->same1 = same1;
+    s->same2 = same2;
+    s->same3 = same3;
+    s->step = t;
+    (void)memmove(s->window, s->window + filled, HISTORY * sizeof(lane_t));
+    s->filled = 0;
+}
+
+static void ms_start(MaskScorer *s, uint8_t first, uint8_t side) {
+    uint8_t remaining = (uint8_t)(side - first);
+    uint8_t lines = (uint8_t)(remaining >= 8 ? 0xFFu : 0xFFu << (8u - remaining));
+    s->live = (lane_t)(lines * ONE_EACH);
+    s->inRun = 0;
+    s->same1 = 0;
+    s->same2 = 0;
+    s->same3 = 0;
+    s->step = 0;
+    s->filled = 0;
+}
+
+/* Adds a step's lane, the chunk scored once full. */
+static void ms_push(MaskScorer *s, lane_t v) {
+    s->window[HISTORY + s->filled] = v;
+    if (++s->filled == CHUNK_STEPS) {
+        ms_flush(s);
+    }
+}
+
+/* Eight modules of the grid from bit offset on, the first in the top bit;
+ * bits past the grid read as 0. */
+static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
+    uint16_t index = (uint16_t)(offset >> 3);
+    unsigned pair = (unsigned)grid->data[index] << 8;
+    if (index + 1u < BYTES_OF(grid)) {
+        pair |= grid->data[index + 1u];
+    }
+    return (uint8_t)(pair >> (8u - (offset & 7u)));
+}
+
+/* The columns from first on, down the symbol: runs, finder-like windows,
+ * the 2 x 2 squares, which a lane and the one above show with the column
+ * before the group, and the dark modules. */
+static void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8_t first) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t function[LINE_BYTES] = {0};
+    const lane_t *lanes = MASK_DOWN[(first >> 3) % 3u];
+    const lane_t *lanesBefore = MASK_DOWN[((first >> 3) + 2u) % 3u];
+    uint8_t run = 0, y, phase = 0;
+    uint8_t before = (uint8_t)(first - 1u); /* the column before the group, where it has one */
+    lane_t live, squares, above = 0, aboveBeside = 0;
+    ms_start(s, first, side);
+    live = s->live;
+    /* A square ends at its right column: none at column 0. */
+    squares = first == 0 ? (lane_t)(live & LANE_NOT(TOP_EACH)) : live;
+    for (y = 0; y < side; y++) {
+        uint16_t offset = (uint16_t)((uint16_t)y * side + first);
+        lane_t v, beside;
+        ms_function(s, g, y, &run, function);
+        v = (lane_t)((lane_t)(grid_getByte(grid, offset) * ONE_EACH) ^
+                     (ms_readLane(&lanes[phase]) &
+                      LANE_NOT((lane_t)(function[first >> 3] * ONE_EACH))));
+        if (y == 8 || first == 8) {
+            v = ms_formats(s, side, true, first, y, v);
+        }
+        beside = (lane_t)((v >> 1) & LANE_NOT(TOP_EACH)); /* each line's column before */
+        if (first != 0) {
+            /* The column before is line 7 of the group before. */
+            lane_t b = getBit(grid->data, (uint16_t)(offset - 1u)) ? TOP_EACH : 0u;
+            if ((function[before >> 3] & bb_bitMask(before)) == 0) {
+                b = (lane_t)(b ^ (lane_t)((ms_readLane(&lanesBefore[phase]) & ONE_EACH) << 7));
+            } else if (y == 8) {
+                uint8_t i = formatIndex(side, before, 8);
+                if (i != 0xFF) {
+                    b = ms_tops(s->formats[i]);
+                }
+            }
+            beside = (lane_t)(beside | b);
+        }
+        s->dark = (lane_t)(s->dark + ms_countBytes((lane_t)(v & live)));
+        if (y != 0) {
+            lane_t square =
+                (lane_t)(LANE_NOT((v ^ beside) | (v ^ above) | (v ^ aboveBeside)) & squares);
+            if (square != 0) {
+                s->squares = (lane_t)(s->squares + ms_countBytes(square));
+            }
+        }
+        above = v;
+        aboveBeside = beside;
+        ms_push(s, v);
+        if (++phase == 12) {
+            phase = 0;
+        }
+    }
+    ms_flush(s);
+}
+
+/* The rows from first on, across the symbol: runs and finder-like windows,
+ * read as blocks of 8 x 8 modules whose transposes are the steps. */
+static void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8_t first) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t function[LINE_BYTES] = {0};
+    const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
+    uint8_t block[8];
+    uint8_t run = 0, x, c, phase = 0;
+    ms_start(s, first, side);
+    for (x = 0; x < side; x = (uint8_t)(x + 8u)) {
+        uint8_t steps = (uint8_t)(side - x < 8 ? side - x : 8);
+        grid_getBlocks(grid, first, x, 1, block);
+        transposeBytes(block);
+        for (c = 0; c < steps; c++) {
+            uint8_t t = (uint8_t)(x + c);
+            lane_t v;
+            ms_function(s, g, t, &run, function);
+            v = (lane_t)((lane_t)(block[c] * ONE_EACH) ^
+                         (ms_readLane(&lanes[phase]) &
+                          LANE_NOT((lane_t)(function[first >> 3] * ONE_EACH))));
+            if (t == 8 || first == 8) {
+                v = ms_formats(s, side, false, first, t, v);
+            }
+            ms_push(s, v);
+            if (++phase == 6) {
+                phase = 0;
+            }
+        }
+    }
+    ms_flush(s);
+}
+
+/* The penalty of each mask into scores, from the grid with its modules
+ * unmasked and the dark module drawn (the format modules' are replaced). */
+static void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
+                             uint32_t *scores) {
+    MaskScorer s;
+    uint8_t side = SIDE_OF(grid);
+    uint8_t first, m, i;
+    (void)memset(&s, 0, sizeof s);
+    getKindRuns(g, &s.runs);
+    for (m = 0; m < 8; m++) {
+        uint16_t bits = getFormatBits(formatCode, m);
+        for (i = 0; i < 15; i++) {
+            s.formats[i] = (uint8_t)(s.formats[i] | (((bits >> i) & 1u) << m));
+        }
+    }
+    for (first = 0; first < side; first = (uint8_t)(first + 8u)) {
+        ms_columns(grid, g, &s, first);
+        ms_rows(grid, g, &s, first);
+    }
+    for (m = 0; m < 8; m++) {
+        scores[m] = s.runPoints[m] + PENALTY_N2 * s.squareCount[m] +
+                    PENALTY_N3 * s.finderCount[m] + scoreBalance((uint16_t)s.darkCount[m], side);
+    }
+}
+#endif /* MASKS_AT_ONCE */
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
@@ -2019,6 +2411,25 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     /* 3. Each trial is scored with its own format information drawn; a mask
      * is taken off as the next goes on, and ties keep the lower mask number,
      * so a trial's scoring stops once it reaches the best score so far. */
+#if MASKS_AT_ONCE
+    /* 3. Every mask scored at once, each with its own format information;
+     * ties keep the lower mask number. */
+    drawFormatBits(&grid, formatCode, 0); /* for the dark module */
+    {
+        uint32_t scores[8];
+        getPenaltyScores(&grid, &geometry, formatCode, scores);
+        mask = 0;
+        for (i = 1; i < 8; i++) {
+            if (scores[i] < scores[mask]) {
+                mask = i;
+            }
+        }
+    }
+    (void)minPenalty;
+    qrcode->mask = mask;
+    drawFormatBits(&grid, formatCode, mask);
+    changeMask(&grid, &geometry, 8, mask);
+#else
     mask = 0;
     minPenalty = LARGEST_PENALTY;
     for (i = 0; i < 8; i++) {
@@ -2035,6 +2446,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
 
     drawFormatBits(&grid, formatCode, mask);
     changeMask(&grid, &geometry, 7, mask);
+#endif
     return 0;
 }
 
