@@ -84,7 +84,7 @@
 #define QRCODE_SMALL 0
 #endif
 #endif
-#define FIELD_TABLES (WIDE_CORE && !QRCODE_SMALL)
+#define RS_WORDS (WIDE_CORE && !QRCODE_SMALL)
 
 /*
  * Inlining that -Os gets wrong for this source, measured at the default build
@@ -896,54 +896,11 @@ static const uint8_t QR_TABLE RS_GENERATORS[] = {
 };
 /* clang-format on */
 
-#if FIELD_TABLES
-/* Powers of 2 in the field, 2^i at i from 0 to 254 and 2^0 again at 255,
- * and the logarithm of every element but 0: a product is one sum of logs. */
-/* clang-format off */
-static const uint8_t QR_TABLE RS_EXP[256] = {
-      1,   2,   4,   8,  16,  32,  64, 128,  29,  58, 116, 232, 205, 135,  19,  38,
-     76, 152,  45,  90, 180, 117, 234, 201, 143,   3,   6,  12,  24,  48,  96, 192,
-    157,  39,  78, 156,  37,  74, 148,  53, 106, 212, 181, 119, 238, 193, 159,  35,
-     70, 140,   5,  10,  20,  40,  80, 160,  93, 186, 105, 210, 185, 111, 222, 161,
-     95, 190,  97, 194, 153,  47,  94, 188, 101, 202, 137,  15,  30,  60, 120, 240,
-    253, 231, 211, 187, 107, 214, 177, 127, 254, 225, 223, 163,  91, 182, 113, 226,
-    217, 175,  67, 134,  17,  34,  68, 136,  13,  26,  52, 104, 208, 189, 103, 206,
-    129,  31,  62, 124, 248, 237, 199, 147,  59, 118, 236, 197, 151,  51, 102, 204,
-    133,  23,  46,  92, 184, 109, 218, 169,  79, 158,  33,  66, 132,  21,  42,  84,
-    168,  77, 154,  41,  82, 164,  85, 170,  73, 146,  57, 114, 228, 213, 183, 115,
-    230, 209, 191,  99, 198, 145,  63, 126, 252, 229, 215, 179, 123, 246, 241, 255,
-    227, 219, 171,  75, 150,  49,  98, 196, 149,  55, 110, 220, 165,  87, 174,  65,
-    130,  25,  50, 100, 200, 141,   7,  14,  28,  56, 112, 224, 221, 167,  83, 166,
-     81, 162,  89, 178, 121, 242, 249, 239, 195, 155,  43,  86, 172,  69, 138,   9,
-     18,  36,  72, 144,  61, 122, 244, 245, 247, 243, 251, 235, 203, 139,  11,  22,
-     44,  88, 176, 125, 250, 233, 207, 131,  27,  54, 108, 216, 173,  71, 142,   1,
-};
-static const uint8_t QR_TABLE RS_LOG[256] = {
-      0,   0,   1,  25,   2,  50,  26, 198,   3, 223,  51, 238,  27, 104, 199,  75,
-      4, 100, 224,  14,  52, 141, 239, 129,  28, 193, 105, 248, 200,   8,  76, 113,
-      5, 138, 101,  47, 225,  36,  15,  33,  53, 147, 142, 218, 240,  18, 130,  69,
-     29, 181, 194, 125, 106,  39, 249, 185, 201, 154,   9, 120,  77, 228, 114, 166,
-      6, 191, 139,  98, 102, 221,  48, 253, 226, 152,  37, 179,  16, 145,  34, 136,
-     54, 208, 148, 206, 143, 150, 219, 189, 241, 210,  19,  92, 131,  56,  70,  64,
-     30,  66, 182, 163, 195,  72, 126, 110, 107,  58,  40,  84, 250, 133, 186,  61,
-    202,  94, 155, 159,  10,  21, 121,  43,  78, 212, 229, 172, 115, 243, 167,  87,
-      7, 112, 192, 247, 140, 128,  99,  13, 103,  74, 222, 237,  49, 197, 254,  24,
-    227, 165, 153, 119,  38, 184, 180, 124,  17,  68, 146, 217,  35,  32, 137,  46,
-     55,  63, 209,  91, 149, 188, 207, 205, 144, 135, 151, 178, 220, 252, 190,  97,
-    242,  86, 211, 171,  20,  42,  93, 158, 132,  60,  57,  83,  71, 109,  65, 162,
-     31,  45,  67, 216, 183, 123, 164, 118, 196,  23,  73, 236, 127,  12, 111, 246,
-    108, 161,  59,  82,  41, 157,  85, 170, 251,  96, 134, 177, 187, 204,  62,  90,
-    203,  89,  95, 176, 156, 169, 160,  81,  11, 245,  22, 235, 122, 117,  44, 215,
-     79, 174, 213, 233, 230, 231, 173, 232, 116, 214, 244, 234, 168,  80,  88, 175,
-};
-/* clang-format on */
-
-/* (a + b) mod 255 for logs a and b, or 255 where that is 0: RS_EXP reads
- * both as 2^0. */
-static uint8_t rs_fold(uint16_t sum) {
-    return (uint8_t)((sum & 0xFFu) + (sum >> 8));
+static uint8_t rs_double(uint8_t x) {
+    return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
 }
-#else
+
+#if !RS_WORDS
 /* A field element's products with every 4-bit value n and with 16 n, built
  * once per factor on the stack: the product with any element y is then one
  * XOR of two entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per
@@ -951,10 +908,6 @@ static uint8_t rs_fold(uint16_t sum) {
 typedef struct FieldMultiples {
     uint8_t times[32]; /* x n at n, x 16 n at 16 + n */
 } FieldMultiples;
-
-static uint8_t rs_double(uint8_t x) {
-    return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
-}
 
 static void rs_multiples(FieldMultiples *f, uint8_t x) {
     uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
@@ -993,53 +946,69 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
     return &RS_GENERATORS[1];
 }
 
+#if RS_WORDS
+/*
+ * The remainder in 64-bit words, its first byte (the highest coefficient)
+ * in the top byte of word 0, and the generator's products with 2^k for k
+ * from 0 to 7: a step shifts the remainder a byte and adds the products of
+ * the bits of its factor, with no product of bytes at all.
+ */
+#define RS_WORDS_OF ((MAX_ECC_PER_BLOCK + 7u) / 8u)
+
+typedef struct Generator {
+    uint64_t times[8][RS_WORDS_OF]; /* the generator times 2^k, bytes past it 0 */
+} Generator;
+
+static void rs_prepare(Generator *gen, uint8_t degree) {
+    const uint8_t *coefficients = rs_getGenerator(degree);
+    uint8_t j, k;
+    (void)memset(gen, 0, sizeof *gen);
+    for (j = 0; j < degree; j++) {
+        uint8_t c = QR_READ_BYTE(&coefficients[j]);
+        uint8_t shift = (uint8_t)(56u - 8u * (j & 7u));
+        for (k = 0; k < 8; k++) {
+            gen->times[k][j >> 3] |= (uint64_t)c << shift;
+            c = rs_double(c);
+        }
+    }
+}
+
+/* One data codeword into the remainder, the division's step. */
+static void rs_step(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
+    uint8_t factor = (uint8_t)(codeword ^ (uint8_t)(remainder[0] >> 56));
+    uint8_t w, k;
+    for (w = 0; w + 1u < RS_WORDS_OF; w++) {
+        remainder[w] = remainder[w] << 8 | remainder[w + 1u] >> 56;
+    }
+    remainder[RS_WORDS_OF - 1u] = remainder[RS_WORDS_OF - 1u] << 8;
+    for (k = 0; k < 8; k++) {
+        if (((factor >> k) & 1u) != 0) {
+            for (w = 0; w < RS_WORDS_OF; w++) {
+                remainder[w] ^= gen->times[k][w];
+            }
+        }
+    }
+}
+
+/* Byte j of the remainder. */
+static uint8_t rs_byte(const uint64_t *remainder, uint8_t j) {
+    return (uint8_t)(remainder[j >> 3] >> (56u - 8u * (j & 7u)));
+}
+#else
 /* One data codeword into the remainder, the division's step: the remainder
- * moves up one place, and the generator times the codeword that leaves it
- * is added. With the field tables the generator is given as the logs of its
- * coefficients (rs_prepare), which are never 0. */
+ * moves a place and takes the factor's multiple of the generator. */
 static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, uint8_t *result) {
     uint8_t last = (uint8_t)(degree - 1u);
     uint8_t factor = (uint8_t)(codeword ^ result[0]);
     uint8_t j;
-#if FIELD_TABLES
-    if (factor == 0) {
-        (void)memmove(result, result + 1, last);
-        result[last] = 0;
-        return;
-    }
-    {
-        uint16_t log = QR_READ_BYTE(&RS_LOG[factor]);
-        for (j = 0; j < last; j++) {
-            result[j] = (uint8_t)(result[j + 1u] ^
-                                  QR_READ_BYTE(&RS_EXP[rs_fold((uint16_t)(log + generator[j]))]));
-        }
-        result[last] = QR_READ_BYTE(&RS_EXP[rs_fold((uint16_t)(log + generator[last]))]);
-    }
-#else
     FieldMultiples f;
     rs_multiples(&f, factor);
     for (j = 0; j < last; j++) {
         result[j] = (uint8_t)(result[j + 1u] ^ rs_times(&f, QR_READ_BYTE(&generator[j])));
     }
     result[last] = rs_times(&f, QR_READ_BYTE(&generator[last]));
-#endif
 }
-
-/* The generator of the degree in the form rs_step takes: its coefficients
- * where they lie, or their logs in `logs`. */
-static const uint8_t *rs_prepare(uint8_t degree, uint8_t *logs) {
-    const uint8_t *generator = rs_getGenerator(degree);
-#if FIELD_TABLES
-    uint8_t j;
-    for (j = 0; j < degree; j++) {
-        logs[j] = QR_READ_BYTE(&RS_LOG[QR_READ_BYTE(&generator[j])]);
-    }
-    return logs;
-#else
-    (void)logs;
-    return generator;
 #endif
-}
 
 /*
  * Each block's error-correction codewords, from its data codewords where the
@@ -1048,20 +1017,35 @@ static const uint8_t *rs_prepare(uint8_t degree, uint8_t *logs) {
  * backwards from last.
  */
 static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
-    uint8_t logs[FIELD_TABLES ? MAX_ECC_PER_BLOCK : 1] = {0}; /* zeroed for the value analysis */
-    const uint8_t *generator = rs_prepare(blocks->eccPerBlock, logs);
+#if RS_WORDS
+    Generator generator;
+    uint64_t remainder[RS_WORDS_OF];
+#else
+    const uint8_t *generator = rs_getGenerator(blocks->eccPerBlock);
     uint8_t remainder[MAX_ECC_PER_BLOCK];
+#endif
     uint8_t block, index;
+#if RS_WORDS
+    rs_prepare(&generator, blocks->eccPerBlock);
+#endif
     for (block = 0; block < blocks->count; block++) {
         uint8_t length = getBlockLength(blocks, block);
-        (void)memset(remainder, 0, blocks->eccPerBlock);
+        (void)memset(remainder, 0, sizeof remainder);
         for (index = 0; index < length; index++) {
-            rs_step(blocks->eccPerBlock, generator, *(last - getDataAddress(blocks, block, index)),
-                    remainder);
+            uint8_t codeword = *(last - getDataAddress(blocks, block, index));
+#if RS_WORDS
+            rs_step(&generator, codeword, remainder);
+#else
+            rs_step(blocks->eccPerBlock, generator, codeword, remainder);
+#endif
         }
         for (index = 0; index < blocks->eccPerBlock; index++) {
             *(last - (blocks->numData + (uint16_t)index * blocks->count + block)) =
+#if RS_WORDS
+                rs_byte(remainder, index);
+#else
                 remainder[index];
+#endif
         }
     }
 }
@@ -1213,7 +1197,7 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
     }
 }
 
-#if !QRCODE_SMALL || LANE_BITS == 8 || MASKS_AT_ONCE
+#if !QRCODE_SMALL || LANE_BITS == 8
 /* Swaps the bits under mask of x with those `shift` places lower in y: one
  * step of a transpose. */
 #define SWAP_BITS(x, y, shift, mask)                                                 \
@@ -1957,6 +1941,20 @@ static lane_t ms_countBytes(lane_t v) {
     return (lane_t)((lane_t)(v + (lane_t)(v >> 4)) & (lane_t)(ONE_EACH * 0x0Fu));
 }
 
+/* Bits set in each byte of once plus twice those in twice: the two counts
+ * summed per nibble (12 at most) before the bytes' (24). */
+static lane_t ms_countWeighted(lane_t once, lane_t twice) {
+    lane_t a = (lane_t)(once - (lane_t)((lane_t)(once >> 1) & (lane_t)(ONE_EACH * 0x55u)));
+    lane_t b = (lane_t)(twice - (lane_t)((lane_t)(twice >> 1) & (lane_t)(ONE_EACH * 0x55u)));
+    a = (lane_t)((lane_t)(a & (lane_t)(ONE_EACH * 0x33u)) +
+                 (lane_t)((lane_t)(a >> 2) & (lane_t)(ONE_EACH * 0x33u)));
+    b = (lane_t)((lane_t)(b & (lane_t)(ONE_EACH * 0x33u)) +
+                 (lane_t)((lane_t)(b >> 2) & (lane_t)(ONE_EACH * 0x33u)));
+    a = (lane_t)(a + (lane_t)(b << 1));
+    return (lane_t)((lane_t)(a & (lane_t)(ONE_EACH * 0x0Fu)) +
+                    (lane_t)((lane_t)(a >> 4) & (lane_t)(ONE_EACH * 0x0Fu)));
+}
+
 /* Adds each byte of counts to its mask's total. */
 static void ms_addCounts(uint32_t *totals, lane_t counts) {
     uint8_t m;
@@ -2043,8 +2041,7 @@ static void ms_flush(MaskScorer *s) {
          * L scores PENALTY_N1 + (L - 5): 1 a step, 2 more where it starts. */
         run = (lane_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
-            points = (lane_t)(points + ms_countBytes(run) +
-                              (lane_t)(ms_countBytes((lane_t)(run & LANE_NOT(inRun))) << 1));
+            points = (lane_t)(points + ms_countWeighted(run, (lane_t)(run & LANE_NOT(inRun))));
         }
         inRun = run;
         same3 = same2;
@@ -2169,24 +2166,63 @@ static void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s, ui
     ms_flush(s);
 }
 
-/* The rows from first on, across the symbol: runs and finder-like windows,
- * read as blocks of 8 x 8 modules whose transposes are the steps. */
+/* 64 modules of the grid from bit offset on, the first in the top bit;
+ * bits past the grid read as 0. */
+static lane_t grid_getWord(const BitGrid *grid, uint16_t offset) {
+    uint16_t index = (uint16_t)(offset >> 3);
+    uint8_t shift = (uint8_t)(offset & 7u);
+    lane_t word = 0;
+    uint8_t k, next = 0;
+    for (k = 0; k < 8; k++) {
+        word = (lane_t)(word << 8 | (index + k < BYTES_OF(grid) ? grid->data[index + k] : 0u));
+    }
+    if (index + 8u < BYTES_OF(grid)) {
+        next = grid->data[index + 8u];
+    }
+    return shift == 0 ? word : (lane_t)(word << shift | (lane_t)next >> (8u - shift));
+}
+
+/* A block of 8 x 8 modules transposed, row i in byte 7 - i and column j in
+ * bit 7 - j of it: the swaps of single bits, pairs and quarters across the
+ * diagonal. */
+static lane_t ms_transpose(lane_t x) {
+    lane_t t = (lane_t)((x ^ x >> 7) & (lane_t)0x00AA00AA00AA00AAULL);
+    x = (lane_t)(x ^ t ^ t << 7);
+    t = (lane_t)((x ^ x >> 14) & (lane_t)0x0000CCCC0000CCCCULL);
+    x = (lane_t)(x ^ t ^ t << 14);
+    t = (lane_t)((x ^ x >> 28) & (lane_t)0x00000000F0F0F0F0ULL);
+    return (lane_t)(x ^ t ^ t << 28);
+}
+
+/* The rows from first on, across the symbol: runs and finder-like windows.
+ * The group's rows are read 64 modules at a time, and each 8 x 8 block of
+ * them transposed gives 8 steps. */
 static void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8_t first) {
     uint8_t side = SIDE_OF(grid);
     uint8_t function[LINE_BYTES] = {0};
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
-    uint8_t block[8];
-    uint8_t run = 0, x, c, phase = 0;
+    lane_t rows[8];
+    uint8_t run = 0, x, i, phase = 0;
     ms_start(s, first, side);
     for (x = 0; x < side; x = (uint8_t)(x + 8u)) {
         uint8_t steps = (uint8_t)(side - x < 8 ? side - x : 8);
-        grid_getBlocks(grid, first, x, 1, block);
-        transposeBytes(block);
-        for (c = 0; c < steps; c++) {
-            uint8_t t = (uint8_t)(x + c);
+        uint8_t at = (uint8_t)(x & 63u); /* the block's bits in the rows read */
+        lane_t block = 0;
+        if (at == 0) {
+            for (i = 0; i < 8; i++) {
+                uint8_t y = (uint8_t)(first + i);
+                rows[i] = y < side ? grid_getWord(grid, (uint16_t)((uint16_t)y * side + x)) : 0u;
+            }
+        }
+        for (i = 0; i < 8; i++) {
+            block = (lane_t)(block << 8 | (uint8_t)(rows[i] >> (56u - at)));
+        }
+        block = ms_transpose(block);
+        for (i = 0; i < steps; i++) {
+            uint8_t t = (uint8_t)(x + i);
             lane_t v;
             ms_function(s, g, t, &run, function);
-            v = (lane_t)((lane_t)(block[c] * ONE_EACH) ^
+            v = (lane_t)((lane_t)((uint8_t)(block >> (56u - 8u * i)) * ONE_EACH) ^
                          (ms_readLane(&lanes[phase]) &
                           LANE_NOT((lane_t)(function[first >> 3] * ONE_EACH))));
             if (t == 8 || first == 8) {
