@@ -654,7 +654,7 @@ typedef struct BitBucket {
     uint16_t address;  /* byte of the codeword being filled */
     uint8_t block;     /* its block, and its place in the block */
     uint8_t index;
-    uint8_t mask; /* the next bit of the codeword */
+    uint8_t room; /* bits of the codeword still to fill, 8 to 1 */
 } BitBucket;
 
 static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
@@ -664,29 +664,34 @@ static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
     bucket->address = 0;
     bucket->block = 0;
     bucket->index = 0;
-    bucket->mask = 0x80;
+    bucket->room = 8;
 }
 
 /* Appends the low `length` bits of value (0 to 16; no field of a symbol is
- * wider), most significant first. Bits are ORed into bytes still zero. */
+ * wider), most significant first, as many at once as the codeword being
+ * filled has room for. Bits are ORed into bytes still zero. */
 static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
-    uint16_t probe = (uint16_t)(length == 0 ? 0u : 1u << ((length - 1u) & 15u));
-    for (; probe != 0; probe = (uint16_t)(probe >> 1)) {
+    while (length != 0) {
+        uint8_t room = bucket->room;
+        uint8_t take = length < room ? length : room;
+        unsigned bits = ((unsigned)value >> (length - take)) & ((1u << take) - 1u);
+        length = (uint8_t)(length - take);
+        room = (uint8_t)(room - take);
         /* No bit lands past the data codewords, whatever the caller appends. */
-        if ((value & probe) != 0 && bucket->address < bucket->blocks->numData) {
+        if (bucket->address < bucket->blocks->numData) {
             uint8_t *byte = bucket->last - bucket->address;
-            *byte = (uint8_t)(*byte | bucket->mask);
+            *byte = (uint8_t)(*byte | bits << room);
         }
-        bucket->bitCount++;
-        bucket->mask = (uint8_t)(bucket->mask >> 1);
-        if (bucket->mask == 0) {
-            bucket->mask = 0x80;
+        bucket->bitCount = (uint16_t)(bucket->bitCount + take);
+        if (room == 0) {
+            room = 8;
             if (++bucket->index == getBlockLength(bucket->blocks, bucket->block)) {
                 bucket->block++;
                 bucket->index = 0;
             }
             bucket->address = getDataAddress(bucket->blocks, bucket->block, bucket->index);
         }
+        bucket->room = room;
     }
 }
 
@@ -1030,7 +1035,11 @@ static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
 #endif
     for (block = 0; block < blocks->count; block++) {
         uint8_t length = getBlockLength(blocks, block);
+#if RS_WORDS
         (void)memset(remainder, 0, sizeof remainder);
+#else
+        (void)memset(remainder, 0, blocks->eccPerBlock);
+#endif
         for (index = 0; index < length; index++) {
             uint8_t codeword = *(last - getDataAddress(blocks, block, index));
 #if RS_WORDS
