@@ -84,7 +84,9 @@
 #define QRCODE_SMALL 0
 #endif
 #endif
-#define RS_WORDS (WIDE_CORE && !QRCODE_SMALL)
+/* Wide cores not built small take the forms that spend flash for speed:
+ * the remainder in words and the placement of whole bytes. */
+#define WIDE_FAST (WIDE_CORE && !QRCODE_SMALL)
 
 /*
  * Inlining that -Os gets wrong for this source, measured at the default build
@@ -905,7 +907,7 @@ static uint8_t rs_double(uint8_t x) {
     return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
 }
 
-#if !RS_WORDS
+#if !WIDE_FAST
 /* A field element's products with every 4-bit value n and with 16 n, built
  * once per factor on the stack: the product with any element y is then one
  * XOR of two entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per
@@ -951,17 +953,17 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
     return &RS_GENERATORS[1];
 }
 
-#if RS_WORDS
+#if WIDE_FAST
 /*
  * The remainder in 64-bit words, its first byte (the highest coefficient)
  * in the top byte of word 0, and the generator's products with 2^k for k
  * from 0 to 7: a step shifts the remainder a byte and adds the products of
  * the bits of its factor, with no product of bytes at all.
  */
-#define RS_WORDS_OF ((MAX_ECC_PER_BLOCK + 7u) / 8u)
+#define RS_WORDS_N ((MAX_ECC_PER_BLOCK + 7u) / 8u)
 
 typedef struct Generator {
-    uint64_t times[8][RS_WORDS_OF]; /* the generator times 2^k, bytes past it 0 */
+    uint64_t times[8][RS_WORDS_N]; /* the generator times 2^k, bytes past it 0 */
 } Generator;
 
 static void rs_prepare(Generator *gen, uint8_t degree) {
@@ -982,13 +984,13 @@ static void rs_prepare(Generator *gen, uint8_t degree) {
 static void rs_step(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
     uint8_t factor = (uint8_t)(codeword ^ (uint8_t)(remainder[0] >> 56));
     uint8_t w, k;
-    for (w = 0; w + 1u < RS_WORDS_OF; w++) {
+    for (w = 0; w + 1u < RS_WORDS_N; w++) {
         remainder[w] = remainder[w] << 8 | remainder[w + 1u] >> 56;
     }
-    remainder[RS_WORDS_OF - 1u] = remainder[RS_WORDS_OF - 1u] << 8;
+    remainder[RS_WORDS_N - 1u] = remainder[RS_WORDS_N - 1u] << 8;
     for (k = 0; k < 8; k++) {
         if (((factor >> k) & 1u) != 0) {
-            for (w = 0; w < RS_WORDS_OF; w++) {
+            for (w = 0; w < RS_WORDS_N; w++) {
                 remainder[w] ^= gen->times[k][w];
             }
         }
@@ -1022,27 +1024,27 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
  * backwards from last.
  */
 static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
-#if RS_WORDS
+#if WIDE_FAST
     Generator generator;
-    uint64_t remainder[RS_WORDS_OF];
+    uint64_t remainder[RS_WORDS_N];
 #else
     const uint8_t *generator = rs_getGenerator(blocks->eccPerBlock);
     uint8_t remainder[MAX_ECC_PER_BLOCK];
 #endif
     uint8_t block, index;
-#if RS_WORDS
+#if WIDE_FAST
     rs_prepare(&generator, blocks->eccPerBlock);
 #endif
     for (block = 0; block < blocks->count; block++) {
         uint8_t length = getBlockLength(blocks, block);
-#if RS_WORDS
+#if WIDE_FAST
         (void)memset(remainder, 0, sizeof remainder);
 #else
         (void)memset(remainder, 0, blocks->eccPerBlock);
 #endif
         for (index = 0; index < length; index++) {
             uint8_t codeword = *(last - getDataAddress(blocks, block, index));
-#if RS_WORDS
+#if WIDE_FAST
             rs_step(&generator, codeword, remainder);
 #else
             rs_step(blocks->eccPerBlock, generator, codeword, remainder);
@@ -1050,7 +1052,7 @@ static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
         }
         for (index = 0; index < blocks->eccPerBlock; index++) {
             *(last - (blocks->numData + (uint16_t)index * blocks->count + block)) =
-#if RS_WORDS
+#if WIDE_FAST
                 rs_byte(remainder, index);
 #else
                 remainder[index];
@@ -1320,6 +1322,22 @@ static void transposeGrid(BitGrid *grid) {
 }
 #endif
 
+/* Bits 0, 2, 4 to 14 of x as bits 0 to 7. */
+static uint8_t evenBits(uint16_t x) {
+    x = (uint16_t)(x & 0x5555u);
+    x = (uint16_t)((x | x >> 1) & 0x3333u);
+    x = (uint16_t)((x | x >> 2) & 0x0F0Fu);
+    return (uint8_t)(x | x >> 4);
+}
+
+/* The 16 bits of x in reverse order. */
+static uint16_t reverseBits16(uint16_t x) {
+    x = (uint16_t)(x >> 8 | x << 8);
+    x = (uint16_t)((x & 0xF0F0u) >> 4 | (x & 0x0F0Fu) << 4);
+    x = (uint16_t)((x & 0xCCCCu) >> 2 | (x & 0x3333u) << 2);
+    return (uint16_t)((x & 0xAAAAu) >> 1 | (x & 0x5555u) << 1);
+}
+
 /*
  * Zigzag placement of the stream of bitCount bits (the raw data modules of
  * the version), which the grid buffer holds backwards from its last byte:
@@ -1368,13 +1386,29 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
         }
         for (k = 0; k < lineBytes; k++) {
             uint8_t chunk = upward ? (uint8_t)(lineBytes - 1u - k) : k;
-            uint8_t rows = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
+            uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
+            uint8_t rows = count; /* still to place bit by bit */
             uint8_t functionR = function[0][chunk], functionL = function[1][chunk];
             uint8_t outR = 0, outL = 0, probe, i;
             uint8_t at = (uint8_t)(2u * chunk);
             uint16_t in = (uint16_t)((uint16_t)bits[at] << 8 | bits[at + 1u]);
             /* Bit 7 of a byte of a line is the first row of the eight. */
-            probe = upward ? (uint8_t)(0x80u >> (rows - 1u)) : 0x80u;
+            probe = upward ? (uint8_t)(0x80u >> (count - 1u)) : 0x80u;
+            if (WIDE_FAST && (functionR | functionL) == 0 && rows == 8) {
+                /* Eight rows free of function modules: the bits alternate
+                 * right, left, from the top row down (from the bottom up
+                 * when upward, the bits reversed), so each column takes
+                 * every other bit. */
+                if (upward) {
+                    in = reverseBits16(in);
+                    outR = evenBits(in);
+                    outL = evenBits((uint16_t)(in >> 1));
+                } else {
+                    outR = evenBits((uint16_t)(in >> 1));
+                    outL = evenBits(in);
+                }
+                rows = 0; /* all placed */
+            }
             for (i = 0; i < rows; i++) {
                 if ((functionR & probe) == 0) {
                     if ((in & 0x8000u) != 0) {
@@ -1390,8 +1424,8 @@ static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
                 }
                 probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
             }
-            putBits(grid, (uint16_t)(left + side + chunk * 8u), outR, rows);
-            putBits(grid, (uint16_t)(left + chunk * 8u), outL, rows);
+            putBits(grid, (uint16_t)(left + side + chunk * 8u), outR, count);
+            putBits(grid, (uint16_t)(left + chunk * 8u), outL, count);
         }
     }
     transposeGrid(grid);
@@ -1936,7 +1970,11 @@ typedef struct MaskScorer {
     lane_t live;      /* the group's lines inside the symbol, in every byte */
     lane_t inRun, same1, same2, same3;
     lane_t squares, dark; /* the chunk's counts a byte, in the pass over the columns */
-    uint32_t runPoints[8], squareCount[8], finderCount[8], darkCount[8]; /* by mask */
+    /* The group's points and dark modules by mask, masks 0, 2, 4 and 6 in
+     * the 16-bit fields of the first of each pair and 1, 3, 5 and 7 in the
+     * second: a group scores at most 8 x 2,536 points. */
+    lane_t points[2], darkModules[2];
+    uint32_t totals[8], darkTotals[8]; /* by mask */
     uint8_t formats[15]; /* format bit i of every mask */
     uint8_t step;        /* steps scored before the chunk */
     uint8_t filled;      /* steps in the chunk */
@@ -1964,12 +2002,16 @@ static lane_t ms_countWeighted(lane_t once, lane_t twice) {
                     (lane_t)((lane_t)(a >> 4) & (lane_t)(ONE_EACH * 0x0Fu)));
 }
 
-/* Adds each byte of counts to its mask's total. */
-static void ms_addCounts(uint32_t *totals, lane_t counts) {
+#define LOW_BYTES ((lane_t)0x00FF00FF00FF00FFULL) /* the low byte of every 16 bits */
+
+/* Adds each 16-bit field of the pairs to its mask's total, and clears them. */
+static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     uint8_t m;
     for (m = 0; m < 8; m++) {
-        totals[m] += (uint32_t)(uint8_t)(counts >> (8u * m));
+        totals[m] += (uint32_t)(uint16_t)(pair[m & 1u] >> (16u * (m >> 1)));
     }
+    pair[0] = 0;
+    pair[1] = 0;
 }
 
 /* Bit m of byte as bit 7 of the lane's byte m: a copy of the byte in each
@@ -2072,10 +2114,15 @@ static void ms_flush(MaskScorer *s) {
             }
         }
     }
-    ms_addCounts(s->runPoints, points);
-    ms_addCounts(s->finderCount, finders);
-    ms_addCounts(s->squareCount, s->squares);
-    ms_addCounts(s->darkCount, s->dark);
+    /* Runs 192, squares 64 and finder-like windows 64 a byte at most: the
+     * weighted sum fits 16 bits. */
+    s->points[0] = (lane_t)(s->points[0] + (points & LOW_BYTES) +
+                            PENALTY_N2 * (s->squares & LOW_BYTES) + PENALTY_N3 * (finders & LOW_BYTES));
+    s->points[1] = (lane_t)(s->points[1] + (points >> 8 & LOW_BYTES) +
+                            PENALTY_N2 * (s->squares >> 8 & LOW_BYTES) +
+                            PENALTY_N3 * (finders >> 8 & LOW_BYTES));
+    s->darkModules[0] = (lane_t)(s->darkModules[0] + (s->dark & LOW_BYTES));
+    s->darkModules[1] = (lane_t)(s->darkModules[1] + (s->dark >> 8 & LOW_BYTES));
     s->squares = 0;
     s->dark = 0;
     s->inRun = inRun;
@@ -2173,6 +2220,8 @@ static void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s, ui
         }
     }
     ms_flush(s);
+    ms_addTotals(s->totals, s->points);
+    ms_addTotals(s->darkTotals, s->darkModules);
 }
 
 /* 64 modules of the grid from bit offset on, the first in the top bit;
@@ -2244,6 +2293,7 @@ static void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8
         }
     }
     ms_flush(s);
+    ms_addTotals(s->totals, s->points);
 }
 
 /* The penalty of each mask into scores, from the grid with its modules
@@ -2266,8 +2316,7 @@ static void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t for
         ms_rows(grid, g, &s, first);
     }
     for (m = 0; m < 8; m++) {
-        scores[m] = s.runPoints[m] + PENALTY_N2 * s.squareCount[m] +
-                    PENALTY_N3 * s.finderCount[m] + scoreBalance((uint16_t)s.darkCount[m], side);
+        scores[m] = s.totals[m] + scoreBalance((uint16_t)s.darkTotals[m], side);
     }
 }
 #endif /* MASKS_AT_ONCE */
