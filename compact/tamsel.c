@@ -1063,31 +1063,50 @@ static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
 
 /* ---- Symbol layout --------------------------------------------------------------- */
 
-/* Square rings around (x, y) out to the given radius, dark but for the
- * rings whose bit is set in lightRings, clipped to the grid: a coordinate
- * left of or above it wraps to 252 or more in 8 bits. */
-static void drawRings(BitGrid *grid, uint8_t x, uint8_t y, int8_t radius, uint8_t lightRings) {
-    int8_t dx, dy;
-    for (dy = (int8_t)-radius; dy <= radius; dy++) {
-        for (dx = (int8_t)-radius; dx <= radius; dx++) {
-            uint8_t ring = (uint8_t)(abs(dy) > abs(dx) ? abs(dy) : abs(dx));
-            uint8_t xx = (uint8_t)(x + dx);
-            uint8_t yy = (uint8_t)(y + dy);
-            if (xx < SIDE_OF(grid) && yy < SIDE_OF(grid)) {
-                grid_setModule(grid, xx, yy, (((unsigned)lightRings >> ring) & 1u) == 0);
-            }
-        }
+/* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
+ * `offset` of the grid, and no other bit. */
+static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
+    uint8_t *data = grid->data;
+    uint16_t index = (uint16_t)(offset >> 3);
+    /* Both split at one factor (grid_splitByte's), the bits kept by the
+     * top `count` bits set: 256 - 2^(8 - count). */
+    uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
+    uint8_t first = (uint8_t)(0u - bb_shiftFactor((uint8_t)((8u - count) & 7u)));
+    uint16_t keep = (uint16_t)((uint16_t)(first * factor) << 1);
+    uint16_t put = (uint16_t)((uint16_t)((uint8_t)(byte & first) * factor) << 1);
+    data[index] = (uint8_t)((data[index] & ~(unsigned)(keep >> 8)) | put >> 8);
+    if ((uint8_t)keep != 0 && index + 1u < BYTES_OF(grid)) {
+        data[index + 1u] = (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & 0xFFu));
     }
 }
 
-/* 7 x 7 finder (dark core, light ring, dark ring) with its light separator. */
-static void drawFinderPattern(BitGrid *grid, uint8_t x, uint8_t y) {
-    drawRings(grid, x, y, 4, 1u << 2 | 1u << 4);
+/* Row i (0 to 6) of a finder: dark ring, light ring, dark core; the
+ * separator's light module follows. */
+static uint8_t getFinderRow(uint8_t i) {
+    return i == 0 || i == 6 ? 0xFEu : i == 1 || i == 5 ? 0x82u : 0xBAu;
 }
 
-/* 5 x 5: dark centre, light ring, dark ring; never near an edge. */
+/* The three finders with their light separators, eight rows of eight
+ * modules each; the bottom one upside down, which is the same. */
+static void drawFinderPatterns(BitGrid *grid) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t i;
+    for (i = 0; i < 8; i++) {
+        uint8_t row = i < 7 ? getFinderRow(i) : 0u;
+        putBits(grid, grid_offset(grid, 0, i), row, 8);
+        putBits(grid, grid_offset(grid, (uint8_t)(side - 8u), i), (uint8_t)(row >> 1), 8);
+        putBits(grid, grid_offset(grid, 0, (uint8_t)(side - 1u - i)), row, 8);
+    }
+}
+
+/* 5 x 5 around (x, y): dark centre, light ring, dark ring; never near an
+ * edge. */
 static void drawAlignmentPattern(BitGrid *grid, uint8_t x, uint8_t y) {
-    drawRings(grid, x, y, 2, 1u << 1);
+    uint8_t i;
+    for (i = 0; i < 5; i++) {
+        uint8_t row = i == 0 || i == 4 ? 0xF8u : i == 2 ? 0xA8u : 0x88u;
+        putBits(grid, grid_offset(grid, (uint8_t)(x - 2u), (uint8_t)(y - 2u + i)), row, 5);
+    }
 }
 
 /* Both copies of the BCH(15,5) format word, plus the dark module. Writes all
@@ -1162,9 +1181,7 @@ static void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
         grid_setModule(grid, i, 6, i % 2 == 0);
     }
 
-    drawFinderPattern(grid, 3, 3);
-    drawFinderPattern(grid, (uint8_t)(size - 4u), 3);
-    drawFinderPattern(grid, 3, (uint8_t)(size - 4u));
+    drawFinderPatterns(grid);
 
     for (i = 0; i != ALIGN_COUNT_OF(g) && i < MAX_ALIGN_COUNT; i++) {
         for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
@@ -1191,22 +1208,6 @@ static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, ui
     }
 }
 
-/* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
- * `offset` of the grid, and no other bit. */
-static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
-    uint8_t *data = grid->data;
-    uint16_t index = (uint16_t)(offset >> 3);
-    /* Both split at one factor (grid_splitByte's), the bits kept by the
-     * top `count` bits set: 256 - 2^(8 - count). */
-    uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
-    uint8_t first = (uint8_t)(0u - bb_shiftFactor((uint8_t)((8u - count) & 7u)));
-    uint16_t keep = (uint16_t)((uint16_t)(first * factor) << 1);
-    uint16_t put = (uint16_t)((uint16_t)((uint8_t)(byte & first) * factor) << 1);
-    data[index] = (uint8_t)((data[index] & ~(unsigned)(keep >> 8)) | put >> 8);
-    if ((uint8_t)keep != 0 && index + 1u < BYTES_OF(grid)) {
-        data[index + 1u] = (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & 0xFFu));
-    }
-}
 
 #if !QRCODE_SMALL || LANE_BITS == 8
 /* Swaps the bits under mask of x with those `shift` places lower in y: one
@@ -2058,18 +2059,19 @@ static lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns, uint8_
     return v;
 }
 
-/* The function modules of line n into line, where n starts a run of its
- * kind (*run, from 0 at line 0, moves on). */
-static void ms_function(const MaskScorer *s, const Geometry *g, uint8_t n, uint8_t *run,
+/* The function modules of line n into line where n starts a run of its
+ * kind (*run, from 0 at line 0, moves on): whether it did. */
+static bool ms_function(const MaskScorer *s, const Geometry *g, uint8_t n, uint8_t *run,
                         uint8_t *line) {
     if (n == 0) {
         *run = 0;
     } else if (n == s->runs.end[*run]) {
         (*run)++;
     } else {
-        return;
+        return false;
     }
     getFunctionLineOfKind(g, s->runs.kind[*run < MAX_KIND_RUNS ? *run : 0], line);
+    return true;
 }
 
 /* Runs and finder-like windows over the chunk's steps, then its last
@@ -2154,17 +2156,6 @@ static void ms_push(MaskScorer *s, lane_t v) {
     }
 }
 
-/* Eight modules of the grid from bit offset on, the first in the top bit;
- * bits past the grid read as 0. */
-static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
-    uint16_t index = (uint16_t)(offset >> 3);
-    unsigned pair = (unsigned)grid->data[index] << 8;
-    if (index + 1u < BYTES_OF(grid)) {
-        pair |= grid->data[index + 1u];
-    }
-    return (uint8_t)(pair >> (8u - (offset & 7u)));
-}
-
 /* The columns from first on, down the symbol: runs, finder-like windows,
  * the 2 x 2 squares, which a lane and the one above show with the column
  * before the group, and the dark modules. */
@@ -2175,26 +2166,38 @@ static void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s, ui
     const lane_t *lanesBefore = MASK_DOWN[((first >> 3) + 2u) % 3u];
     uint8_t run = 0, y, phase = 0;
     uint8_t before = (uint8_t)(first - 1u); /* the column before the group, where it has one */
-    lane_t live, squares, above = 0, aboveBeside = 0;
+    lane_t live, squares, above = 0, aboveBeside = 0, free = 0;
+    bool freeBefore = false;
     ms_start(s, first, side);
     live = s->live;
     /* A square ends at its right column: none at column 0. */
     squares = first == 0 ? (lane_t)(live & LANE_NOT(TOP_EACH)) : live;
     for (y = 0; y < side; y++) {
         uint16_t offset = (uint16_t)((uint16_t)y * side + first);
+        uint16_t index = (uint16_t)(offset >> 3);
+        /* The group's modules and the one before, from the byte before on. */
+        uint32_t bits = (uint32_t)grid->data[index] << 8;
         lane_t v, beside;
-        ms_function(s, g, y, &run, function);
-        v = (lane_t)((lane_t)(grid_getByte(grid, offset) * ONE_EACH) ^
-                     (ms_readLane(&lanes[phase]) &
-                      LANE_NOT((lane_t)(function[first >> 3] * ONE_EACH))));
+        if (ms_function(s, g, y, &run, function)) {
+            free = LANE_NOT((lane_t)(function[first >> 3] * ONE_EACH));
+            freeBefore = first != 0 && (function[before >> 3] & bb_bitMask(before)) == 0;
+        }
+        if (index != 0) {
+            bits |= (uint32_t)grid->data[index - 1u] << 16;
+        }
+        if (index + 1u < BYTES_OF(grid)) {
+            bits |= grid->data[index + 1u];
+        }
+        bits >>= 8u - (offset & 7u);
+        v = (lane_t)((lane_t)((uint8_t)bits * ONE_EACH) ^ (ms_readLane(&lanes[phase]) & free));
         if (y == 8 || first == 8) {
             v = ms_formats(s, side, true, first, y, v);
         }
         beside = (lane_t)((v >> 1) & LANE_NOT(TOP_EACH)); /* each line's column before */
         if (first != 0) {
             /* The column before is line 7 of the group before. */
-            lane_t b = getBit(grid->data, (uint16_t)(offset - 1u)) ? TOP_EACH : 0u;
-            if ((function[before >> 3] & bb_bitMask(before)) == 0) {
+            lane_t b = (bits & 0x100u) != 0 ? TOP_EACH : 0u;
+            if (freeBefore) {
                 b = (lane_t)(b ^ (lane_t)((ms_readLane(&lanesBefore[phase]) & ONE_EACH) << 7));
             } else if (y == 8) {
                 uint8_t i = formatIndex(side, before, 8);
@@ -2259,7 +2262,7 @@ static void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8
     uint8_t side = SIDE_OF(grid);
     uint8_t function[LINE_BYTES] = {0};
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
-    lane_t rows[8];
+    lane_t rows[8], free = 0;
     uint8_t run = 0, x, i, phase = 0;
     ms_start(s, first, side);
     for (x = 0; x < side; x = (uint8_t)(x + 8u)) {
@@ -2279,10 +2282,11 @@ static void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8
         for (i = 0; i < steps; i++) {
             uint8_t t = (uint8_t)(x + i);
             lane_t v;
-            ms_function(s, g, t, &run, function);
+            if (ms_function(s, g, t, &run, function)) {
+                free = LANE_NOT((lane_t)(function[first >> 3] * ONE_EACH));
+            }
             v = (lane_t)((lane_t)((uint8_t)(block >> (56u - 8u * i)) * ONE_EACH) ^
-                         (ms_readLane(&lanes[phase]) &
-                          LANE_NOT((lane_t)(function[first >> 3] * ONE_EACH))));
+                         (ms_readLane(&lanes[phase]) & free));
             if (t == 8 || first == 8) {
                 v = ms_formats(s, side, false, first, t, v);
             }
