@@ -88,6 +88,15 @@
  * the remainder in words and the placement of whole bytes. */
 #define WIDE_FAST (WIDE_CORE && !QRCODE_SMALL)
 
+/* There the stages with the largest stack arrays, the penalty's scorer and
+ * the remainder's words, keep frames of their own: inlined into the
+ * pipeline they would all take room in its frame at once. */
+#if defined(__GNUC__) && WIDE_FAST
+#define OWN_FRAME __attribute__((noinline))
+#else
+#define OWN_FRAME
+#endif
+
 /*
  * Inlining that -Os gets wrong for this source, measured at the default build
  * on the ATmega328P and the Cortex-M0: INLINED puts the mode test into both
@@ -800,7 +809,7 @@ static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, b
 /* Appends one segment for the whole text in the given mode, one that holds
  * every byte (getDataMode's), after the designator if marked; the caller has
  * made sure that it fits. */
-static void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, uint16_t length,
+static OWN_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, uint16_t length,
                                 uint8_t version, uint8_t mode, bool marked) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t radix = mode == MODE_NUMERIC ? 10 : 45; /* a byte is a group of its own */
@@ -966,8 +975,7 @@ typedef struct Generator {
     uint64_t times[8][RS_WORDS_N]; /* the generator times 2^k, bytes past it 0 */
 } Generator;
 
-static void rs_prepare(Generator *gen, uint8_t degree) {
-    const uint8_t *coefficients = rs_getGenerator(degree);
+static void rs_prepare(Generator *gen, const uint8_t *coefficients, uint8_t degree) {
     uint8_t j, k;
     (void)memset(gen, 0, sizeof *gen);
     for (j = 0; j < degree; j++) {
@@ -1023,7 +1031,7 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
  * codeword k of block b at numData + k * count + b of the stream, which runs
  * backwards from last.
  */
-static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
+static OWN_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
 #if WIDE_FAST
     Generator generator;
     uint64_t remainder[RS_WORDS_N];
@@ -1033,7 +1041,7 @@ static void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
 #endif
     uint8_t block, index;
 #if WIDE_FAST
-    rs_prepare(&generator, blocks->eccPerBlock);
+    rs_prepare(&generator, rs_getGenerator(blocks->eccPerBlock), blocks->eccPerBlock);
 #endif
     for (block = 0; block < blocks->count; block++) {
         uint8_t length = getBlockLength(blocks, block);
@@ -1121,7 +1129,7 @@ static uint16_t getFormatBits(uint8_t formatCode, uint8_t mask) {
     return (uint16_t)(((uint16_t)(data << 10) | rem) ^ 0x5412u);
 }
 
-static void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
+static OWN_FRAME void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
     uint8_t size = SIDE_OF(grid);
     uint16_t bits = getFormatBits(formatCode, mask);
     uint8_t i;
@@ -1172,7 +1180,7 @@ static void drawVersion(BitGrid *grid, uint8_t version) {
 /* Every function module but the format information, which each trial
  * draws, each set dark or light whatever it held before: placement leaves
  * them holding stray bits. */
-static void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
+static OWN_FRAME void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
     uint8_t size = SIDE_OF(grid);
     uint8_t i, j;
 
@@ -1361,7 +1369,7 @@ static uint16_t reverseBits16(uint16_t x) {
  * The rows of a pair are written top to bottom, eight at a time; an upward
  * pair's bits come last first, so it takes them from its last row up.
  */
-static void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
+static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
     uint8_t side = SIDE_OF(g);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
@@ -1475,7 +1483,7 @@ static void getFlipBytes(uint8_t bits, uint8_t *flips) {
     flips[2] = (uint8_t)(bits << 6 | bits);
 }
 
-static void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
+static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips; zeroed
@@ -1940,11 +1948,44 @@ static lane_t ms_readLane(const lane_t *p) {
 }
 
 /*
- * Where the kind of line changes, along a side: line n has kind[r] for the
- * run r with end[r - 1] <= n < end[r]. A side has at most 2 runs an
- * alignment row and 6 others.
+ * A line at or before the next one after n whose kind differs from line
+ * n's: the kinds change only where a band starts or ends (the timing line,
+ * the finder bands, the version blocks, the alignment rows). Lines of one
+ * kind have the same function modules.
  */
-#define MAX_KIND_RUNS (2u * MAX_ALIGN_COUNT + 6u)
+static uint8_t getNextKindChange(const Geometry *g, uint8_t n) {
+    uint8_t side = SIDE_OF(g);
+    uint8_t next = side, j;
+    uint8_t bounds[5];
+    (void)g; /* unread in a one-version build */
+    bounds[0] = 6; /* the timing line, and the version block above it ends */
+    bounds[1] = 7;
+    bounds[2] = 9;                       /* the top band ends */
+    bounds[3] = (uint8_t)(side - 11u);   /* the version block at the left */
+    bounds[4] = (uint8_t)(side - 8u);    /* the bottom band, and that block ends */
+    for (j = 0; j < 5; j++) {
+        if (bounds[j] > n && bounds[j] < next) {
+            next = bounds[j];
+        }
+    }
+    for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
+        uint8_t start = (uint8_t)(ALIGN_POS_OF(g, j) - 2u), end = (uint8_t)(ALIGN_POS_OF(g, j) + 3u);
+        if (start > n && start < next) {
+            next = start;
+        }
+        if (end > n && end < next) {
+            next = end;
+        }
+    }
+    return next;
+}
+
+/*
+ * The runs of lines of one kind along a side, worked out once: run r ends
+ * before line end[r] and its lines have kind[r]. A side has at most 2 runs
+ * an alignment row and 6 others.
+ */
+#define MAX_KIND_RUNS (2u * (QRCODE_MAX_VERSION == 1 ? 0u : QRCODE_MAX_VERSION / 7u + 2u) + 6u)
 
 typedef struct KindRuns {
     uint8_t end[MAX_KIND_RUNS];
@@ -1952,37 +1993,34 @@ typedef struct KindRuns {
 } KindRuns;
 
 static void getKindRuns(const Geometry *g, KindRuns *runs) {
-    uint8_t n, r = 0;
-    runs->kind[0] = getLineKind(g, 0);
-    for (n = 1; n < SIDE_OF(g); n++) {
-        uint8_t kind = getLineKind(g, n);
-        if (kind != runs->kind[r] && r + 1u < MAX_KIND_RUNS) {
-            runs->end[r] = n;
-            r++;
-            runs->kind[r] = kind;
-        }
+    uint8_t n = 0, r;
+    for (r = 0; r < MAX_KIND_RUNS; r++) {
+        runs->kind[r] = getLineKind(g, n < SIDE_OF(g) ? n : 0u);
+        n = n < SIDE_OF(g) ? getNextKindChange(g, n) : SIDE_OF(g);
+        runs->end[r] = n;
     }
-    runs->end[r] = SIDE_OF(g);
 }
 
 typedef struct MaskScorer {
     lane_t window[HISTORY + CHUNK_STEPS]; /* the chunk from window[HISTORY] on */
-    KindRuns runs;
     lane_t live;      /* the group's lines inside the symbol, in every byte */
     lane_t inRun, same1, same2, same3;
     lane_t squares, dark; /* the chunk's counts a byte, in the pass over the columns */
-    /* The group's points and dark modules by mask, masks 0, 2, 4 and 6 in
-     * the 16-bit fields of the first of each pair and 1, 3, 5 and 7 in the
-     * second: a group scores at most 8 x 2,536 points. */
-    lane_t points[2], darkModules[2];
-    uint32_t totals[8], darkTotals[8]; /* by mask */
+    /* The group's points by mask, masks 0, 2, 4 and 6 in the 16-bit fields
+     * of the first and 1, 3, 5 and 7 in the second: a group scores at most
+     * 8 x 2,536 points. */
+    lane_t points[2];
+    uint32_t *totals;      /* each mask's points */
+    uint16_t darkTotals[8]; /* each mask's dark modules, 177 x 177 at most */
     uint8_t formats[15]; /* format bit i of every mask */
+    uint8_t function[LINE_BYTES]; /* the function modules of the step's line */
+    KindRuns runs;
     uint8_t step;        /* steps scored before the chunk */
     uint8_t filled;      /* steps in the chunk */
 } MaskScorer;
 
 /* Bits set in each byte of a lane, in that byte: 8 at most. */
-static lane_t ms_countBytes(lane_t v) {
+static INLINED lane_t ms_countBytes(lane_t v) {
     v = (lane_t)(v - (lane_t)((lane_t)(v >> 1) & (lane_t)(ONE_EACH * 0x55u)));
     v = (lane_t)((lane_t)(v & (lane_t)(ONE_EACH * 0x33u)) +
                  (lane_t)((lane_t)(v >> 2) & (lane_t)(ONE_EACH * 0x33u)));
@@ -1991,7 +2029,7 @@ static lane_t ms_countBytes(lane_t v) {
 
 /* Bits set in each byte of once plus twice those in twice: the two counts
  * summed per nibble (12 at most) before the bytes' (24). */
-static lane_t ms_countWeighted(lane_t once, lane_t twice) {
+static INLINED lane_t ms_countWeighted(lane_t once, lane_t twice) {
     lane_t a = (lane_t)(once - (lane_t)((lane_t)(once >> 1) & (lane_t)(ONE_EACH * 0x55u)));
     lane_t b = (lane_t)(twice - (lane_t)((lane_t)(twice >> 1) & (lane_t)(ONE_EACH * 0x55u)));
     a = (lane_t)((lane_t)(a & (lane_t)(ONE_EACH * 0x33u)) +
@@ -2013,6 +2051,14 @@ static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     }
     pair[0] = 0;
     pair[1] = 0;
+}
+
+/* Adds each byte of counts to its mask's total. */
+static void ms_addDark(uint16_t *totals, lane_t counts) {
+    uint8_t m;
+    for (m = 0; m < 8; m++) {
+        totals[m] = (uint16_t)(totals[m] + (uint8_t)(counts >> (8u * m)));
+    }
 }
 
 /* Bit m of byte as bit 7 of the lane's byte m: a copy of the byte in each
@@ -2045,7 +2091,7 @@ static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
 
 /* A step's lane with its format modules set from their own bits: the lines
  * from first on are columns (at row step) or rows (at column step). */
-static lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns, uint8_t first,
+static INLINED lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns, uint8_t first,
                          uint8_t step, lane_t v) {
     uint8_t j;
     for (j = 0; j < 8 && first + j < side; j++) {
@@ -2059,24 +2105,23 @@ static lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns, uint8_
     return v;
 }
 
-/* The function modules of line n into line where n starts a run of its
- * kind (*run, from 0 at line 0, moves on): whether it did. */
-static bool ms_function(const MaskScorer *s, const Geometry *g, uint8_t n, uint8_t *run,
-                        uint8_t *line) {
+/* The function modules of line n into the scorer where n starts a run of
+ * lines of one kind (*run, from 0 at line 0, moves on): whether it did. */
+static bool ms_function(MaskScorer *s, const Geometry *g, uint8_t n, uint8_t *run) {
     if (n == 0) {
         *run = 0;
-    } else if (n == s->runs.end[*run]) {
+    } else if (n == s->runs.end[*run] && *run + 1u < MAX_KIND_RUNS) {
         (*run)++;
     } else {
         return false;
     }
-    getFunctionLineOfKind(g, s->runs.kind[*run < MAX_KIND_RUNS ? *run : 0], line);
+    getFunctionLineOfKind(g, s->runs.kind[*run], s->function);
     return true;
 }
 
 /* Runs and finder-like windows over the chunk's steps, then its last
  * HISTORY steps kept; the chunk's counts go to each mask's totals. */
-static void ms_flush(MaskScorer *s) {
+static INLINED void ms_flush(MaskScorer *s) {
     lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
     lane_t live = s->live;
     lane_t points = 0, finders = 0; /* 24 and 8 a step at most, a byte each */
@@ -2123,8 +2168,9 @@ static void ms_flush(MaskScorer *s) {
     s->points[1] = (lane_t)(s->points[1] + (points >> 8 & LOW_BYTES) +
                             PENALTY_N2 * (s->squares >> 8 & LOW_BYTES) +
                             PENALTY_N3 * (finders >> 8 & LOW_BYTES));
-    s->darkModules[0] = (lane_t)(s->darkModules[0] + (s->dark & LOW_BYTES));
-    s->darkModules[1] = (lane_t)(s->darkModules[1] + (s->dark >> 8 & LOW_BYTES));
+    if (s->dark != 0) {
+        ms_addDark(s->darkTotals, s->dark);
+    }
     s->squares = 0;
     s->dark = 0;
     s->inRun = inRun;
@@ -2149,7 +2195,7 @@ static void ms_start(MaskScorer *s, uint8_t first, uint8_t side) {
 }
 
 /* Adds a step's lane, the chunk scored once full. */
-static void ms_push(MaskScorer *s, lane_t v) {
+static INLINED void ms_push(MaskScorer *s, lane_t v) {
     s->window[HISTORY + s->filled] = v;
     if (++s->filled == CHUNK_STEPS) {
         ms_flush(s);
@@ -2159,9 +2205,8 @@ static void ms_push(MaskScorer *s, lane_t v) {
 /* The columns from first on, down the symbol: runs, finder-like windows,
  * the 2 x 2 squares, which a lane and the one above show with the column
  * before the group, and the dark modules. */
-static void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8_t first) {
+static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8_t first) {
     uint8_t side = SIDE_OF(grid);
-    uint8_t function[LINE_BYTES] = {0};
     const lane_t *lanes = MASK_DOWN[(first >> 3) % 3u];
     const lane_t *lanesBefore = MASK_DOWN[((first >> 3) + 2u) % 3u];
     uint8_t run = 0, y, phase = 0;
@@ -2178,9 +2223,9 @@ static void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s, ui
         /* The group's modules and the one before, from the byte before on. */
         uint32_t bits = (uint32_t)grid->data[index] << 8;
         lane_t v, beside;
-        if (ms_function(s, g, y, &run, function)) {
-            free = LANE_NOT((lane_t)(function[first >> 3] * ONE_EACH));
-            freeBefore = first != 0 && (function[before >> 3] & bb_bitMask(before)) == 0;
+        if (ms_function(s, g, y, &run)) {
+            free = LANE_NOT((lane_t)(s->function[first >> 3] * ONE_EACH));
+            freeBefore = first != 0 && (s->function[before >> 3] & bb_bitMask(before)) == 0;
         }
         if (index != 0) {
             bits |= (uint32_t)grid->data[index - 1u] << 16;
@@ -2224,23 +2269,17 @@ static void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s, ui
     }
     ms_flush(s);
     ms_addTotals(s->totals, s->points);
-    ms_addTotals(s->darkTotals, s->darkModules);
 }
 
-/* 64 modules of the grid from bit offset on, the first in the top bit;
+/* Eight modules of the grid from bit offset on, the first in the top bit;
  * bits past the grid read as 0. */
-static lane_t grid_getWord(const BitGrid *grid, uint16_t offset) {
+static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
     uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t shift = (uint8_t)(offset & 7u);
-    lane_t word = 0;
-    uint8_t k, next = 0;
-    for (k = 0; k < 8; k++) {
-        word = (lane_t)(word << 8 | (index + k < BYTES_OF(grid) ? grid->data[index + k] : 0u));
+    unsigned pair = (unsigned)grid->data[index] << 8;
+    if (index + 1u < BYTES_OF(grid)) {
+        pair |= grid->data[index + 1u];
     }
-    if (index + 8u < BYTES_OF(grid)) {
-        next = grid->data[index + 8u];
-    }
-    return shift == 0 ? word : (lane_t)(word << shift | (lane_t)next >> (8u - shift));
+    return (uint8_t)(pair >> (8u - (offset & 7u)));
 }
 
 /* A block of 8 x 8 modules transposed, row i in byte 7 - i and column j in
@@ -2256,34 +2295,27 @@ static lane_t ms_transpose(lane_t x) {
 }
 
 /* The rows from first on, across the symbol: runs and finder-like windows.
- * The group's rows are read 64 modules at a time, and each 8 x 8 block of
- * them transposed gives 8 steps. */
-static void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8_t first) {
+ * Each 8 x 8 block of the group's rows, transposed, gives 8 steps. */
+static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8_t first) {
     uint8_t side = SIDE_OF(grid);
-    uint8_t function[LINE_BYTES] = {0};
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
-    lane_t rows[8], free = 0;
+    lane_t free = 0;
     uint8_t run = 0, x, i, phase = 0;
     ms_start(s, first, side);
     for (x = 0; x < side; x = (uint8_t)(x + 8u)) {
         uint8_t steps = (uint8_t)(side - x < 8 ? side - x : 8);
-        uint8_t at = (uint8_t)(x & 63u); /* the block's bits in the rows read */
+        uint16_t offset = (uint16_t)((uint16_t)first * side + x);
         lane_t block = 0;
-        if (at == 0) {
-            for (i = 0; i < 8; i++) {
-                uint8_t y = (uint8_t)(first + i);
-                rows[i] = y < side ? grid_getWord(grid, (uint16_t)((uint16_t)y * side + x)) : 0u;
-            }
-        }
-        for (i = 0; i < 8; i++) {
-            block = (lane_t)(block << 8 | (uint8_t)(rows[i] >> (56u - at)));
+        for (i = 0; i < 8; i++, offset = (uint16_t)(offset + side)) {
+            uint8_t row = first + i < side ? grid_getByte(grid, offset) : 0u;
+            block = (lane_t)(block << 8 | row);
         }
         block = ms_transpose(block);
         for (i = 0; i < steps; i++) {
             uint8_t t = (uint8_t)(x + i);
             lane_t v;
-            if (ms_function(s, g, t, &run, function)) {
-                free = LANE_NOT((lane_t)(function[first >> 3] * ONE_EACH));
+            if (ms_function(s, g, t, &run)) {
+                free = LANE_NOT((lane_t)(s->function[first >> 3] * ONE_EACH));
             }
             v = (lane_t)((lane_t)((uint8_t)(block >> (56u - 8u * i)) * ONE_EACH) ^
                          (ms_readLane(&lanes[phase]) & free));
@@ -2302,12 +2334,14 @@ static void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8
 
 /* The penalty of each mask into scores, from the grid with its modules
  * unmasked and the dark module drawn (the format modules' are replaced). */
-static void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
-                             uint32_t *scores) {
+static INLINED void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
+                                       uint32_t *scores) {
     MaskScorer s;
     uint8_t side = SIDE_OF(grid);
     uint8_t first, m, i;
     (void)memset(&s, 0, sizeof s);
+    (void)memset(scores, 0, 8 * sizeof *scores);
+    s.totals = scores;
     getKindRuns(g, &s.runs);
     for (m = 0; m < 8; m++) {
         uint16_t bits = getFormatBits(formatCode, m);
@@ -2320,10 +2354,31 @@ static void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t for
         ms_rows(grid, g, &s, first);
     }
     for (m = 0; m < 8; m++) {
-        scores[m] = s.totals[m] + scoreBalance((uint16_t)s.darkTotals[m], side);
+        scores[m] += scoreBalance(s.darkTotals[m], side);
     }
 }
 #endif /* MASKS_AT_ONCE */
+
+/* The data codewords of the text, with the terminator of up to four zero
+ * bits, zero bits to the byte boundary (the capacity is whole bytes: it
+ * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
+ * in their interleaved places backwards from last. */
+static OWN_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
+                                         uint16_t length, uint8_t version, uint8_t mode,
+                                         bool marked) {
+    BitBucket codewords;
+    uint16_t capacityBits = (uint16_t)(blocks->numData * 8u);
+    uint16_t aligned;
+    uint8_t padByte;
+    bb_init(&codewords, last, blocks);
+    encodeDataCodewords(&codewords, data, length, version, mode, marked);
+    aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
+    bb_appendBits(&codewords, 0,
+                  (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
+    for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
+        bb_appendBits(&codewords, padByte, 8);
+    }
+}
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
@@ -2430,9 +2485,8 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
                             const uint8_t *data, uint16_t length, uint8_t options) {
     Geometry geometry;
     Blocks blocks;
-    BitBucket codewords;
     BitGrid grid;
-    uint8_t formatCode, padByte, mask, i, mode;
+    uint8_t formatCode, mask, i, mode;
     uint16_t capacityBits;
     uint32_t minPenalty;
     bool marked;
@@ -2482,33 +2536,16 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     grid.side = geometry.side;
     grid.bytes = getGridBytes(geometry.side);
     (void)memset(modules, 0, grid.bytes);
-    bb_init(&codewords, modules + grid.bytes - 1u, &blocks);
-    encodeDataCodewords(&codewords, data, length, version, mode, marked);
+    writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked);
     qrcode->version = version; /* the one chosen, for version 0 */
     qrcode->size = geometry.side;
     qrcode->mode = mode;
-
-    /* Terminator of up to four zero bits and zero bits to the byte boundary
-     * (the capacity is whole bytes: it bounds both), then the pad bytes 0xEC
-     * and 0x11 in turn up to the capacity. */
-    {
-        uint16_t aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
-        bb_appendBits(
-            &codewords, 0,
-            (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
-    }
-    for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
-        bb_appendBits(&codewords, padByte, 8);
-    }
     performErrorCorrection(&blocks, modules + grid.bytes - 1u);
 
     /* 2. The stream placed as modules, then every function module drawn. */
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
     drawFunctionPatterns(&grid, &geometry);
 
-    /* 3. Each trial is scored with its own format information drawn; a mask
-     * is taken off as the next goes on, and ties keep the lower mask number,
-     * so a trial's scoring stops once it reaches the best score so far. */
 #if MASKS_AT_ONCE
     /* 3. Every mask scored at once, each with its own format information;
      * ties keep the lower mask number. */
@@ -2528,6 +2565,9 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     drawFormatBits(&grid, formatCode, mask);
     changeMask(&grid, &geometry, 8, mask);
 #else
+    /* 3. Each trial is scored with its own format information drawn; a mask
+     * is taken off as the next goes on, and ties keep the lower mask number,
+     * so a trial's scoring stops once it reaches the best score so far. */
     mask = 0;
     minPenalty = LARGEST_PENALTY;
     for (i = 0; i < 8; i++) {

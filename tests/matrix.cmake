@@ -7,8 +7,9 @@
 
 # C++11 as the library ships: every one-version range (tamsel_v01 ... v40),
 # short ranges at both ends, the README's example range and the widest; the
-# mask scoring at the lane widths this host does not take by default (32),
-# and the small forms of the stages that have two.
+# mask scoring at the lane widths this host does not take by default (64,
+# which scores the eight masks at once), and the small forms of the stages
+# that have two.
 foreach(v RANGE 1 40)
   string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
   if(NOT v EQUAL 3)
@@ -23,10 +24,11 @@ tamsel_build(tamsel_v07-12 MIN 7 MAX 12)
 # The default range as a compiler without aliases builds its plain names.
 tamsel_build(tamsel_v03_forwarding OPTIONS -U__ELF__)
 tamsel_build(tamsel_v03_lane8 LANES 8)
+tamsel_build(tamsel_v03_lane32 LANES 32)
 # The small forms that wide cores built for size take (QRCODE_SMALL).
 tamsel_build(tamsel_v03_small OPTIONS -DQRCODE_SMALL=1)
 tamsel_build(tamsel_v01-40_small MIN 1 MAX 40 OPTIONS -DQRCODE_SMALL=1)
-foreach(lanes 8 16 64)
+foreach(lanes 8 16 32)
   tamsel_build(tamsel_v01-40_lane${lanes} MIN 1 MAX 40 LANES ${lanes})
 endforeach()
 
@@ -76,7 +78,7 @@ endfunction()
 qr_strict(gcc-c++11 ${CMAKE_CXX_COMPILER} OPTIONS -O2 ${qr_strict})
 qr_strict(clang-c99 "${QR_CLANG}" C99 OPTIONS -O2 ${qr_strict})
 qr_strict(clang-c++11 "${QR_CLANGXX}" OPTIONS -O2 ${qr_strict})
-foreach(lanes 8 16 64)
+foreach(lanes 8 16 32)
   qr_strict(gcc-c++11-lane${lanes} ${CMAKE_CXX_COMPILER} LANES ${lanes} OPTIONS -O2 ${qr_strict})
   qr_strict(clang-c99-lane${lanes} "${QR_CLANG}" C99 LANES ${lanes} OPTIONS -O2 ${qr_strict})
 endforeach()

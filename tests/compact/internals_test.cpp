@@ -16,12 +16,30 @@
 namespace qrtest {
 namespace {
 
-#if FIELD_TABLES
-// A field product through the encoder's tables of powers and logs.
+#if WIDE_FAST
+// A field product through the encoder's own division step: codeword x into
+// the empty remainder of the one-coefficient generator y leaves x times y.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
-    if (x == 0 || y == 0) return 0;
-    return RS_EXP[rs_fold(uint16_t(RS_LOG[x] + RS_LOG[y]))];
+    Generator gen;
+    rs_prepare(&gen, &y, 1);
+    uint64_t rem[RS_WORDS_N] = {};
+    rs_step(&gen, x, rem);
+    return rs_byte(rem, 0);
 }
+
+// The division by the generator of a degree, its remainder as bytes.
+struct Division {
+    Generator gen;
+    uint64_t rem[RS_WORDS_N] = {};
+    uint8_t degree;
+    explicit Division(uint8_t d) : degree(d) { rs_prepare(&gen, rs_getGenerator(d), d); }
+    void step(uint8_t c) { rs_step(&gen, c, rem); }
+    std::vector<uint8_t> remainder() const {
+        std::vector<uint8_t> out;
+        for (uint8_t j = 0; j < degree; j++) out.push_back(rs_byte(rem, j));
+        return out;
+    }
+};
 #else
 // A field product through the encoder's own multiples of x.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
@@ -29,6 +47,15 @@ uint8_t rs_multiply(uint8_t x, uint8_t y) {
     rs_multiples(&f, x);
     return rs_times(&f, y);
 }
+
+struct Division {
+    const uint8_t *gen;
+    uint8_t rem[MAX_ECC_PER_BLOCK] = {};
+    uint8_t degree;
+    explicit Division(uint8_t d) : gen(rs_getGenerator(d)), degree(d) {}
+    void step(uint8_t c) { rs_step(degree, gen, c, rem); }
+    std::vector<uint8_t> remainder() const { return {rem, rem + degree}; }
+};
 #endif
 
 // A grid of the encoder's layout with guard bytes after its area, which must
@@ -384,20 +411,17 @@ TEST(CompactErrorCorrection, Generators) {
 
 TEST(CompactErrorCorrection, Remainders) {
     const std::vector<uint8_t> g15 = generatorOf(15);
-    uint8_t logs[15];
-    const uint8_t *given = rs_prepare(15, logs);  // the generator as rs_step takes it
-    const std::vector<uint8_t> prepared(given, given + 15);
     const uint8_t block[16] = {0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11,
                                0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11};
-    uint8_t rem[15] = {};
-    for (uint8_t c : block) rs_step(15, prepared.data(), c, rem);
-    EXPECT_EQ(std::vector<uint8_t>(rem, rem + 15), referenceRemainder(g15, block, 16));
-    uint8_t one[15] = {};
-    rs_step(15, prepared.data(), 1, one);
-    EXPECT_EQ(std::vector<uint8_t>(one, one + 15), g15);
-    uint8_t zeros[15] = {};
-    for (int i = 0; i < 5; i++) rs_step(15, prepared.data(), 0, zeros);
-    EXPECT_TRUE(std::all_of(zeros, zeros + 15, [](uint8_t v) { return v == 0; }));
+    Division d(15);
+    for (uint8_t c : block) d.step(c);
+    EXPECT_EQ(d.remainder(), referenceRemainder(g15, block, 16));
+    Division one(15);
+    one.step(1);
+    EXPECT_EQ(one.remainder(), g15);
+    Division zeros(15);
+    for (int i = 0; i < 5; i++) zeros.step(0);
+    EXPECT_EQ(zeros.remainder(), std::vector<uint8_t>(15, 0));
 }
 
 // The whole stream per level: data interleaved by block, then each block's
@@ -493,20 +517,26 @@ TEST(CompactLayout, AlignmentPositions) {
     }
 }
 
-// Finders clip at the grid edge: nothing lands outside the area.
-TEST(CompactLayout, FinderClipsToTheGrid) {
+// The finders and their separators fill their 8 x 8 corners and nothing
+// else: nothing lands outside the area.
+TEST(CompactLayout, FindersFillTheirCorners) {
     Grid g(29, 0xFF);
-    drawFinderPattern(&g.bg, 25, 3);
-    drawFinderPattern(&g.bg, 3, 25);
+    drawFinderPatterns(&g.bg);
     EXPECT_TRUE(g.guardIntact());
-    // The separators at x = 21 and y = 21 are light; everything left of and
-    // above them keeps its dark fill.
+    // The separators at x = 7, x = 21 and y = 21 are light; beside them the
+    // dark fill stays.
+    EXPECT_FALSE(g.get(7, 3));
     EXPECT_FALSE(g.get(21, 3));
     EXPECT_FALSE(g.get(3, 21));
+    EXPECT_FALSE(g.get(3, 7));
+    EXPECT_TRUE(g.get(8, 3));
     EXPECT_TRUE(g.get(20, 3));
     EXPECT_TRUE(g.get(3, 20));
+    EXPECT_TRUE(g.get(3, 8));
     EXPECT_TRUE(g.get(28, 0));  // finder corners at the edge
     EXPECT_TRUE(g.get(0, 28));
+    EXPECT_FALSE(g.get(27, 4));  // the light ring
+    EXPECT_TRUE(g.get(3, 25));   // the core
 }
 
 TEST(CompactLayout, FormatWords) {
@@ -658,24 +688,62 @@ Grid checkerboard() {
     return g;
 }
 
-int32_t penalty(const Grid &g) { return int32_t(getPenaltyScore(&g.bg, LARGEST_PENALTY)); }
-
 int32_t plainPenalty(const Grid &g) {
     return qrtest::plainPenalty(g.side(), [&g](int x, int y) { return g.get(x, y); });
+}
+
+#if MASKS_AT_ONCE
+// Every mask's penalty as the encoder scores them all at once, from the grid
+// unmasked with the dark module drawn, against the plain rules over the grid
+// that mask and its format information make.
+void expectEveryMaskPlain(Grid unmasked, uint8_t formatCode, const std::string &what) {
+    const Geometry g = geometryOf((unmasked.side() - 17) / 4);
+    drawFormatBits(&unmasked.bg, formatCode, 0);  // the dark module, as the pipeline has it
+    uint32_t scores[8];
+    getPenaltyScores(&unmasked.bg, &g, formatCode, scores);
+    for (uint8_t m = 0; m < 8; m++) {
+        Grid view = unmasked;
+        drawFormatBits(&view.bg, formatCode, m);
+        changeMask(&view.bg, &g, 8, m);
+        ASSERT_EQ(int32_t(scores[m]), plainPenalty(view)) << what << ", mask " << int(m);
+    }
+    EXPECT_TRUE(unmasked.guardIntact());
+}
+#else
+int32_t penalty(const Grid &g) { return int32_t(getPenaltyScore(&g.bg, LARGEST_PENALTY)); }
+#endif
+
+// A hand-built grid's penalty: the plain rules give the expected score, and
+// so does the encoder: of the grid itself where it scores a mask at a time;
+// where it scores all at once, of each mask's grid whose data modules that
+// mask turns into this one (format modules aside), every mask against the
+// plain rules.
+void expectPenalty(const Grid &grid, int32_t expected, const std::string &what) {
+    EXPECT_EQ(plainPenalty(grid), expected) << what;
+#if MASKS_AT_ONCE
+    const Geometry g = geometryOf((grid.side() - 17) / 4);
+    for (uint8_t m = 0; m < 8; m++) {
+        Grid unmasked = grid;
+        changeMask(&unmasked.bg, &g, 8, m);
+        expectEveryMaskPlain(unmasked, 0, what + ", made by mask " + std::to_string(m));
+    }
+#else
+    EXPECT_EQ(penalty(grid), expected) << what;
+#endif
 }
 
 }  // namespace
 
 TEST(CompactPenalty, UniformAndCheckerboardGrids) {
     Grid light(29);
-    EXPECT_EQ(penalty(light), 783 + 783 + 3 * 28 * 28 + 90);
+    expectPenalty(light, 783 + 783 + 3 * 28 * 28 + 90, "light");
     Grid dark(29);
     for (int y = 0; y < 29; y++)
         for (int x = 0; x < 29; x++) dark.set(x, y, true);
-    EXPECT_EQ(penalty(dark), 783 + 783 + 3 * 28 * 28 + 90);
+    expectPenalty(dark, 783 + 783 + 3 * 28 * 28 + 90, "dark");
     Grid board = checkerboard();
     EXPECT_EQ(board.count(), 421);
-    EXPECT_EQ(penalty(board), 0);
+    expectPenalty(board, 0, "checkerboard");
 }
 
 // Rows of a checkerboard score nothing, so an embedded run or pattern scores alone.
@@ -698,11 +766,11 @@ TEST(CompactPenalty, RunsAndFinderLikeWindows) {
         Grid g = checkerboard();
         std::string row = c.row0;
         for (size_t i = 0; i < row.size(); i++) g.set(c.x0 + int(i), 0, row[i] == '1');
-        EXPECT_EQ(penalty(g), c.expected) << c.what;
+        expectPenalty(g, c.expected, c.what);
         // The same in a column (transposed).
         Grid t = checkerboard();
         for (size_t i = 0; i < row.size(); i++) t.set(0, c.x0 + int(i), row[i] == '1');
-        EXPECT_EQ(penalty(t), c.expected) << c.what << " (column)";
+        expectPenalty(t, c.expected, std::string(c.what) + " (column)");
     }
 }
 
@@ -731,7 +799,7 @@ TEST(CompactPenalty, BalanceBounds) {
     for (const Case &c : cases) {
         Grid g = withDark(c.dark);
         ASSERT_EQ(g.count(), c.dark);
-        EXPECT_EQ(penalty(g), c.expected) << c.dark << " dark";
+        expectPenalty(g, c.expected, std::to_string(c.dark) + " dark");
     }
 }
 
@@ -757,7 +825,11 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
                 }
             }
             const Grid plain = modules;
+#if MASKS_AT_ONCE
+            expectEveryMaskPlain(plain, uint8_t(trial % 4), "every mask");
+#else
             ASSERT_EQ(penalty(modules), plainPenalty(plain)) << "unmasked";
+#endif
             for (int mask = 0; mask < 8; mask++) {
                 changeMask(&modules.bg, &g, mask == 0 ? 8 : uint8_t(mask - 1), uint8_t(mask));
                 for (int y = 0; y < side; y++)
@@ -766,7 +838,9 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
                                   plain.get(x, y) != (!function[size_t(y) * side + size_t(x)] &&
                                                       maskInverts(mask, x, y)))
                             << "mask " << mask << " at " << x << "," << y;
+#if !MASKS_AT_ONCE
                 ASSERT_EQ(penalty(modules), plainPenalty(modules)) << "mask " << mask;
+#endif
             }
             changeMask(&modules.bg, &g, 7, 8);
             ASSERT_EQ(modules.bytes, plain.bytes);
@@ -775,6 +849,7 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
     }
 }
 
+#if !MASKS_AT_ONCE
 // A bounded score is the exact one below the bound, and at least the bound
 // from it on, however far the scoring got: a trial that stopped early never
 // passes for a better one.
@@ -800,6 +875,7 @@ TEST(CompactPenalty, StopsOnceTheScoreReachesTheBound) {
         }
     }
 }
+#endif
 
 // The mask the pipeline keeps is the lowest-numbered mask of least penalty,
 // each scored with its own format information.
