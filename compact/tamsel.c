@@ -685,9 +685,11 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     while (length != 0) {
         uint8_t room = bucket->room;
         uint8_t take = length < room ? length : room;
-        unsigned bits = ((unsigned)value >> (length - take)) & ((1u << take) - 1u);
+        /* length is 16 at most and take 8, so the shifts are too (the
+         * masks say so to the value analysis) */
+        unsigned bits = ((unsigned)value >> ((length - take) & 15u)) & ((1u << (take & 15u)) - 1u);
         length = (uint8_t)(length - take);
-        room = (uint8_t)(room - take);
+        room = (uint8_t)((room - take) & 7u);
         /* No bit lands past the data codewords, whatever the caller appends. */
         if (bucket->address < bucket->blocks->numData) {
             uint8_t *byte = bucket->last - bucket->address;
@@ -2097,7 +2099,7 @@ static INLINED lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns
     for (j = 0; j < 8 && first + j < side; j++) {
         uint8_t line = (uint8_t)(first + j);
         uint8_t i = columns ? formatIndex(side, line, step) : formatIndex(side, step, line);
-        if (i != 0xFF) {
+        if (i < 15) {
             lane_t bit = (lane_t)(TOP_EACH >> j);
             v = (lane_t)((v & LANE_NOT(bit)) | (lane_t)(ms_tops(s->formats[i]) >> j));
         }
@@ -2110,12 +2112,12 @@ static INLINED lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns
 static bool ms_function(MaskScorer *s, const Geometry *g, uint8_t n, uint8_t *run) {
     if (n == 0) {
         *run = 0;
-    } else if (n == s->runs.end[*run] && *run + 1u < MAX_KIND_RUNS) {
+    } else if (*run + 1u < MAX_KIND_RUNS && n == s->runs.end[*run]) {
         (*run)++;
     } else {
         return false;
     }
-    getFunctionLineOfKind(g, s->runs.kind[*run], s->function);
+    getFunctionLineOfKind(g, s->runs.kind[*run < MAX_KIND_RUNS ? *run : 0u], s->function);
     return true;
 }
 
@@ -2196,7 +2198,7 @@ static void ms_start(MaskScorer *s, uint8_t first, uint8_t side) {
 
 /* Adds a step's lane, the chunk scored once full. */
 static INLINED void ms_push(MaskScorer *s, lane_t v) {
-    s->window[HISTORY + s->filled] = v;
+    s->window[HISTORY + (s->filled < CHUNK_STEPS ? s->filled : 0u)] = v; /* never more */
     if (++s->filled == CHUNK_STEPS) {
         ms_flush(s);
     }
@@ -2246,7 +2248,7 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
                 b = (lane_t)(b ^ (lane_t)((ms_readLane(&lanesBefore[phase]) & ONE_EACH) << 7));
             } else if (y == 8) {
                 uint8_t i = formatIndex(side, before, 8);
-                if (i != 0xFF) {
+                if (i < 15) {
                     b = ms_tops(s->formats[i]);
                 }
             }
@@ -2304,10 +2306,10 @@ static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer
     ms_start(s, first, side);
     for (x = 0; x < side; x = (uint8_t)(x + 8u)) {
         uint8_t steps = (uint8_t)(side - x < 8 ? side - x : 8);
-        uint16_t offset = (uint16_t)((uint16_t)first * side + x);
         lane_t block = 0;
-        for (i = 0; i < 8; i++, offset = (uint16_t)(offset + side)) {
-            uint8_t row = first + i < side ? grid_getByte(grid, offset) : 0u;
+        for (i = 0; i < 8; i++) {
+            uint8_t y = (uint8_t)(first + i);
+            uint8_t row = y < side ? grid_getByte(grid, (uint16_t)((uint16_t)y * side + x)) : 0u;
             block = (lane_t)(block << 8 | row);
         }
         block = ms_transpose(block);
@@ -2488,7 +2490,9 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     BitGrid grid;
     uint8_t formatCode, mask, i, mode;
     uint16_t capacityBits;
+#if !MASKS_AT_ONCE
     uint32_t minPenalty;
+#endif
     bool marked;
 
     if (qrcode == NULL) {
@@ -2560,7 +2564,6 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
             }
         }
     }
-    (void)minPenalty;
     qrcode->mask = mask;
     drawFormatBits(&grid, formatCode, mask);
     changeMask(&grid, &geometry, 8, mask);
