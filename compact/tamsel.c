@@ -117,9 +117,9 @@
 #endif
 
 /*
- * The penalty scores LANE_BITS lines of modules at once: bytes on narrow
- * cores, 32-bit words elsewhere. QRCODE_LANE_BITS (8, 16, 32 or 64)
- * overrides that; every width scores alike.
+ * The penalty scores LANE_BITS modules at once: bytes on narrow cores, 64-bit
+ * words where pointers are 64 bits, 32-bit words elsewhere. QRCODE_LANE_BITS
+ * (8, 16, 32 or 64) overrides that; every width scores alike.
  */
 #ifndef QRCODE_LANE_BITS
 #if WIDE_CORE && UINTPTR_MAX > 0xFFFFFFFFu

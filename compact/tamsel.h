@@ -33,10 +33,12 @@
  * width its versions use; the stack of one call stays a few lines of modules
  * at every version (the README has the table).
  *
- * QRCODE_LANE_BITS (tamsel.c alone): how many lines of modules the mask
- * scoring takes at once, 8, 16, 32 or 64. Symbols are the same at every
- * width. 8 by default where pointers are 16 bits (AVR: least flash, and
- * fastest there), 32 elsewhere.
+ * QRCODE_LANE_BITS (tamsel.c alone): how many modules the mask scoring
+ * takes at once, 8, 16, 32 or 64. Symbols are the same at every width. At 64
+ * the eight masks are scored together, eight lines of each, in two passes
+ * over the grid; at the others a mask at a time, that many lines. 8 by
+ * default where pointers are 16 bits (AVR: least flash, and fastest there),
+ * 64 where they are 64 bits, 32 elsewhere (the Cortex-M).
  *
  * QRCODE_SMALL (tamsel.c alone): 1 for the smaller, slower form of the
  * stages that have two (among them the grid's transpose module by module,
