@@ -687,9 +687,10 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
         uint8_t take = length < room ? length : room;
         /* length is 16 at most and take 8, so the shifts are too (the
          * masks say so to the value analysis) */
-        unsigned bits = ((unsigned)value >> ((length - take) & 15u)) & ((1u << (take & 15u)) - 1u);
+        unsigned bits =
+            ((unsigned)value >> ((unsigned)(length - take) & 15u)) & ((1u << (take & 15u)) - 1u);
         length = (uint8_t)(length - take);
-        room = (uint8_t)((room - take) & 7u);
+        room = (uint8_t)((unsigned)(room - take) & 7u);
         /* No bit lands past the data codewords, whatever the caller appends. */
         if (bucket->address < bucket->blocks->numData) {
             uint8_t *byte = bucket->last - bucket->address;
@@ -811,8 +812,9 @@ static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, b
 /* Appends one segment for the whole text in the given mode, one that holds
  * every byte (getDataMode's), after the designator if marked; the caller has
  * made sure that it fits. */
-static OWN_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text, uint16_t length,
-                                uint8_t version, uint8_t mode, bool marked) {
+static OWN_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
+                                          uint16_t length, uint8_t version, uint8_t mode,
+                                          bool marked) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t radix = mode == MODE_NUMERIC ? 10 : 45; /* a byte is a group of its own */
     uint16_t accumData = 0;
@@ -1217,7 +1219,6 @@ static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, ui
         dst[k] = (uint8_t)((unsigned)byte * factor | (unsigned)next * factor >> 8);
     }
 }
-
 
 #if !QRCODE_SMALL || LANE_BITS == 8
 /* Swaps the bits under mask of x with those `shift` places lower in y: one
@@ -1900,7 +1901,7 @@ static uint32_t getPenaltyScore(const BitGrid *grid, uint32_t bound) {
  * take each mask's own bit.
  */
 #define HISTORY 10
-#define CHUNK_STEPS 8
+#define CHUNK_STEPS 6 /* 8 costs 16 bytes more stack for 0.4 % fewer instructions */
 #define ONE_EACH ((lane_t)0x0101010101010101ULL) /* bit 0 of every byte */
 #define TOP_EACH ((lane_t)0x8080808080808080ULL) /* bit 7 of every byte */
 
@@ -1959,19 +1960,20 @@ static uint8_t getNextKindChange(const Geometry *g, uint8_t n) {
     uint8_t side = SIDE_OF(g);
     uint8_t next = side, j;
     uint8_t bounds[5];
-    (void)g; /* unread in a one-version build */
+    (void)g;       /* unread in a one-version build */
     bounds[0] = 6; /* the timing line, and the version block above it ends */
     bounds[1] = 7;
-    bounds[2] = 9;                       /* the top band ends */
-    bounds[3] = (uint8_t)(side - 11u);   /* the version block at the left */
-    bounds[4] = (uint8_t)(side - 8u);    /* the bottom band, and that block ends */
+    bounds[2] = 9;                     /* the top band ends */
+    bounds[3] = (uint8_t)(side - 11u); /* the version block at the left */
+    bounds[4] = (uint8_t)(side - 8u);  /* the bottom band, and that block ends */
     for (j = 0; j < 5; j++) {
         if (bounds[j] > n && bounds[j] < next) {
             next = bounds[j];
         }
     }
     for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
-        uint8_t start = (uint8_t)(ALIGN_POS_OF(g, j) - 2u), end = (uint8_t)(ALIGN_POS_OF(g, j) + 3u);
+        uint8_t start = (uint8_t)(ALIGN_POS_OF(g, j) - 2u),
+                end = (uint8_t)(ALIGN_POS_OF(g, j) + 3u);
         if (start > n && start < next) {
             next = start;
         }
@@ -2005,20 +2007,20 @@ static void getKindRuns(const Geometry *g, KindRuns *runs) {
 
 typedef struct MaskScorer {
     lane_t window[HISTORY + CHUNK_STEPS]; /* the chunk from window[HISTORY] on */
-    lane_t live;      /* the group's lines inside the symbol, in every byte */
+    lane_t live;                          /* the group's lines inside the symbol, in every byte */
     lane_t inRun, same1, same2, same3;
     lane_t squares, dark; /* the chunk's counts a byte, in the pass over the columns */
     /* The group's points by mask, masks 0, 2, 4 and 6 in the 16-bit fields
      * of the first and 1, 3, 5 and 7 in the second: a group scores at most
      * 8 x 2,536 points. */
     lane_t points[2];
-    uint32_t *totals;      /* each mask's points */
-    uint16_t darkTotals[8]; /* each mask's dark modules, 177 x 177 at most */
-    uint8_t formats[15]; /* format bit i of every mask */
+    uint32_t *totals;             /* each mask's points */
+    uint16_t darkTotals[8];       /* each mask's dark modules, 177 x 177 at most */
+    uint8_t formats[15];          /* format bit i of every mask */
     uint8_t function[LINE_BYTES]; /* the function modules of the step's line */
     KindRuns runs;
-    uint8_t step;        /* steps scored before the chunk */
-    uint8_t filled;      /* steps in the chunk */
+    uint8_t step;   /* steps scored before the chunk */
+    uint8_t filled; /* steps in the chunk */
 } MaskScorer;
 
 /* Bits set in each byte of a lane, in that byte: 8 at most. */
@@ -2094,7 +2096,7 @@ static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
 /* A step's lane with its format modules set from their own bits: the lines
  * from first on are columns (at row step) or rows (at column step). */
 static INLINED lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns, uint8_t first,
-                         uint8_t step, lane_t v) {
+                                 uint8_t step, lane_t v) {
     uint8_t j;
     for (j = 0; j < 8 && first + j < side; j++) {
         uint8_t line = (uint8_t)(first + j);
@@ -2163,10 +2165,11 @@ static INLINED void ms_flush(MaskScorer *s) {
             }
         }
     }
-    /* Runs 192, squares 64 and finder-like windows 64 a byte at most: the
+    /* Runs 144, squares 48 and finder-like windows 48 a byte at most: the
      * weighted sum fits 16 bits. */
-    s->points[0] = (lane_t)(s->points[0] + (points & LOW_BYTES) +
-                            PENALTY_N2 * (s->squares & LOW_BYTES) + PENALTY_N3 * (finders & LOW_BYTES));
+    s->points[0] =
+        (lane_t)(s->points[0] + (points & LOW_BYTES) + PENALTY_N2 * (s->squares & LOW_BYTES) +
+                 PENALTY_N3 * (finders & LOW_BYTES));
     s->points[1] = (lane_t)(s->points[1] + (points >> 8 & LOW_BYTES) +
                             PENALTY_N2 * (s->squares >> 8 & LOW_BYTES) +
                             PENALTY_N3 * (finders >> 8 & LOW_BYTES));
@@ -2207,7 +2210,8 @@ static INLINED void ms_push(MaskScorer *s, lane_t v) {
 /* The columns from first on, down the symbol: runs, finder-like windows,
  * the 2 x 2 squares, which a lane and the one above show with the column
  * before the group, and the dark modules. */
-static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8_t first) {
+static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s,
+                                 uint8_t first) {
     uint8_t side = SIDE_OF(grid);
     const lane_t *lanes = MASK_DOWN[(first >> 3) % 3u];
     const lane_t *lanesBefore = MASK_DOWN[((first >> 3) + 2u) % 3u];
@@ -2298,7 +2302,8 @@ static lane_t ms_transpose(lane_t x) {
 
 /* The rows from first on, across the symbol: runs and finder-like windows.
  * Each 8 x 8 block of the group's rows, transposed, gives 8 steps. */
-static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s, uint8_t first) {
+static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s,
+                              uint8_t first) {
     uint8_t side = SIDE_OF(grid);
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
     lane_t free = 0;
@@ -2337,7 +2342,7 @@ static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer
 /* The penalty of each mask into scores, from the grid with its modules
  * unmasked and the dark module drawn (the format modules' are replaced). */
 static INLINED void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
-                                       uint32_t *scores) {
+                                     uint32_t *scores) {
     MaskScorer s;
     uint8_t side = SIDE_OF(grid);
     uint8_t first, m, i;
@@ -2359,7 +2364,7 @@ static INLINED void getPenaltyScores(const BitGrid *grid, const Geometry *g, uin
         scores[m] += scoreBalance(s.darkTotals[m], side);
     }
 }
-#endif /* MASKS_AT_ONCE */
+#endif                                            /* MASKS_AT_ONCE */
 
 /* The data codewords of the text, with the terminator of up to four zero
  * bits, zero bits to the byte boundary (the capacity is whole bytes: it
@@ -2375,8 +2380,9 @@ static OWN_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, co
     bb_init(&codewords, last, blocks);
     encodeDataCodewords(&codewords, data, length, version, mode, marked);
     aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
-    bb_appendBits(&codewords, 0,
-                  (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
+    bb_appendBits(
+        &codewords, 0,
+        (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
     for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
         bb_appendBits(&codewords, padByte, 8);
     }
