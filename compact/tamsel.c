@@ -973,7 +973,7 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
  * from 0 to 7: a step shifts the remainder a byte and adds the products of
  * the bits of its factor, with no product of bytes at all.
  */
-#define RS_WORDS_N ((MAX_ECC_PER_BLOCK + 7u) / 8u)
+#define RS_WORDS_N ((uint8_t)((MAX_ECC_PER_BLOCK + 7u) / 8u))
 
 typedef struct Generator {
     uint64_t times[8][RS_WORDS_N]; /* the generator times 2^k, bytes past it 0 */
@@ -1989,7 +1989,8 @@ static uint8_t getNextKindChange(const Geometry *g, uint8_t n) {
  * before line end[r] and its lines have kind[r]. A side has at most 2 runs
  * an alignment row and 6 others.
  */
-#define MAX_KIND_RUNS (2u * (QRCODE_MAX_VERSION == 1 ? 0u : QRCODE_MAX_VERSION / 7u + 2u) + 6u)
+#define MAX_KIND_RUNS \
+    ((uint8_t)(2u * ((unsigned)QRCODE_MAX_VERSION / 7u + 2u) + 6u)) /* 2 more at 1 */
 
 typedef struct KindRuns {
     uint8_t end[MAX_KIND_RUNS];

@@ -42,10 +42,11 @@
  *
  * QRCODE_SMALL (tamsel.c alone): 1 for the smaller, slower form of the
  * stages that have two (among them the grid's transpose module by module,
- * field products without 512 bytes of log tables), 0 for the faster. By
- * default 1 on cores with pointers wider than 16 bits built for size
- * (-Os: the Cortex-M), 0 elsewhere (the AVR takes the fast forms but for
- * the tables). Symbols are the same either way.
+ * and field products from a factor's multiples rather than the remainder in
+ * 64-bit words), 0 for the faster. By default 1 on cores with pointers wider
+ * than 16 bits built for size (-Os: the Cortex-M), 0 elsewhere (the AVR
+ * takes the fast forms that suit an 8-bit core). Symbols are the same
+ * either way.
  */
 #ifndef QRCODE_MIN_VERSION
 #define QRCODE_MIN_VERSION 3
