@@ -1536,6 +1536,20 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
 
 /* ---- Penalty ---------------------------------------------------------------------- */
 
+/* The lines of a lane whose last 11 steps (b[0] this step, b[-j] j steps
+ * back) read 0000 1011101 or 1011101 0000, the finder-like windows, among
+ * the live ones. */
+static INLINED lane_t getFinderLike(const lane_t *b, lane_t live) {
+    /* The two share dark, light, dark at 6, 5 and 4 steps back and light at 1
+     * and 9 steps back, and differ at b[0], so no line has both. */
+    lane_t shared = (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
+    if (shared == 0) {
+        return 0;
+    }
+    return (lane_t)((shared & b[0] & b[-2] & b[-3] & LANE_NOT(b[-7] | b[-8] | b[-10])) |
+                    (shared & b[-7] & b[-8] & b[-10] & LANE_NOT(b[0] | b[-2] | b[-3])));
+}
+
 #if !MASKS_AT_ONCE
 
 /*
@@ -1703,17 +1717,9 @@ static void ls_flush(LineScorer *s) {
         same2 = same1;
         same1 = same;
         if (t >= 10) {
-            /* 0000 1011101 and 1011101 0000 share dark, light, dark at 6, 5 and
-             * 4 steps back and light at 1 and 9 steps back. */
-            lane_t shared =
-                (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
-            if (shared != 0) {
-                /* The two differ at b[0], so no line has both. */
-                lane_t lightFirst =
-                    (lane_t)(shared & b[0] & b[-2] & b[-3] & LANE_NOT(b[-7] | b[-8] | b[-10]));
-                lane_t lightLast =
-                    (lane_t)(shared & b[-7] & b[-8] & b[-10] & LANE_NOT(b[0] | b[-2] | b[-3]));
-                finders = (uint16_t)(finders + popcountLane((lane_t)(lightFirst | lightLast)));
+            lane_t found = getFinderLike(b, live);
+            if (found != 0) {
+                finders = (uint16_t)(finders + popcountLane(found));
             }
         }
     }
@@ -2151,18 +2157,9 @@ static INLINED void ms_flush(MaskScorer *s) {
         same2 = same1;
         same1 = same;
         if (t >= 10) {
-            /* 0000 1011101 and 1011101 0000 share dark, light, dark at 6, 5 and
-             * 4 steps back and light at 1 and 9 steps back. */
-            lane_t shared =
-                (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
-            if (shared != 0) {
-                /* The two differ at b[0], so no line has both. */
-                lane_t found =
-                    (lane_t)((shared & b[0] & b[-2] & b[-3] & LANE_NOT(b[-7] | b[-8] | b[-10])) |
-                             (shared & b[-7] & b[-8] & b[-10] & LANE_NOT(b[0] | b[-2] | b[-3])));
-                if (found != 0) {
-                    finders = (lane_t)(finders + ms_countBytes(found));
-                }
+            lane_t found = getFinderLike(b, live);
+            if (found != 0) {
+                finders = (lane_t)(finders + ms_countBytes(found));
             }
         }
     }
