@@ -600,6 +600,7 @@ static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
     return (uint16_t)((uint16_t)((uint16_t)byte * factor) << 1);
 }
 
+#if !WIDE_FAST || !MASKS_AT_ONCE
 /* 1 << shift (0 to 7), on a narrow core in three constant shifts. */
 static uint8_t bb_shiftFactor(uint8_t shift) {
     uint8_t factor;
@@ -615,6 +616,7 @@ static uint8_t bb_shiftFactor(uint8_t shift) {
     }
     return factor;
 }
+#endif
 
 /* ---- Bit bucket: the codeword stream, written in its interleaved order ------------ */
 
@@ -1080,6 +1082,16 @@ static OWN_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last
 static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
     uint8_t *data = grid->data;
     uint16_t index = (uint16_t)(offset >> 3);
+#if WIDE_FAST
+    /* Where a shift by a variable is one step: the bits and the mask of
+     * the two bytes as one 16-bit window. */
+    unsigned keep = (0xFF00u >> (count & 15u) & 0xFFu) << (8u - (offset & 7u));
+    unsigned put = ((unsigned)byte << (8u - (offset & 7u))) & keep;
+    data[index] = (uint8_t)((data[index] & ~(keep >> 8)) | put >> 8);
+    if ((keep & 0xFFu) != 0 && index + 1u < BYTES_OF(grid)) {
+        data[index + 1u] = (uint8_t)((data[index + 1u] & ~keep) | put);
+    }
+#else
     /* Both split at one factor (grid_splitByte's), the bits kept by the
      * top `count` bits set: 256 - 2^(8 - count). */
     uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
@@ -1090,6 +1102,7 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
     if ((uint8_t)keep != 0 && index + 1u < BYTES_OF(grid)) {
         data[index + 1u] = (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & 0xFFu));
     }
+#endif
 }
 
 /* Row i (0 to 6) of a finder: dark ring, light ring, dark core; the
@@ -1211,6 +1224,16 @@ static OWN_FRAME void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
  * the buffer (bits past them read as 0). */
 static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, uint16_t start) {
     uint16_t index = (uint16_t)(start >> 3);
+#if WIDE_FAST
+    uint32_t window = 0; /* the three bytes they lie in */
+    uint8_t k;
+    for (k = 0; k < 3; k++) {
+        window = window << 8 | (index + k < bytes ? *(last - index - k) : 0u);
+    }
+    window >>= 8u - (start & 7u);
+    dst[0] = (uint8_t)(window >> 8);
+    dst[1] = (uint8_t)window;
+#else
     uint8_t factor = bb_shiftFactor((uint8_t)(start & 7u));
     uint8_t k;
     for (k = 0; k < 2; k++, index++) {
@@ -1218,9 +1241,35 @@ static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, ui
         uint8_t next = index + 1u < bytes ? *(last - index - 1u) : 0u;
         dst[k] = (uint8_t)((unsigned)byte * factor | (unsigned)next * factor >> 8);
     }
+#endif
 }
 
-#if !QRCODE_SMALL || LANE_BITS == 8
+#if WIDE_FAST || MASKS_AT_ONCE
+/* Eight modules of the grid from bit offset on, the first in the top bit;
+ * bits past the grid read as 0. */
+static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
+    uint16_t index = (uint16_t)(offset >> 3);
+    unsigned pair = (unsigned)grid->data[index] << 8;
+    if (index + 1u < BYTES_OF(grid)) {
+        pair |= grid->data[index + 1u];
+    }
+    return (uint8_t)(pair >> (8u - (offset & 7u)));
+}
+
+/* A block of 8 x 8 modules transposed, row i in byte 7 - i and column j in
+ * bit 7 - j of it: the swaps of single bits, pairs and quarters across the
+ * diagonal. */
+static uint64_t transpose8x8(uint64_t x) {
+    uint64_t t = (x ^ x >> 7) & 0x00AA00AA00AA00AAULL;
+    x = x ^ t ^ t << 7;
+    t = (x ^ x >> 14) & 0x0000CCCC0000CCCCULL;
+    x = x ^ t ^ t << 14;
+    t = (x ^ x >> 28) & 0x00000000F0F0F0F0ULL;
+    return x ^ t ^ t << 28;
+}
+#endif
+
+#if (!QRCODE_SMALL && !WIDE_FAST) || LANE_BITS == 8
 /* Swaps the bits under mask of x with those `shift` places lower in y: one
  * step of a transpose. */
 #define SWAP_BITS(x, y, shift, mask)                                                 \
@@ -1259,23 +1308,7 @@ static void transposeBytes(uint8_t *a) {
 }
 #endif
 
-#if QRCODE_SMALL
-/* The grid transposed in place: each module below the diagonal trades
- * places with its mirror above. */
-static void transposeGrid(BitGrid *grid) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t r, c;
-    for (r = 1; r < side; r++) {
-        for (c = 0; c < r; c++) {
-            uint16_t below = (uint16_t)((uint16_t)r * side + c); /* (r, c) */
-            uint16_t above = (uint16_t)((uint16_t)c * side + r); /* (c, r) */
-            bool b = getBit(grid->data, below);
-            setBit(grid->data, below, getBit(grid->data, above));
-            setBit(grid->data, above, b);
-        }
-    }
-}
-#else
+#if !QRCODE_SMALL && (!WIDE_FAST || LANE_BITS == 8)
 /* `count` blocks of 8 by 8 modules side by side, from row `row` and column
  * `column` on: row i of block k into blocks[8 k + i], rows past the side
  * light (and all rows of a column past it, which no caller asks for: a
@@ -1301,7 +1334,67 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
         }
     }
 }
+#endif
 
+#if QRCODE_SMALL
+/* The grid transposed in place: each module below the diagonal trades
+ * places with its mirror above. */
+static void transposeGrid(BitGrid *grid) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t r, c;
+    for (r = 1; r < side; r++) {
+        for (c = 0; c < r; c++) {
+            uint16_t below = (uint16_t)((uint16_t)r * side + c); /* (r, c) */
+            uint16_t above = (uint16_t)((uint16_t)c * side + r); /* (c, r) */
+            bool b = getBit(grid->data, below);
+            setBit(grid->data, below, getBit(grid->data, above));
+            setBit(grid->data, above, b);
+        }
+    }
+}
+#elif WIDE_FAST
+/* The block of 8 by 8 modules at (row, column), row i in byte 7 - i; rows
+ * past the side light. */
+static uint64_t grid_getBlock(const BitGrid *grid, uint8_t row, uint8_t column) {
+    uint8_t side = SIDE_OF(grid);
+    uint64_t block = 0;
+    uint8_t i;
+    for (i = 0; i < 8; i++) {
+        uint8_t y = (uint8_t)(row + i);
+        uint8_t bits = y < side ? grid_getByte(grid, (uint16_t)((uint16_t)y * side + column)) : 0u;
+        block = block << 8 | bits;
+    }
+    return block;
+}
+
+/* Writes a block's rows that lie in the grid, each as far as the side. */
+static void grid_putBlock(BitGrid *grid, uint8_t row, uint8_t column, uint64_t block) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t count = (uint8_t)(side - column < 8 ? side - column : 8);
+    uint8_t i;
+    for (i = 0; i < 8 && row + i < side; i++) {
+        putBits(grid, (uint16_t)((uint16_t)(uint8_t)(row + i) * side + column),
+                (uint8_t)(block >> (56u - 8u * i)), count);
+    }
+}
+
+/* The grid transposed in place, by blocks of 8 by 8 modules: each block
+ * below the diagonal trades places with its mirror above, both transposed
+ * on the way, and each block on the diagonal is transposed where it is. */
+static void transposeGrid(BitGrid *grid) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t r, c;
+    for (r = 0; r < side; r = (uint8_t)(r + 8u)) {
+        for (c = 0; c <= r; c = (uint8_t)(c + 8u)) {
+            uint64_t below = transpose8x8(grid_getBlock(grid, r, c));
+            if (c != r) {
+                grid_putBlock(grid, r, c, transpose8x8(grid_getBlock(grid, c, r)));
+            }
+            grid_putBlock(grid, c, r, below);
+        }
+    }
+}
+#else
 /* Writes a block's rows that lie in the grid, each as far as the side. */
 static void putBlock(BitGrid *grid, uint8_t row, uint8_t column, const uint8_t *block) {
     uint8_t side = SIDE_OF(grid);
@@ -1312,9 +1405,7 @@ static void putBlock(BitGrid *grid, uint8_t row, uint8_t column, const uint8_t *
     }
 }
 
-/* The grid transposed in place, by blocks of 8 by 8 modules: each block
- * below the diagonal trades places with its mirror above, both transposed
- * on the way, and each block on the diagonal is transposed where it is. */
+/* The same, a block as eight bytes transposed in registers. */
 static void transposeGrid(BitGrid *grid) {
     uint8_t side = SIDE_OF(grid);
     uint8_t r, c;
@@ -1348,6 +1439,34 @@ static uint16_t reverseBits16(uint16_t x) {
     x = (uint16_t)((x & 0xF0F0u) >> 4 | (x & 0x0F0Fu) << 4);
     x = (uint16_t)((x & 0xCCCCu) >> 2 | (x & 0x3333u) << 2);
     return (uint16_t)((x & 0xAAAAu) >> 1 | (x & 0x5555u) << 1);
+}
+
+/* Bits 16 to 23 and 0 to 7 of both, from their top bit down, moved into
+ * the rows of each byte that gaps leaves free, top first: below each gap,
+ * from the highest, the bits move one row down. */
+static uint32_t spreadFromTop(uint32_t both, uint8_t gaps) {
+    while (gaps != 0) {
+        uint8_t below = gaps; /* the highest gap and every row under it */
+        uint32_t mask;
+        below = (uint8_t)(below | below >> 1);
+        below = (uint8_t)(below | below >> 2);
+        below = (uint8_t)(below | below >> 4);
+        mask = (uint32_t)below * 0x10001u;
+        both = (both & ~mask) | (both & mask) >> 1;
+        gaps = (uint8_t)(gaps & below >> 1);
+    }
+    return both;
+}
+
+/* The same from the bottom bit up, the lowest rows first. */
+static uint32_t spreadFromBottom(uint32_t both, uint8_t gaps) {
+    while (gaps != 0) {
+        /* the lowest gap and every row over it */
+        uint32_t mask = (uint32_t)(uint8_t)(0u - (gaps & (0u - gaps))) * 0x10001u;
+        both = (both & ~mask) | (both & mask) << 1;
+        gaps = (uint8_t)(gaps & (gaps - 1u));
+    }
+    return both;
 }
 
 /*
@@ -1391,8 +1510,11 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
         /* Each chunk's bits (16 at most), the pair's last chunk first. */
         for (k = 0; k < lineBytes; k++) {
             uint8_t chunk = upward ? k : (uint8_t)(lineBytes - 1u - k);
-            uint8_t take = (uint8_t)(16u - popcountLane(function[0][chunk]) -
-                                     popcountLane(function[1][chunk]));
+            uint8_t take = 16;
+            if (!WIDE_FAST || (function[0][chunk] | function[1][chunk]) != 0) {
+                take = (uint8_t)(take - popcountLane(function[0][chunk]) -
+                                 popcountLane(function[1][chunk]));
+            }
             end = (uint16_t)(end - take);
             copyStreamBits(&bits[(uint8_t)(2u * chunk)], last, BYTES_OF(grid), end);
         }
@@ -1406,11 +1528,13 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
             uint16_t in = (uint16_t)((uint16_t)bits[at] << 8 | bits[at + 1u]);
             /* Bit 7 of a byte of a line is the first row of the eight. */
             probe = upward ? (uint8_t)(0x80u >> (count - 1u)) : 0x80u;
-            if (WIDE_FAST && (functionR | functionL) == 0 && rows == 8) {
-                /* Eight rows free of function modules: the bits alternate
-                 * right, left, from the top row down (from the bottom up
-                 * when upward, the bits reversed), so each column takes
-                 * every other bit. */
+            uint8_t fewer = (uint8_t)(functionR & (functionR - 1u)); /* less the lowest gap */
+            if (WIDE_FAST && functionR == functionL && (fewer & (fewer - 1u)) == 0) {
+                /* Both columns skip the same rows: the free rows' bits
+                 * alternate right, left, from the top row down (from the
+                 * bottom up when upward, the bits reversed), so each column
+                 * takes every other bit, spread over its free rows: at
+                 * most two gaps, past which the bit loop is cheaper. */
                 if (upward) {
                     in = reverseBits16(in);
                     outR = evenBits(in);
@@ -1418,6 +1542,14 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
                 } else {
                     outR = evenBits((uint16_t)(in >> 1));
                     outL = evenBits(in);
+                }
+                if (functionR != 0) {
+                    uint8_t free = (uint8_t)~functionR;
+                    uint32_t both = (uint32_t)outR << 16 | outL;
+                    both = upward ? spreadFromBottom(both, functionR)
+                                  : spreadFromTop(both, functionR);
+                    outR = (uint8_t)((both >> 16) & free);
+                    outL = (uint8_t)(both & free);
                 }
                 rows = 0; /* all placed */
             }
@@ -2275,29 +2407,6 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
     ms_addTotals(s->totals, s->points);
 }
 
-/* Eight modules of the grid from bit offset on, the first in the top bit;
- * bits past the grid read as 0. */
-static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
-    uint16_t index = (uint16_t)(offset >> 3);
-    unsigned pair = (unsigned)grid->data[index] << 8;
-    if (index + 1u < BYTES_OF(grid)) {
-        pair |= grid->data[index + 1u];
-    }
-    return (uint8_t)(pair >> (8u - (offset & 7u)));
-}
-
-/* A block of 8 x 8 modules transposed, row i in byte 7 - i and column j in
- * bit 7 - j of it: the swaps of single bits, pairs and quarters across the
- * diagonal. */
-static lane_t ms_transpose(lane_t x) {
-    lane_t t = (lane_t)((x ^ x >> 7) & (lane_t)0x00AA00AA00AA00AAULL);
-    x = (lane_t)(x ^ t ^ t << 7);
-    t = (lane_t)((x ^ x >> 14) & (lane_t)0x0000CCCC0000CCCCULL);
-    x = (lane_t)(x ^ t ^ t << 14);
-    t = (lane_t)((x ^ x >> 28) & (lane_t)0x00000000F0F0F0F0ULL);
-    return (lane_t)(x ^ t ^ t << 28);
-}
-
 /* The rows from first on, across the symbol: runs and finder-like windows.
  * Each 8 x 8 block of the group's rows, transposed, gives 8 steps. */
 static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s,
@@ -2315,7 +2424,7 @@ static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer
             uint8_t row = y < side ? grid_getByte(grid, (uint16_t)((uint16_t)y * side + x)) : 0u;
             block = (lane_t)(block << 8 | row);
         }
-        block = ms_transpose(block);
+        block = transpose8x8(block);
         for (i = 0; i < steps; i++) {
             uint8_t t = (uint8_t)(x + i);
             lane_t v;
