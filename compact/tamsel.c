@@ -1105,6 +1105,29 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
 #endif
 }
 
+#if WIDE_FAST
+/* Writes the first `count` bits (1 to 64) of bits, from its top bit, at bit
+ * `offset` of the grid, and no other bit: the nine bytes they may touch,
+ * the whole ones stored. */
+static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count) {
+    uint8_t *data = grid->data;
+    uint16_t index = (uint16_t)(offset >> 3);
+    uint8_t shift = (uint8_t)(offset & 7u);
+    uint64_t keep = ~(~(uint64_t)0 >> (count & 63u)) | (count >= 64 ? ~(uint64_t)0 : 0u);
+    uint8_t j;
+    bits &= keep;
+    for (j = 0; j < 9 && index + j < BYTES_OF(grid); j++) {
+        /* byte j of the bits and the mask shifted right by `shift` */
+        uint8_t m = (uint8_t)(j < 8 ? keep >> (56u - 8u * j + shift) : keep << (8u - shift));
+        uint8_t b = (uint8_t)(j < 8 ? bits >> (56u - 8u * j + shift) : bits << (8u - shift));
+        if (m == 0) {
+            break;
+        }
+        data[index + j] = (uint8_t)((data[index + j] & ~(unsigned)m) | b);
+    }
+}
+#endif
+
 /* Row i (0 to 6) of a finder: dark ring, light ring, dark core; the
  * separator's light module follows. */
 static uint8_t getFinderRow(uint8_t i) {
@@ -1505,6 +1528,9 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
         /* Left of the timing column the pairs are odd-aligned: the direction flips. */
         bool upward = ((right & 2) == 0) ^ (right < 6);
         uint16_t left = (uint16_t)((uint16_t)(right - 1u) * side); /* the pair's left column */
+#if WIDE_FAST
+        uint64_t wordR = 0, wordL = 0; /* up to 8 chunks of each column, the first highest */
+#endif
         getFunctionLine(g, right, function[0]);
         getFunctionLine(g, (uint8_t)(right - 1u), function[1]);
         /* Each chunk's bits (16 at most), the pair's last chunk first. */
@@ -1519,16 +1545,17 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
             copyStreamBits(&bits[(uint8_t)(2u * chunk)], last, BYTES_OF(grid), end);
         }
         for (k = 0; k < lineBytes; k++) {
-            uint8_t chunk = upward ? (uint8_t)(lineBytes - 1u - k) : k;
+            /* On wide cores the chunks are written in words, from the top. */
+            uint8_t chunk = upward && !WIDE_FAST ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
             uint8_t rows = count; /* still to place bit by bit */
             uint8_t functionR = function[0][chunk], functionL = function[1][chunk];
+            uint8_t fewer = (uint8_t)(functionR & (functionR - 1u)); /* less its lowest gap */
             uint8_t outR = 0, outL = 0, probe, i;
             uint8_t at = (uint8_t)(2u * chunk);
             uint16_t in = (uint16_t)((uint16_t)bits[at] << 8 | bits[at + 1u]);
             /* Bit 7 of a byte of a line is the first row of the eight. */
             probe = upward ? (uint8_t)(0x80u >> (count - 1u)) : 0x80u;
-            uint8_t fewer = (uint8_t)(functionR & (functionR - 1u)); /* less the lowest gap */
             if (WIDE_FAST && functionR == functionL && (fewer & (fewer - 1u)) == 0) {
                 /* Both columns skip the same rows: the free rows' bits
                  * alternate right, left, from the top row down (from the
@@ -1568,8 +1595,22 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
                 }
                 probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
             }
+#if WIDE_FAST
+            wordR = wordR << 8 | outR;
+            wordL = wordL << 8 | outL;
+            if ((chunk & 7u) == 7u || chunk + 1u == lineBytes) {
+                uint8_t high = (uint8_t)(56u - 8u * (chunk & 7u)); /* the word's first chunk on top */
+                uint8_t n = (uint8_t)(8u * (chunk & 7u) + count);
+                uint16_t from = (uint16_t)((chunk & ~7u) * 8u);
+                putWord(grid, (uint16_t)(left + side + from), wordR << high, n);
+                putWord(grid, (uint16_t)(left + from), wordL << high, n);
+                wordR = 0;
+                wordL = 0;
+            }
+#else
             putBits(grid, (uint16_t)(left + side + chunk * 8u), outR, count);
             putBits(grid, (uint16_t)(left + chunk * 8u), outL, count);
+#endif
         }
     }
     transposeGrid(grid);
