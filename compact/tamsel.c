@@ -2289,18 +2289,15 @@ static INLINED lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns
     return v;
 }
 
-/* The function modules of line n into the scorer where n starts a run of
- * lines of one kind (*run, from 0 at line 0, moves on): whether it did. */
-static bool ms_function(MaskScorer *s, const Geometry *g, uint8_t n, uint8_t *run) {
-    if (n == 0) {
-        *run = 0;
-    } else if (*run + 1u < MAX_KIND_RUNS && n == s->runs.end[*run]) {
-        (*run)++;
-    } else {
-        return false;
+/* The function modules of the lines of run *run (from 0, moves on) into
+ * the scorer: the line where the next run starts. */
+static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t *run) {
+    uint8_t r = *run < MAX_KIND_RUNS ? *run : (uint8_t)(MAX_KIND_RUNS - 1u);
+    getFunctionLineOfKind(g, s->runs.kind[r], s->function);
+    if (r + 1u < MAX_KIND_RUNS) {
+        *run = (uint8_t)(r + 1u);
     }
-    getFunctionLineOfKind(g, s->runs.kind[*run < MAX_KIND_RUNS ? *run : 0u], s->function);
-    return true;
+    return s->runs.end[r];
 }
 
 /* Runs and finder-like windows over the chunk's steps, then its last
@@ -2386,7 +2383,7 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
     uint8_t side = SIDE_OF(grid);
     const lane_t *lanes = MASK_DOWN[(first >> 3) % 3u];
     const lane_t *lanesBefore = MASK_DOWN[((first >> 3) + 2u) % 3u];
-    uint8_t run = 0, y, phase = 0;
+    uint8_t run = 0, change = 0, y, phase = 0; /* the run of lines ahead, and where it starts */
     uint8_t before = (uint8_t)(first - 1u); /* the column before the group, where it has one */
     lane_t live, squares, above = 0, aboveBeside = 0, free = 0;
     bool freeBefore = false;
@@ -2400,7 +2397,8 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
         /* The group's modules and the one before, from the byte before on. */
         uint32_t bits = (uint32_t)grid->data[index] << 8;
         lane_t v, beside;
-        if (ms_function(s, g, y, &run)) {
+        if (y == change) {
+            change = ms_function(s, g, &run);
             free = LANE_NOT((lane_t)(s->function[first >> 3] * ONE_EACH));
             freeBefore = first != 0 && (s->function[before >> 3] & bb_bitMask(before)) == 0;
         }
@@ -2455,7 +2453,7 @@ static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer
     uint8_t side = SIDE_OF(grid);
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
     lane_t free = 0;
-    uint8_t run = 0, x, i, phase = 0;
+    uint8_t run = 0, change = 0, x, i, phase = 0;
     ms_start(s, first, side);
     for (x = 0; x < side; x = (uint8_t)(x + 8u)) {
         uint8_t steps = (uint8_t)(side - x < 8 ? side - x : 8);
@@ -2469,7 +2467,8 @@ static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer
         for (i = 0; i < steps; i++) {
             uint8_t t = (uint8_t)(x + i);
             lane_t v;
-            if (ms_function(s, g, t, &run)) {
+            if (t == change) {
+                change = ms_function(s, g, &run);
                 free = LANE_NOT((lane_t)(s->function[first >> 3] * ONE_EACH));
             }
             v = (lane_t)((lane_t)((uint8_t)(block >> (56u - 8u * i)) * ONE_EACH) ^
