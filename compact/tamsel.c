@@ -918,11 +918,11 @@ static const uint8_t QR_TABLE RS_GENERATORS[] = {
 };
 /* clang-format on */
 
+#if !WIDE_FAST
 static uint8_t rs_double(uint8_t x) {
     return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
 }
 
-#if !WIDE_FAST
 /* A field element's products with every 4-bit value n and with 16 n, built
  * once per factor on the stack: the product with any element y is then one
  * XOR of two entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per
@@ -982,14 +982,19 @@ typedef struct Generator {
 } Generator;
 
 static void rs_prepare(Generator *gen, const uint8_t *coefficients, uint8_t degree) {
-    uint8_t j, k;
+    uint8_t j, k, w;
     (void)memset(gen, 0, sizeof *gen);
     for (j = 0; j < degree; j++) {
-        uint8_t c = QR_READ_BYTE(&coefficients[j]);
-        uint8_t shift = (uint8_t)(56u - 8u * (j & 7u));
-        for (k = 0; k < 8; k++) {
-            gen->times[k][j >> 3] |= (uint64_t)c << shift;
-            c = rs_double(c);
+        gen->times[0][j >> 3] |= (uint64_t)QR_READ_BYTE(&coefficients[j])
+                                 << (56u - 8u * (j & 7u));
+    }
+    /* Each row twice the one before, eight bytes at a time: each byte
+     * shifted, the reduction added where its top bit was set. */
+    for (k = 1; k < 8; k++) {
+        for (w = 0; w < RS_WORDS_N; w++) {
+            uint64_t x = gen->times[k - 1u][w];
+            gen->times[k][w] =
+                (x & 0x7F7F7F7F7F7F7F7FULL) << 1 ^ (x >> 7 & 0x0101010101010101ULL) * 0x1Du;
         }
     }
 }
