@@ -2200,7 +2200,7 @@ typedef struct MaskScorer {
      * 8 x 2,536 points. */
     lane_t points[2];
     uint32_t *totals;             /* each mask's points */
-    uint16_t darkTotals[8];       /* each mask's dark modules, 177 x 177 at most */
+    lane_t dark16[2]; /* each mask's dark modules (177 x 177 at most), 16 bits each as in points */
     uint8_t formats[15];          /* format bit i of every mask */
     uint8_t function[LINE_BYTES]; /* the function modules of the step's line */
     KindRuns runs;
@@ -2242,13 +2242,6 @@ static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     pair[1] = 0;
 }
 
-/* Adds each byte of counts to its mask's total. */
-static void ms_addDark(uint16_t *totals, lane_t counts) {
-    uint8_t m;
-    for (m = 0; m < 8; m++) {
-        totals[m] = (uint16_t)(totals[m] + (uint8_t)(counts >> (8u * m)));
-    }
-}
 
 /* Bit m of byte as bit 7 of the lane's byte m: a copy of the byte in each
  * byte of the lane keeps its own bit, which sets the top bit when 0x7F is
@@ -2346,9 +2339,8 @@ static INLINED void ms_flush(MaskScorer *s) {
     s->points[1] = (lane_t)(s->points[1] + (points >> 8 & LOW_BYTES) +
                             PENALTY_N2 * (s->squares >> 8 & LOW_BYTES) +
                             PENALTY_N3 * (finders >> 8 & LOW_BYTES));
-    if (s->dark != 0) {
-        ms_addDark(s->darkTotals, s->dark);
-    }
+    s->dark16[0] = (lane_t)(s->dark16[0] + (s->dark & LOW_BYTES)); /* 48 a byte at most */
+    s->dark16[1] = (lane_t)(s->dark16[1] + (s->dark >> 8 & LOW_BYTES));
     s->squares = 0;
     s->dark = 0;
     s->inRun = inRun;
@@ -2513,7 +2505,7 @@ static INLINED void getPenaltyScores(const BitGrid *grid, const Geometry *g, uin
         ms_rows(grid, g, &s, first);
     }
     for (m = 0; m < 8; m++) {
-        scores[m] += scoreBalance(s.darkTotals[m], side);
+        scores[m] += scoreBalance((uint16_t)(s.dark16[m & 1u] >> (16u * (m >> 1))), side);
     }
 }
 #endif                                            /* MASKS_AT_ONCE */
