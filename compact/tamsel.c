@@ -97,6 +97,15 @@
 #define OWN_FRAME
 #endif
 
+/* The eight masks' scoring loop unrolled over a chunk, on wide cores with
+ * GCC: its window then stays in registers (2 % fewer instructions). */
+#if defined(__GNUC__) && __GNUC__ >= 8 && !defined(__clang__) && !defined(__FRAMAC__) && \
+    WIDE_FAST
+#define UNROLL_CHUNK _Pragma("GCC unroll 6")
+#else
+#define UNROLL_CHUNK
+#endif
+
 /*
  * Inlining that -Os gets wrong for this source, measured at the default build
  * on the ATmega328P and the Cortex-M0: INLINED puts the mode test into both
@@ -2306,6 +2315,7 @@ static INLINED void ms_flush(MaskScorer *s) {
     lane_t points = 0, finders = 0; /* 24 and 8 a step at most, a byte each */
     uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
     uint8_t k, t = s->step;
+    UNROLL_CHUNK
     for (k = 0; k < filled; k++, t++) {
         const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
         lane_t same, run;
