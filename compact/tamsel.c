@@ -1101,9 +1101,13 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
      * the two bytes as one 16-bit window. */
     unsigned keep = (0xFF00u >> (count & 15u) & 0xFFu) << (8u - (offset & 7u));
     unsigned put = ((unsigned)byte << (8u - (offset & 7u))) & keep;
-    data[index] = (uint8_t)((data[index] & ~(keep >> 8)) | put >> 8);
-    if ((keep & 0xFFu) != 0 && index + 1u < BYTES_OF(grid)) {
-        data[index + 1u] = (uint8_t)((data[index + 1u] & ~keep) | put);
+    if (index + 1u < BYTES_OF(grid)) {
+        unsigned pair = (unsigned)data[index] << 8 | data[index + 1u];
+        pair = (pair & ~keep) | put;
+        data[index] = (uint8_t)(pair >> 8);
+        data[index + 1u] = (uint8_t)pair;
+    } else {
+        data[index] = (uint8_t)((data[index] & ~(keep >> 8)) | put >> 8);
     }
 #else
     /* Both split at one factor (grid_splitByte's), the bits kept by the
