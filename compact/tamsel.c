@@ -2396,6 +2396,8 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
     const lane_t *lanesBefore = MASK_DOWN[((first >> 3) + 2u) % 3u];
     uint8_t run = 0, change = 0, y, phase = 0; /* the run of lines ahead, and where it starts */
     uint8_t before = (uint8_t)(first - 1u); /* the column before the group, where it has one */
+    uint8_t lead = first != 0 ? 1u : 0u;    /* and whether it does */
+    const uint8_t *data = grid->data;
     lane_t live, squares, above = 0, aboveBeside = 0, free = 0;
     bool freeBefore = false;
     ms_start(s, first, side);
@@ -2403,23 +2405,20 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
     /* A square ends at its right column: none at column 0. */
     squares = first == 0 ? (lane_t)(live & LANE_NOT(TOP_EACH)) : live;
     for (y = 0; y < side; y++) {
-        uint16_t offset = (uint16_t)((uint16_t)y * side + first);
-        uint16_t index = (uint16_t)(offset >> 3);
-        /* The group's modules and the one before, from the byte before on. */
-        uint32_t bits = (uint32_t)grid->data[index] << 8;
+        /* The group's modules, and in bit 8 the one before where there is one. */
+        uint16_t from = (uint16_t)((uint16_t)y * side + first - lead);
+        uint16_t index = (uint16_t)(from >> 3);
+        unsigned bits = (unsigned)data[index] << 8;
         lane_t v, beside;
         if (y == change) {
             change = ms_function(s, g, &run);
             free = LANE_NOT((lane_t)(s->function[first >> 3] * ONE_EACH));
             freeBefore = first != 0 && (s->function[before >> 3] & bb_bitMask(before)) == 0;
         }
-        if (index != 0) {
-            bits |= (uint32_t)grid->data[index - 1u] << 16;
-        }
         if (index + 1u < BYTES_OF(grid)) {
-            bits |= grid->data[index + 1u];
+            bits |= data[index + 1u];
         }
-        bits >>= 8u - (offset & 7u);
+        bits >>= 8u - lead - (from & 7u);
         v = (lane_t)((lane_t)((uint8_t)bits * ONE_EACH) ^ (ms_readLane(&lanes[phase]) & free));
         if (y == 8 || first == 8) {
             v = ms_formats(s, side, true, first, y, v);
