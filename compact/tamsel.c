@@ -515,6 +515,7 @@ static void getFunctionLine(const Geometry *g, uint8_t n, uint8_t *line) {
 
 /* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
 
+#if !WIDE_FAST || !MASKS_AT_ONCE
 /* Bits set in a lane (or a byte). */
 static uint8_t popcountLane(lane_t v) {
     const lane_t ones = LANE_ONES;
@@ -524,6 +525,7 @@ static uint8_t popcountLane(lane_t v) {
     v = (lane_t)((lane_t)(v + (lane_t)(v >> 4)) & (lane_t)(ones / 17u));
     return (uint8_t)((lane_t)(v * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
 }
+#endif
 
 #if !MASKS_AT_ONCE
 /* Bits set in once plus twice those set in twice, in one count: per nibble
@@ -1268,8 +1270,13 @@ static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, ui
 #if WIDE_FAST
     uint32_t window = 0; /* the three bytes they lie in */
     uint8_t k;
-    for (k = 0; k < 3; k++) {
-        window = window << 8 | (index + k < bytes ? *(last - index - k) : 0u);
+    if (index + 2u < bytes) {
+        window = (uint32_t)*(last - index) << 16 | (uint32_t)*(last - index - 1u) << 8 |
+                 *(last - index - 2u);
+    } else {
+        for (k = 0; k < 3; k++) {
+            window = window << 8 | (index + k < bytes ? *(last - index - k) : 0u);
+        }
     }
     window >>= 8u - (start & 7u);
     dst[0] = (uint8_t)(window >> 8);
@@ -1466,6 +1473,16 @@ static void transposeGrid(BitGrid *grid) {
 }
 #endif
 
+#if WIDE_FAST
+/* Bits set in x. */
+static uint8_t popcount16(uint16_t x) {
+    x = (uint16_t)(x - (x >> 1 & 0x5555u));
+    x = (uint16_t)((x & 0x3333u) + (x >> 2 & 0x3333u));
+    x = (uint16_t)((x + (x >> 4)) & 0x0F0Fu);
+    return (uint8_t)(x + (x >> 8));
+}
+#endif
+
 /* Bits 0, 2, 4 to 14 of x as bits 0 to 7. */
 static uint8_t evenBits(uint16_t x) {
     x = (uint16_t)(x & 0x5555u);
@@ -1555,10 +1572,15 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
         for (k = 0; k < lineBytes; k++) {
             uint8_t chunk = upward ? k : (uint8_t)(lineBytes - 1u - k);
             uint8_t take = 16;
-            if (!WIDE_FAST || (function[0][chunk] | function[1][chunk]) != 0) {
-                take = (uint8_t)(take - popcountLane(function[0][chunk]) -
-                                 popcountLane(function[1][chunk]));
+#if WIDE_FAST
+            if ((function[0][chunk] | function[1][chunk]) != 0) {
+                take = (uint8_t)(take - popcount16((uint16_t)(function[0][chunk] << 8 |
+                                                              function[1][chunk])));
             }
+#else
+            take = (uint8_t)(take - popcountLane(function[0][chunk]) -
+                             popcountLane(function[1][chunk]));
+#endif
             end = (uint16_t)(end - take);
             copyStreamBits(&bits[(uint8_t)(2u * chunk)], last, BYTES_OF(grid), end);
         }
