@@ -153,6 +153,9 @@ void registerReference(int version, const std::string& set, const std::vector<Ca
 
 int main(int argc, char** argv) {
     registerPair("runner", runnerCases());
+    // The symbol full of byte text at level MEDIUM, at every version built.
+    registerPair("bytes-M",
+                 {{1, lowerCaseBytes(static_cast<int>(qrtest::capacity(qrtest::BYTE, BENCH_VERSION, 1)))}});
     if (BENCH_VERSION == 3) {
         for (const char* mode : {"numeric", "alphanumeric", "bytes"})
             registerPair(std::string(mode) + "-max", largestCases(mode));

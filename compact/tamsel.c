@@ -722,6 +722,37 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     }
 }
 
+#if WIDE_FAST
+/* Appends count bytes as bb_appendBits would one at a time: each fills the
+ * codeword being filled and starts the next, which keeps the same room. */
+static void bb_appendBytes(BitBucket *bucket, const uint8_t *bytes, uint16_t count) {
+    const Blocks *blocks = bucket->blocks;
+    uint16_t address = bucket->address;
+    uint8_t block = bucket->block, index = bucket->index;
+    uint8_t room = (uint8_t)(bucket->room & 15u); /* 8 at most */
+    uint16_t i;
+    for (i = 0; i < count; i++) {
+        /* bits 8 to 15 end this codeword, 0 to 7 start the next */
+        unsigned both = (unsigned)bytes[i] << room;
+        if (address < blocks->numData) {
+            *(bucket->last - address) = (uint8_t)(*(bucket->last - address) | both >> 8);
+        }
+        if (++index == getBlockLength(blocks, block)) {
+            block++;
+            index = 0;
+        }
+        address = getDataAddress(blocks, block, index);
+        if (address < blocks->numData) {
+            *(bucket->last - address) = (uint8_t)(*(bucket->last - address) | (both & 0xFFu));
+        }
+    }
+    bucket->address = address;
+    bucket->block = block;
+    bucket->index = index;
+    bucket->bitCount = (uint16_t)(bucket->bitCount + 8u * count);
+}
+#endif
+
 /* ---- Data encoding ------------------------------------------------------------- */
 
 static int8_t getAlphanumeric(int8_t c) {
@@ -839,6 +870,12 @@ static OWN_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_
     }
     bb_appendBits(dataCodewords, (uint16_t)(1u << mode), 4);
     bb_appendBits(dataCodewords, length, (uint8_t)getModeBits(version, mode));
+#if WIDE_FAST
+    if (mode == MODE_BYTE) {
+        bb_appendBytes(dataCodewords, text, length);
+        return;
+    }
+#endif
     for (i = 0; i < length; i++) {
         uint8_t c = text[i];
         uint8_t value = mode == MODE_NUMERIC        ? (uint8_t)(c - '0')

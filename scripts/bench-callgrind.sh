@@ -45,9 +45,10 @@ for v in "${versions[@]}"; do
                      "$work/run.json")
         instructions=$(awk '/^totals:/ { print $2 }' "$out")
         version=$(cut -d/ -f2 <<<"$name" | tr -d v)
-        # Symbols per pass: the runner's twelve or one text per level. The compact
-        # benchmark encodes each case once more before timing, to check it.
-        case "$name" in */runner) per=12 ;; *) per=4 ;; esac
+        # Symbols per pass: the runner's twelve, one text (bytes-M) or one per
+        # level. The compact benchmark encodes each case once more before
+        # timing, to check it.
+        case "$name" in */runner) per=12 ;; */bytes-M) per=1 ;; *) per=4 ;; esac
         passes=$iterations
         [[ "$name" == Compact/* ]] && passes=$((iterations + 1))
         awk -v n="$name" -v i="$instructions" -v s=$((per * passes)) -v v="$version" 'BEGIN {

@@ -64,7 +64,7 @@ pick() {
             if (name != "" && (err != "" || agg == want)) {
                 split(name, part, "/")  # Encoder/vN/set
                 rank = part[3] == "runner" ? 0 : part[3] == "numeric-max" ? 1 : \
-                       part[3] == "alphanumeric-max" ? 2 : 3
+                       part[3] == "alphanumeric-max" ? 2 : part[3] == "bytes-max" ? 3 : 4
                 line = substr(part[2], 2) " " rank " " part[3] " " part[1]
                 print line " " (err != "" ? "ERROR " err : sym " " mod)
             }

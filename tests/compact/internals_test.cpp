@@ -251,6 +251,36 @@ TEST(CompactBitBucket, WritesEachCodewordAtItsInterleavedPlace) {
     }
 }
 
+#if WIDE_FAST
+// Bytes appended at once land as they would a byte at a time: at every room
+// the codeword being filled has, across blocks of two lengths, and not past
+// the data codewords when more bytes come than they hold.
+TEST(CompactBitBucket, BytesAppendAsBitsWould) {
+    const struct {
+        int version;
+        uint8_t formatCode;
+    } cases[] = {{3, 3}, {3, 1}, {5, 3}, {10, 2}, {40, 0}};
+    for (const auto &c : cases) {
+        if (!IN_RANGE(c.version)) continue;
+        for (uint8_t lead = 0; lead < 8; lead++) {
+            SCOPED_TRACE("version " + std::to_string(c.version) + ", " + std::to_string(lead) +
+                         " bits before");
+            Stream bits(c.version, c.formatCode), bytes(c.version, c.formatCode);
+            std::vector<uint8_t> text(size_t(bits.blocks.numData) + 2);
+            for (size_t i = 0; i < text.size(); i++) text[i] = uint8_t(i * 37 + 11);
+            bb_appendBits(&bits.bb, 0x5A, lead);
+            bb_appendBits(&bytes.bb, 0x5A, lead);
+            for (uint8_t b : text) bb_appendBits(&bits.bb, b, 8);
+            bb_appendBytes(&bytes.bb, text.data(), uint16_t(text.size()));
+            ASSERT_EQ(bytes.bytes, bits.bytes);
+            EXPECT_EQ(bytes.bb.bitCount, bits.bb.bitCount);
+            EXPECT_EQ(bytes.bb.address, bits.bb.address);
+            EXPECT_EQ(bytes.bb.room, bits.bb.room);
+        }
+    }
+}
+#endif
+
 TEST(CompactBitBucket, GridAddressing) {
     EXPECT_EQ(getGridBytes(21), 56);
     EXPECT_EQ(getGridBytes(29), 106);
