@@ -724,26 +724,35 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
 
 #if WIDE_FAST
 /* Appends count bytes as bb_appendBits would one at a time: each fills the
- * codeword being filled and starts the next, which keeps the same room. */
+ * codeword being filled and starts the next, which keeps the same room.
+ * The next codeword's place steps by the block count, but at a block's
+ * extra codeword and at the next block. */
 static void bb_appendBytes(BitBucket *bucket, const uint8_t *bytes, uint16_t count) {
     const Blocks *blocks = bucket->blocks;
-    uint16_t address = bucket->address;
+    uint8_t *last = bucket->last; /* a local: the stores below could alias the bucket */
+    uint16_t numData = blocks->numData, address = bucket->address;
     uint8_t block = bucket->block, index = bucket->index;
+    uint8_t length = getBlockLength(blocks, block);
     uint8_t room = (uint8_t)(bucket->room & 15u); /* 8 at most */
     uint16_t i;
     for (i = 0; i < count; i++) {
         /* bits 8 to 15 end this codeword, 0 to 7 start the next */
         unsigned both = (unsigned)bytes[i] << room;
-        if (address < blocks->numData) {
-            *(bucket->last - address) = (uint8_t)(*(bucket->last - address) | both >> 8);
+        if (address < numData) {
+            *(last - address) = (uint8_t)(*(last - address) | both >> 8);
         }
-        if (++index == getBlockLength(blocks, block)) {
+        if (++index == length) {
             block++;
             index = 0;
+            length = getBlockLength(blocks, block);
+            address = block;
+        } else if (index == blocks->shortData) {
+            address = getDataAddress(blocks, block, index);
+        } else {
+            address = (uint16_t)(address + blocks->count);
         }
-        address = getDataAddress(blocks, block, index);
-        if (address < blocks->numData) {
-            *(bucket->last - address) = (uint8_t)(*(bucket->last - address) | (both & 0xFFu));
+        if (address < numData) {
+            *(last - address) = (uint8_t)(*(last - address) | (both & 0xFFu));
         }
     }
     bucket->address = address;
