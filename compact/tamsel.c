@@ -592,6 +592,7 @@ static OUT_OF_LINE void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool
     setBit(grid->data, grid_offset(grid, x, y), dark);
 }
 
+#if !WIDE_FAST
 /* A byte placed `shift` bits (0 to 7) into a pair of bytes: the first in the
  * high byte of the result, the second in the low. On a narrow core a
  * multiplication, which it does at once where a shift by a variable takes a
@@ -610,6 +611,7 @@ static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
     }
     return (uint16_t)((uint16_t)((uint16_t)byte * factor) << 1);
 }
+#endif
 
 #if !WIDE_FAST || !MASKS_AT_ONCE
 /* 1 << shift (0 to 7), on a narrow core in three constant shifts. */
@@ -1738,6 +1740,75 @@ static OUT_OF_LINE uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < 8 ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
+#if WIDE_FAST
+/* Inverts the first `count` modules (1 to 64) from bit offset on whose
+ * bits are set in flips, the first in its top bit. */
+static void xorWord(BitGrid *grid, uint16_t offset, uint64_t flips, uint8_t count) {
+    uint16_t index = (uint16_t)(offset >> 3);
+    uint8_t *data = grid->data + index;
+    uint8_t shift = (uint8_t)(offset & 7u);
+    uint8_t n = (uint8_t)((shift + count + 7u) >> 3); /* the bytes they touch, 9 at most */
+    uint8_t j;
+    if (index + n > BYTES_OF(grid)) {
+        n = (uint8_t)(BYTES_OF(grid) - index);
+    }
+    if (n >= 8) { /* a whole word, unrolled */
+        for (j = 0; j < 8; j++) {
+            data[j] = (uint8_t)(data[j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
+        }
+        if (n == 9) {
+            data[8] = (uint8_t)(data[8] ^ (uint8_t)(flips << (8u - shift)));
+        }
+    } else {
+        for (j = 0; j < n && j < 8; j++) {
+            data[j] = (uint8_t)(data[j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
+        }
+    }
+}
+
+#define LINE_WORDS ((LINE_BYTES + 7) / 8)
+
+/* Each row's flips as words of 64 columns: the 6-column period repeated,
+ * column 0 in the top bit, each word on from the one before by 64, which
+ * is 4 mod 6; function modules (and the bits past the side) keep theirs. */
+static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
+    uint8_t line[LINE_BYTES] = {0}; /* zeroed so that the value analysis sees them set */
+    uint64_t function[LINE_WORDS] = {0};
+    uint8_t y, phase = 0, kind = 0xFF, w, j;
+    for (y = 0; y < side; y++) {
+        uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
+        uint64_t period;
+        uint8_t rowKind;
+        if (++phase == 12) {
+            phase = 0;
+        }
+        if (bits == 0) {
+            continue;
+        }
+        rowKind = getLineKind(g, y);
+        if (rowKind != kind) {
+            kind = rowKind;
+            getFunctionLineOfKind(g, kind, line);
+            for (w = 0; w < LINE_WORDS; w++) {
+                function[w] = 0;
+                for (j = 0; j < 8; j++) {
+                    uint8_t at = (uint8_t)(8u * w + j);
+                    function[w] = function[w] << 8 | (at < lineBytes ? line[at] : 0xFFu);
+                }
+            }
+        }
+        period = ((uint64_t)bits * 0x0041041041041041ULL) << 4 | (uint64_t)(bits >> 2);
+        for (w = 0; w < LINE_WORDS && (uint8_t)(8u * w) < lineBytes; w++) {
+            uint8_t rest = (uint8_t)(side - 64u * w);
+            xorWord(grid, (uint16_t)((uint16_t)y * side + 64u * w), period & ~function[w],
+                    rest < 64 ? rest : 64u);
+            period = period << 4 | (period >> 56 & 0xFu);
+        }
+    }
+}
+#else
 /* A row's flips repeat every 6 modules, so every 3 bytes: those bytes. */
 static void getFlipBytes(uint8_t bits, uint8_t *flips) {
     flips[0] = (uint8_t)(bits << 2 | bits >> 4);
@@ -1792,6 +1863,8 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
         }
     }
 }
+
+#endif
 
 /* ---- Penalty ---------------------------------------------------------------------- */
 
