@@ -1175,23 +1175,35 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
 
 #if WIDE_FAST
 /* Writes the first `count` bits (1 to 64) of bits, from its top bit, at bit
- * `offset` of the grid, and no other bit: the nine bytes they may touch,
- * the whole ones stored. */
+ * `offset` of the grid, and no other bit: the nine bytes at most they
+ * touch. */
 static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count) {
-    uint8_t *data = grid->data;
     uint16_t index = (uint16_t)(offset >> 3);
+    uint8_t *data = grid->data + index;
     uint8_t shift = (uint8_t)(offset & 7u);
+    uint8_t n = (uint8_t)((shift + count + 7u) >> 3);
     uint64_t keep = ~(~(uint64_t)0 >> (count & 63u)) | (count >= 64 ? ~(uint64_t)0 : 0u);
+    uint64_t high = (bits & keep) >> shift, highKeep = keep >> shift; /* bytes 0 to 7 */
     uint8_t j;
-    bits &= keep;
-    for (j = 0; j < 9 && index + j < BYTES_OF(grid); j++) {
-        /* byte j of the bits and the mask shifted right by `shift` */
-        uint8_t m = (uint8_t)(j < 8 ? keep >> (56u - 8u * j + shift) : keep << (8u - shift));
-        uint8_t b = (uint8_t)(j < 8 ? bits >> (56u - 8u * j + shift) : bits << (8u - shift));
-        if (m == 0) {
-            break;
+    if (index + n > BYTES_OF(grid)) {
+        n = (uint8_t)(BYTES_OF(grid) - index);
+    }
+    if (n >= 8) { /* unrolled: the first and eighth bytes masked, those between whole */
+        data[0] = (uint8_t)((data[0] & ~(unsigned)(uint8_t)(highKeep >> 56)) |
+                            (uint8_t)(high >> 56));
+        for (j = 1; j < 7; j++) {
+            data[j] = (uint8_t)(high >> (56u - 8u * j));
         }
-        data[index + j] = (uint8_t)((data[index + j] & ~(unsigned)m) | b);
+        data[7] = (uint8_t)((data[7] & ~(unsigned)(uint8_t)highKeep) | (uint8_t)high);
+    } else {
+        for (j = 0; j < n; j++) {
+            uint8_t m = (uint8_t)(highKeep >> (56u - 8u * j));
+            data[j] = (uint8_t)((data[j] & ~(unsigned)m) | (uint8_t)(high >> (56u - 8u * j)));
+        }
+    }
+    if (n == 9) {
+        uint8_t m = (uint8_t)(keep << (8u - shift));
+        data[8] = (uint8_t)((data[8] & ~(unsigned)m) | (uint8_t)((bits & keep) << (8u - shift)));
     }
 }
 #endif
