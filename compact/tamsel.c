@@ -1141,25 +1141,35 @@ static OWN_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last
 
 /* ---- Symbol layout --------------------------------------------------------------- */
 
-/* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
- * `offset` of the grid, and no other bit. */
-static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
-    uint8_t *data = grid->data;
-    uint16_t index = (uint16_t)(offset >> 3);
 #if WIDE_FAST
-    /* Where a shift by a variable is one step: the bits and the mask of
-     * the two bytes as one 16-bit window. */
-    unsigned keep = (0xFF00u >> (count & 15u) & 0xFFu) << (8u - (offset & 7u));
-    unsigned put = ((unsigned)byte << (8u - (offset & 7u))) & keep;
-    if (index + 1u < BYTES_OF(grid)) {
+/* Writes the bits of byte under keep (its top bits) at bit `offset` of the
+ * grid's bytes, and no other bit: where a shift by a variable is one step,
+ * the bits and the mask of the two bytes they touch as one 16-bit window. */
+static INLINED void putWindow(uint8_t *data, uint16_t bytes, uint16_t offset, uint8_t byte,
+                              unsigned keep) {
+    uint16_t index = (uint16_t)(offset >> 3);
+    uint8_t shift = (uint8_t)(8u - (offset & 7u));
+    unsigned mask = keep << shift;
+    unsigned put = ((unsigned)byte << shift) & mask;
+    if (index + 1u < bytes) {
         unsigned pair = (unsigned)data[index] << 8 | data[index + 1u];
-        pair = (pair & ~keep) | put;
+        pair = (pair & ~mask) | put;
         data[index] = (uint8_t)(pair >> 8);
         data[index + 1u] = (uint8_t)pair;
     } else {
-        data[index] = (uint8_t)((data[index] & ~(keep >> 8)) | put >> 8);
+        data[index] = (uint8_t)((data[index] & ~(mask >> 8)) | put >> 8);
     }
+}
+#endif
+
+/* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
+ * `offset` of the grid, and no other bit. */
+static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
+#if WIDE_FAST
+    putWindow(grid->data, BYTES_OF(grid), offset, byte, 0xFF00u >> (count & 15u) & 0xFFu);
 #else
+    uint8_t *data = grid->data;
+    uint16_t index = (uint16_t)(offset >> 3);
     /* Both split at one factor (grid_splitByte's), the bits kept by the
      * top `count` bits set: 256 - 2^(8 - count). */
     uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
@@ -1478,11 +1488,14 @@ static uint64_t grid_getBlock(const BitGrid *grid, uint8_t row, uint8_t column) 
 /* Writes a block's rows that lie in the grid, each as far as the side. */
 static void grid_putBlock(BitGrid *grid, uint8_t row, uint8_t column, uint64_t block) {
     uint8_t side = SIDE_OF(grid);
+    uint8_t *data = grid->data; /* a local: the stores below could alias the grid */
+    uint16_t bytes = BYTES_OF(grid);
     uint8_t count = (uint8_t)(side - column < 8 ? side - column : 8);
+    unsigned keep = 0xFF00u >> count & 0xFFu; /* the row's top `count` bits */
+    uint16_t offset = (uint16_t)((uint16_t)row * side + column);
     uint8_t i;
-    for (i = 0; i < 8 && row + i < side; i++) {
-        putBits(grid, (uint16_t)((uint16_t)(uint8_t)(row + i) * side + column),
-                (uint8_t)(block >> (56u - 8u * i)), count);
+    for (i = 0; i < 8 && row + i < side; i++, offset = (uint16_t)(offset + side)) {
+        putWindow(data, bytes, offset, (uint8_t)(block >> (56u - 8u * i)), keep);
     }
 }
 
