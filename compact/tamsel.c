@@ -99,8 +99,7 @@
 
 /* The eight masks' scoring loop unrolled over a chunk, on wide cores with
  * GCC: its window then stays in registers (2 % fewer instructions). */
-#if defined(__GNUC__) && __GNUC__ >= 8 && !defined(__clang__) && !defined(__FRAMAC__) && \
-    WIDE_FAST
+#if defined(__GNUC__) && __GNUC__ >= 8 && !defined(__clang__) && !defined(__FRAMAC__) && WIDE_FAST
 #define UNROLL_CHUNK _Pragma("GCC unroll 6")
 #else
 #define UNROLL_CHUNK
@@ -1044,8 +1043,7 @@ static void rs_prepare(Generator *gen, const uint8_t *coefficients, uint8_t degr
     uint8_t j, k, w;
     (void)memset(gen, 0, sizeof *gen);
     for (j = 0; j < degree; j++) {
-        gen->times[0][j >> 3] |= (uint64_t)QR_READ_BYTE(&coefficients[j])
-                                 << (56u - 8u * (j & 7u));
+        gen->times[0][j >> 3] |= (uint64_t)QR_READ_BYTE(&coefficients[j]) << (56u - 8u * (j & 7u));
     }
     /* Each row twice the one before, eight bytes at a time: each byte
      * shifted, the reduction added where its top bit was set. */
@@ -1199,8 +1197,8 @@ static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count
         n = (uint8_t)(BYTES_OF(grid) - index);
     }
     if (n >= 8) { /* unrolled: the first and eighth bytes masked, those between whole */
-        data[0] = (uint8_t)((data[0] & ~(unsigned)(uint8_t)(highKeep >> 56)) |
-                            (uint8_t)(high >> 56));
+        data[0] =
+            (uint8_t)((data[0] & ~(unsigned)(uint8_t)(highKeep >> 56)) | (uint8_t)(high >> 56));
         for (j = 1; j < 7; j++) {
             data[j] = (uint8_t)(high >> (56u - 8u * j));
         }
@@ -1341,7 +1339,7 @@ static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, ui
     uint32_t window = 0; /* the three bytes they lie in */
     uint8_t k;
     if (index + 2u < bytes) {
-        window = (uint32_t)*(last - index) << 16 | (uint32_t)*(last - index - 1u) << 8 |
+        window = (uint32_t)(*(last - index)) << 16 | (uint32_t)(*(last - index - 1u)) << 8 |
                  *(last - index - 2u);
     } else {
         for (k = 0; k < 3; k++) {
@@ -1686,8 +1684,8 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
                 if (functionR != 0) {
                     uint8_t free = (uint8_t)~functionR;
                     uint32_t both = (uint32_t)outR << 16 | outL;
-                    both = upward ? spreadFromBottom(both, functionR)
-                                  : spreadFromTop(both, functionR);
+                    both =
+                        upward ? spreadFromBottom(both, functionR) : spreadFromTop(both, functionR);
                     outR = (uint8_t)((both >> 16) & free);
                     outL = (uint8_t)(both & free);
                 }
@@ -1712,7 +1710,8 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
             wordR = wordR << 8 | outR;
             wordL = wordL << 8 | outL;
             if ((chunk & 7u) == 7u || chunk + 1u == lineBytes) {
-                uint8_t high = (uint8_t)(56u - 8u * (chunk & 7u)); /* the word's first chunk on top */
+                uint8_t high =
+                    (uint8_t)(56u - 8u * (chunk & 7u)); /* the word's first chunk on top */
                 uint8_t n = (uint8_t)(8u * (chunk & 7u) + count);
                 uint16_t from = (uint16_t)((chunk & ~7u) * 8u);
                 putWord(grid, (uint16_t)(left + side + from), wordR << high, n);
@@ -2378,7 +2377,7 @@ typedef struct MaskScorer {
      * of the first and 1, 3, 5 and 7 in the second: a group scores at most
      * 8 x 2,536 points. */
     lane_t points[2];
-    uint32_t *totals;             /* each mask's points */
+    uint32_t *totals; /* each mask's points */
     lane_t dark16[2]; /* each mask's dark modules (177 x 177 at most), 16 bits each as in points */
     uint8_t formats[15];          /* format bit i of every mask */
     uint8_t function[LINE_BYTES]; /* the function modules of the step's line */
@@ -2420,7 +2419,6 @@ static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     pair[0] = 0;
     pair[1] = 0;
 }
-
 
 /* Bit m of byte as bit 7 of the lane's byte m: a copy of the byte in each
  * byte of the lane keeps its own bit, which sets the top bit when 0x7F is
@@ -2479,7 +2477,7 @@ static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t *run) {
 
 /* Runs and finder-like windows over the chunk's steps, then its last
  * HISTORY steps kept; the chunk's counts go to each mask's totals. */
-static INLINED void ms_flush(MaskScorer *s) {
+static INLINED void ms_flush(MaskScorer *s, bool columns) {
     lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
     lane_t live = s->live;
     lane_t points = 0, finders = 0; /* 24 and 8 a step at most, a byte each */
@@ -2512,17 +2510,20 @@ static INLINED void ms_flush(MaskScorer *s) {
         }
     }
     /* Runs 144, squares 48 and finder-like windows 48 a byte at most: the
-     * weighted sum fits 16 bits. */
+     * weighted sum fits 16 bits. Only the pass over the columns counts
+     * squares and dark modules. */
     s->points[0] =
-        (lane_t)(s->points[0] + (points & LOW_BYTES) + PENALTY_N2 * (s->squares & LOW_BYTES) +
-                 PENALTY_N3 * (finders & LOW_BYTES));
+        (lane_t)(s->points[0] + (points & LOW_BYTES) + PENALTY_N3 * (finders & LOW_BYTES));
     s->points[1] = (lane_t)(s->points[1] + (points >> 8 & LOW_BYTES) +
-                            PENALTY_N2 * (s->squares >> 8 & LOW_BYTES) +
                             PENALTY_N3 * (finders >> 8 & LOW_BYTES));
-    s->dark16[0] = (lane_t)(s->dark16[0] + (s->dark & LOW_BYTES)); /* 48 a byte at most */
-    s->dark16[1] = (lane_t)(s->dark16[1] + (s->dark >> 8 & LOW_BYTES));
-    s->squares = 0;
-    s->dark = 0;
+    if (columns) {
+        s->points[0] = (lane_t)(s->points[0] + PENALTY_N2 * (s->squares & LOW_BYTES));
+        s->points[1] = (lane_t)(s->points[1] + PENALTY_N2 * (s->squares >> 8 & LOW_BYTES));
+        s->dark16[0] = (lane_t)(s->dark16[0] + (s->dark & LOW_BYTES)); /* 48 a byte at most */
+        s->dark16[1] = (lane_t)(s->dark16[1] + (s->dark >> 8 & LOW_BYTES));
+        s->squares = 0;
+        s->dark = 0;
+    }
     s->inRun = inRun;
     s->same1 = same1;
     s->same2 = same2;
@@ -2545,10 +2546,10 @@ static void ms_start(MaskScorer *s, uint8_t first, uint8_t side) {
 }
 
 /* Adds a step's lane, the chunk scored once full. */
-static INLINED void ms_push(MaskScorer *s, lane_t v) {
+static INLINED void ms_push(MaskScorer *s, lane_t v, bool columns) {
     s->window[HISTORY + (s->filled < CHUNK_STEPS ? s->filled : 0u)] = v; /* never more */
     if (++s->filled == CHUNK_STEPS) {
-        ms_flush(s);
+        ms_flush(s, columns);
     }
 }
 
@@ -2561,8 +2562,8 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
     const lane_t *lanes = MASK_DOWN[(first >> 3) % 3u];
     const lane_t *lanesBefore = MASK_DOWN[((first >> 3) + 2u) % 3u];
     uint8_t run = 0, change = 0, y, phase = 0; /* the run of lines ahead, and where it starts */
-    uint8_t before = (uint8_t)(first - 1u); /* the column before the group, where it has one */
-    uint8_t lead = first != 0 ? 1u : 0u;    /* and whether it does */
+    uint8_t before = (uint8_t)(first - 1u);    /* the column before the group, where it has one */
+    uint8_t lead = first != 0 ? 1u : 0u;       /* and whether it does */
     const uint8_t *data = grid->data;
     lane_t live, squares, above = 0, aboveBeside = 0, free = 0;
     bool freeBefore = false;
@@ -2613,12 +2614,12 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
         }
         above = v;
         aboveBeside = beside;
-        ms_push(s, v);
+        ms_push(s, v, true);
         if (++phase == 12) {
             phase = 0;
         }
     }
-    ms_flush(s);
+    ms_flush(s, true);
     ms_addTotals(s->totals, s->points);
 }
 
@@ -2652,13 +2653,13 @@ static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer
             if (t == 8 || first == 8) {
                 v = ms_formats(s, side, false, first, t, v);
             }
-            ms_push(s, v);
+            ms_push(s, v, false);
             if (++phase == 6) {
                 phase = 0;
             }
         }
     }
-    ms_flush(s);
+    ms_flush(s, false);
     ms_addTotals(s->totals, s->points);
 }
 
