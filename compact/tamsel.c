@@ -1154,7 +1154,7 @@ static INLINED void putWindow(uint8_t *data, uint16_t bytes, uint16_t offset, ui
         pair = (pair & ~mask) | put;
         data[index] = (uint8_t)(pair >> 8);
         data[index + 1u] = (uint8_t)pair;
-    } else {
+    } else if (index < bytes) {
         data[index] = (uint8_t)((data[index] & ~(mask >> 8)) | put >> 8);
     }
 }
@@ -1186,32 +1186,33 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
  * `offset` of the grid, and no other bit: the nine bytes at most they
  * touch. */
 static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count) {
+    uint8_t *data = grid->data;
     uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t *data = grid->data + index;
     uint8_t shift = (uint8_t)(offset & 7u);
     uint8_t n = (uint8_t)((shift + count + 7u) >> 3);
     uint64_t keep = ~(~(uint64_t)0 >> (count & 63u)) | (count >= 64 ? ~(uint64_t)0 : 0u);
     uint64_t high = (bits & keep) >> shift, highKeep = keep >> shift; /* bytes 0 to 7 */
     uint8_t j;
-    if (index + n > BYTES_OF(grid)) {
-        n = (uint8_t)(BYTES_OF(grid) - index);
-    }
-    if (n >= 8) { /* unrolled: the first and eighth bytes masked, those between whole */
-        data[0] =
-            (uint8_t)((data[0] & ~(unsigned)(uint8_t)(highKeep >> 56)) | (uint8_t)(high >> 56));
+    if (n >= 8 && index + 8u <= BYTES_OF(grid)) {
+        /* unrolled: the first and eighth bytes masked, those between whole */
+        data[index] =
+            (uint8_t)((data[index] & ~(unsigned)(uint8_t)(highKeep >> 56)) | (uint8_t)(high >> 56));
         for (j = 1; j < 7; j++) {
-            data[j] = (uint8_t)(high >> (56u - 8u * j));
+            data[index + j] = (uint8_t)(high >> (56u - 8u * j));
         }
-        data[7] = (uint8_t)((data[7] & ~(unsigned)(uint8_t)highKeep) | (uint8_t)high);
+        data[index + 7u] =
+            (uint8_t)((data[index + 7u] & ~(unsigned)(uint8_t)highKeep) | (uint8_t)high);
     } else {
-        for (j = 0; j < n; j++) {
+        for (j = 0; j < n && j < 8 && index + j < BYTES_OF(grid); j++) {
             uint8_t m = (uint8_t)(highKeep >> (56u - 8u * j));
-            data[j] = (uint8_t)((data[j] & ~(unsigned)m) | (uint8_t)(high >> (56u - 8u * j)));
+            data[index + j] =
+                (uint8_t)((data[index + j] & ~(unsigned)m) | (uint8_t)(high >> (56u - 8u * j)));
         }
     }
-    if (n == 9) {
+    if (n == 9 && index + 8u < BYTES_OF(grid)) {
         uint8_t m = (uint8_t)(keep << (8u - shift));
-        data[8] = (uint8_t)((data[8] & ~(unsigned)m) | (uint8_t)((bits & keep) << (8u - shift)));
+        data[index + 8u] =
+            (uint8_t)((data[index + 8u] & ~(unsigned)m) | (uint8_t)((bits & keep) << (8u - shift)));
     }
 }
 #endif
@@ -1570,30 +1571,34 @@ static uint16_t reverseBits16(uint16_t x) {
     return (uint16_t)((x & 0xAAAAu) >> 1 | (x & 0x5555u) << 1);
 }
 
-/* Bits 16 to 23 and 0 to 7 of both, from their top bit down, moved into
+/* Bits 16 to 23 and 0 to 7 of bits, from their top bit down, moved into
  * the rows of each byte that gaps leaves free, top first: below each gap,
  * from the highest, the bits move one row down. */
-static uint32_t spreadFromTop(uint32_t both, uint8_t gaps) {
-    while (gaps != 0) {
-        uint8_t below = gaps; /* the highest gap and every row under it */
+static uint32_t spreadFromTop(uint32_t bits, uint8_t gaps) {
+    uint32_t both = bits;
+    uint8_t left = gaps; /* the gaps still to open, the highest first */
+    while (left != 0) {
+        uint8_t below = left; /* the highest gap and every row under it */
         uint32_t mask;
         below = (uint8_t)(below | below >> 1);
         below = (uint8_t)(below | below >> 2);
         below = (uint8_t)(below | below >> 4);
         mask = (uint32_t)below * 0x10001u;
         both = (both & ~mask) | (both & mask) >> 1;
-        gaps = (uint8_t)(gaps & below >> 1);
+        left = (uint8_t)(left & below >> 1);
     }
     return both;
 }
 
 /* The same from the bottom bit up, the lowest rows first. */
-static uint32_t spreadFromBottom(uint32_t both, uint8_t gaps) {
-    while (gaps != 0) {
+static uint32_t spreadFromBottom(uint32_t bits, uint8_t gaps) {
+    uint32_t both = bits;
+    uint8_t left = gaps; /* the gaps still to open, the lowest first */
+    while (left != 0) {
         /* the lowest gap and every row over it */
-        uint32_t mask = (uint32_t)(uint8_t)(0u - (gaps & (0u - gaps))) * 0x10001u;
+        uint32_t mask = (uint32_t)(uint8_t)(0u - (left & (0u - left))) * 0x10001u;
         both = (both & ~mask) | (both & mask) << 1;
-        gaps = (uint8_t)(gaps & (gaps - 1u));
+        left = (uint8_t)(left & (left - 1u));
     }
     return both;
 }
@@ -1645,7 +1650,7 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
             uint8_t take = 16;
 #if WIDE_FAST
             if ((function[0][chunk] | function[1][chunk]) != 0) {
-                take = (uint8_t)(take - popcount16((uint16_t)(function[0][chunk] << 8 |
+                take = (uint8_t)(take - popcount16((uint16_t)((unsigned)function[0][chunk] << 8 |
                                                               function[1][chunk])));
             }
 #else
@@ -1666,7 +1671,7 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
             uint8_t at = (uint8_t)(2u * chunk);
             uint16_t in = (uint16_t)((uint16_t)bits[at] << 8 | bits[at + 1u]);
             /* Bit 7 of a byte of a line is the first row of the eight. */
-            probe = upward ? (uint8_t)(0x80u >> (count - 1u)) : 0x80u;
+            probe = upward ? (uint8_t)(0x80u >> ((count - 1u) & 7u)) : 0x80u;
             if (WIDE_FAST && functionR == functionL && (fewer & (fewer - 1u)) == 0) {
                 /* Both columns skip the same rows: the free rows' bits
                  * alternate right, left, from the top row down (from the
@@ -1768,29 +1773,28 @@ static OUT_OF_LINE uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
 /* Inverts the first `count` modules (1 to 64) from bit offset on whose
  * bits are set in flips, the first in its top bit. */
 static void xorWord(BitGrid *grid, uint16_t offset, uint64_t flips, uint8_t count) {
+    uint8_t *data = grid->data;
     uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t *data = grid->data + index;
     uint8_t shift = (uint8_t)(offset & 7u);
     uint8_t n = (uint8_t)((shift + count + 7u) >> 3); /* the bytes they touch, 9 at most */
     uint8_t j;
-    if (index + n > BYTES_OF(grid)) {
-        n = (uint8_t)(BYTES_OF(grid) - index);
-    }
-    if (n >= 8) { /* a whole word, unrolled */
+    if (n >= 8 && index + 8u <= BYTES_OF(grid)) { /* a whole word, unrolled */
         for (j = 0; j < 8; j++) {
-            data[j] = (uint8_t)(data[j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
-        }
-        if (n == 9) {
-            data[8] = (uint8_t)(data[8] ^ (uint8_t)(flips << (8u - shift)));
+            data[index + j] =
+                (uint8_t)(data[index + j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
         }
     } else {
-        for (j = 0; j < n && j < 8; j++) {
-            data[j] = (uint8_t)(data[j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
+        for (j = 0; j < n && j < 8 && index + j < BYTES_OF(grid); j++) {
+            data[index + j] =
+                (uint8_t)(data[index + j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
         }
+    }
+    if (n == 9 && index + 8u < BYTES_OF(grid)) {
+        data[index + 8u] = (uint8_t)(data[index + 8u] ^ (uint8_t)(flips << (8u - shift)));
     }
 }
 
-#define LINE_WORDS ((LINE_BYTES + 7) / 8)
+#define LINE_WORDS ((uint8_t)((LINE_BYTES + 7) / 8))
 
 /* Each row's flips as words of 64 columns: the 6-column period repeated,
  * column 0 in the top bit, each word on from the one before by 64, which
