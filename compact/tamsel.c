@@ -59,9 +59,13 @@
  * Cores whose pointers are 16 bits (the AVR) shift by a variable amount a
  * bit at a time and are tightest on flash: there the bit helpers use
  * constant shifts and multiplications, and the penalty bytes. Wider cores
- * shift in one step.
+ * shift in one step. QRCODE_WIDE_CORE (0 or 1) says which a core is where
+ * its pointers do not: the host's tests and the value analysis take the
+ * AVR's forms with 0.
  */
-#if defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFu
+#if defined(QRCODE_WIDE_CORE)
+#define WIDE_CORE (QRCODE_WIDE_CORE != 0)
+#elif defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFu
 #define WIDE_CORE 1
 #else
 #define WIDE_CORE 0

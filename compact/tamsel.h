@@ -47,6 +47,12 @@
  * than 16 bits built for size (-Os: the Cortex-M), 0 elsewhere (the AVR
  * takes the fast forms that suit an 8-bit core). Symbols are the same
  * either way.
+ *
+ * QRCODE_WIDE_CORE (tamsel.c alone): 1 where the core shifts by any amount
+ * in one step, 0 where a shift takes a step per bit (the 8-bit forms: constant
+ * shifts and multiplications, byte lanes by default). By default 1 where
+ * pointers are wider than 16 bits, 0 elsewhere (the AVR). Symbols are the
+ * same either way.
  */
 #ifndef QRCODE_MIN_VERSION
 #define QRCODE_MIN_VERSION 3

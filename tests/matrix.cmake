@@ -28,6 +28,9 @@ tamsel_build(tamsel_v03_lane32 LANES 32)
 # The small forms that wide cores built for size take (QRCODE_SMALL).
 tamsel_build(tamsel_v03_small OPTIONS -DQRCODE_SMALL=1)
 tamsel_build(tamsel_v01-40_small MIN 1 MAX 40 OPTIONS -DQRCODE_SMALL=1)
+# The 8-bit core's forms, as the ATmega328P builds them (QRCODE_WIDE_CORE=0).
+tamsel_build(tamsel_v03_narrow OPTIONS -DQRCODE_WIDE_CORE=0)
+tamsel_build(tamsel_v01-40_narrow MIN 1 MAX 40 OPTIONS -DQRCODE_WIDE_CORE=0)
 foreach(lanes 8 16 32)
   tamsel_build(tamsel_v01-40_lane${lanes} MIN 1 MAX 40 LANES ${lanes})
 endforeach()

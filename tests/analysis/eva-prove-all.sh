@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Proves with Frama-C EVA every version and level the compact encoder has:
-# the default build (version 3 and version 0, each level, at 64-bit int and
-# at 16-bit int with the AVR's byte lanes), then the 1-40 build at each
-# version 1 to 40 and at version 0, each level, one run each. Every run also
-# passes every bad level and version.
+# the default build (version 3 and version 0, each level, at 64-bit int, at
+# 16-bit int with the AVR's byte lanes, in the AVR's 8-bit forms at 16-bit
+# int and in the Cortex-M's small forms at 32 bits), then the 1-40 build at
+# each version 1 to 40 and at version 0, each level, one run each. Every run
+# also passes every bad level and version.
 # Fails if any run has an alarm; prints each run and the total time.
 #
 #   tests/analysis/eva-prove-all.sh [--jobs N] [--lane BITS] [--machdep M] [--out DIR]
@@ -31,6 +32,8 @@ runs=()
 for level in 0 1 2 3; do
   runs+=("3 $level" "0 $level")
   runs+=("--machdep x86_16 --lane 8 3 $level" "--machdep x86_16 --lane 8 0 $level")
+  runs+=("--machdep x86_16 --narrow 3 $level" "--machdep x86_16 --narrow 0 $level")
+  runs+=("--machdep x86_32 --small 3 $level" "--machdep x86_32 --small 0 $level")
 done
 range=(--range 1-40 --machdep "$machdep")
 [[ -n $lane ]] && range+=(--lane "$lane")
