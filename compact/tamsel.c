@@ -407,11 +407,15 @@ static bool hasAlignment(const Geometry *g, uint8_t i, uint8_t j) {
 
 /* Sets bits from to to (inclusive) of a line, bit x in byte x >> 3 under
  * 0x80 >> (x & 7); a span is 9 bits at most. */
+static const uint8_t QR_TABLE SPAN_HEADS[9] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01, 0x00};
+
 static void markSpan(uint8_t *line, uint8_t from, uint8_t to) {
-    uint8_t *byte = line + (from >> 3);
-    uint8_t head = (uint8_t)(0xFFu >> (from & 7u));
-    uint8_t tail = (uint8_t)(0xFF00u >> ((to & 7u) + 1u));
-    if ((to >> 3) == (from >> 3)) {
+    /* 0xFF >> k from a table: a shift by a variable costs an 8-bit core a
+     * step per bit. */
+    uint8_t *byte = line + ((unsigned)from >> 3);
+    uint8_t head = QR_READ_BYTE(&SPAN_HEADS[from & 7u]);
+    uint8_t tail = (uint8_t)~QR_READ_BYTE(&SPAN_HEADS[(to & 7u) + 1u]);
+    if (((unsigned)to >> 3) == ((unsigned)from >> 3)) {
         *byte = (uint8_t)(*byte | (head & tail));
     } else { /* the next byte: a span of 9 bits reaches no further */
         *byte = (uint8_t)(*byte | head);
@@ -618,19 +622,13 @@ static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
 
 #if !WIDE_FAST || !MASKS_AT_ONCE
 /* 1 << shift (0 to 7), on a narrow core in three constant shifts. */
+static const uint8_t QR_TABLE SHIFT_FACTORS[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+
 static uint8_t bb_shiftFactor(uint8_t shift) {
-    uint8_t factor;
     if (WIDE_CORE) {
         return (uint8_t)(1u << shift);
     }
-    factor = (shift & 4u) != 0 ? 0x10u : 0x01u;
-    if ((shift & 2u) != 0) {
-        factor = (uint8_t)(factor << 2);
-    }
-    if ((shift & 1u) != 0) {
-        factor = (uint8_t)(factor << 1);
-    }
-    return factor;
+    return QR_READ_BYTE(&SHIFT_FACTORS[shift & 7u]);
 }
 #endif
 
@@ -1841,57 +1839,61 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
     }
 }
 #else
-/* A row's flips repeat every 6 modules, so every 3 bytes: those bytes. */
-static void getFlipBytes(uint8_t bits, uint8_t *flips) {
-    flips[0] = (uint8_t)(bits << 2 | bits >> 4);
-    flips[1] = (uint8_t)(bits << 4 | bits >> 2);
-    flips[2] = (uint8_t)(bits << 6 | bits);
-}
-
+/*
+ * A row's flips repeat every 6 modules, so every 3 bytes. Each byte goes to
+ * the row's bytes from bit `shift` on and the rest of it into the next byte,
+ * through one factor a row, 0x80 >> shift: the next row's factor is this
+ * one times 1 << (8 - side % 8), a product rather than shifts by a
+ * variable, which an 8-bit core takes a step per bit for. Function bits
+ * past the side keep the next row's modules.
+ */
 static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
+    uint8_t rowBytes = (uint8_t)(side >> 3); /* whole bytes a row moves on */
+    uint8_t step = bb_shiftFactor((uint8_t)(8u - (side & 7u))); /* side is odd */
     uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips; zeroed
                                          * so that the value analysis sees it set */
-    uint8_t y, phase = 0, j, kind = 0xFF, carry, factor;
-    for (y = 0; y < side; y++) {
+    uint8_t y, phase = 0, j, kind = 0xFF, factor = 0x80u;
+    uint16_t first = 0; /* the byte row y starts in */
+    for (y = 0; y < side && first <= BYTES_OF(grid) - lineBytes; y++) {
         uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
-        uint8_t flips[3];
-        uint16_t offset = (uint16_t)((uint16_t)y * side);
-        uint16_t first = (uint16_t)(offset >> 3);
-        uint8_t *out = grid->data + first;
-        uint8_t shift = (uint8_t)(offset & 7u);
-        uint8_t rowKind;
+        uint16_t next = (uint16_t)((uint16_t)factor * step);
         if (++phase == 12) {
             phase = 0;
         }
-        if (bits == 0) {
-            continue;
+        if (bits != 0) {
+            uint8_t *out = grid->data + first;
+            uint8_t flip0 = (uint8_t)((unsigned)bits << 2 | (unsigned)bits >> 4);
+            uint8_t flip1 = (uint8_t)((unsigned)bits << 4 | (unsigned)bits >> 2);
+            uint8_t flip2 = (uint8_t)((unsigned)bits << 6 | bits);
+            uint8_t carry = 0;
+            uint8_t rowKind = getLineKind(g, y);
+            if (rowKind != kind) {
+                kind = rowKind;
+                getFunctionLineOfKind(g, kind, function);
+            }
+            for (j = 0; j < lineBytes; j++) {
+                uint8_t flip = flip0;
+                uint16_t m =
+                    (uint16_t)((uint16_t)((uint8_t)(flip & ~(unsigned)function[j]) * factor) << 1);
+                out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
+                carry = (uint8_t)m;
+                flip0 = flip1; /* the next byte of the period */
+                flip1 = flip2;
+                flip2 = flip;
+            }
+            if (carry != 0 && first + lineBytes < BYTES_OF(grid)) {
+                out[lineBytes] = (uint8_t)(out[lineBytes] ^ carry);
+            }
         }
-        rowKind = getLineKind(g, y);
-        if (rowKind != kind) {
-            kind = rowKind;
-            getFunctionLineOfKind(g, kind, function);
-        }
-        getFlipBytes(bits, flips);
-        /* Each byte of flips goes to out[j] from bit `shift` on, the rest of
-         * it into out[j + 1] (as grid_splitByte splits it, by one factor a
-         * row); function bits past the side keep the next row's modules. */
-        factor = (uint8_t)(grid_splitByte(1, shift) >> 1);
-        carry = 0;
-        for (j = 0; j < lineBytes; j++) {
-            uint8_t flip = flips[0];
-            uint16_t m =
-                (uint16_t)((uint16_t)((uint8_t)(flip & ~(unsigned)function[j]) * factor) << 1);
-            out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
-            carry = (uint8_t)m;
-            flips[0] = flips[1]; /* the next byte of the period */
-            flips[1] = flips[2];
-            flips[2] = flip;
-        }
-        first = (uint16_t)(first + j);
-        if (carry != 0 && first < BYTES_OF(grid)) {
-            grid->data[first] = (uint8_t)(grid->data[first] ^ carry);
+        /* The next row: within this row's last byte, or one byte on. */
+        if (next >> 8 != 0) {
+            factor = (uint8_t)(next >> 8);
+            first = (uint16_t)(first + rowBytes);
+        } else {
+            factor = (uint8_t)next;
+            first = (uint16_t)(first + rowBytes + 1u);
         }
     }
 }
@@ -2098,15 +2100,6 @@ static void ls_flush(LineScorer *s) {
     s->filled = 0;
 }
 
-/* Room for `steps` more steps, the chunk scored first where it has none:
- * where they go, for ls_added to count in. */
-static lane_t *ls_next(LineScorer *s, uint8_t steps) {
-    if (s->filled > CHUNK_STEPS - steps) {
-        ls_flush(s);
-    }
-    return s->window + HISTORY + s->filled;
-}
-
 static void ls_added(LineScorer *s, uint8_t steps) {
     s->filled = (uint8_t)(s->filled + steps);
 }
@@ -2119,26 +2112,54 @@ static uint32_t ls_score(LineScorer *s) {
 /* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
  * lane of a row and the lane above it show: added to result, group by
  * group, until it reaches bound. */
-static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
+static __attribute__((noinline)) uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
                                        uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, y;
+#if LANE_BITS == 8
+    /* Byte lanes: each row's two bytes at one shift, the next row's that
+     * plus side % 8 (one byte on where it carries), its factor from a table
+     * rather than a shift by a variable for an 8-bit core to step through. */
+    uint8_t rowBytes = (uint8_t)(side >> 3);
+    uint8_t rowBits = (uint8_t)(side & 7u);
+#endif
     for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
         lane_t live = liveLines(group, side);
         /* A square ends at its right column: none at column 0. */
         lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
         lane_t above = 0, sameAbove = 0;
         uint16_t squares = 0;
-        uint16_t offset = group; /* row y's part of the group */
+        uint8_t filled = 0; /* steps in the scorer's chunk */
+        /* From the module left of the group on, but at column 0 */
+        uint16_t from = (uint16_t)(group == 0 ? 0u : group - 1u);
+#if LANE_BITS == 8
+        uint16_t index = (uint16_t)(from >> 3);
+        uint8_t shift = (uint8_t)(from & 7u);
+#endif
         ls_start(s, live);
-        for (y = 0; y < side; y++, offset = (uint16_t)(offset + side)) {
-            /* From the module left of the group on, but at column 0 */
-            uint16_t from = (uint16_t)(group == 0 ? offset : offset - 1u);
+        for (y = 0; y < side; y++) {
             uint8_t after;
-            lane_t b = grid_getLane(grid, (uint16_t)(from >> 3),
-                                    bb_shiftFactor((uint8_t)(from & 7u)), &after);
             lane_t carry = 0; /* the module left of the group; light at column 0 */
-            lane_t same;
+            lane_t same, b;
+#if LANE_BITS == 8
+            {
+                uint8_t factor = bb_shiftFactor(shift);
+                uint8_t second = index + 1u < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
+                uint16_t low = (uint16_t)((uint16_t)second * factor);
+                b = (lane_t)((uint8_t)((uint16_t)grid->data[index] * factor) | low >> 8);
+                after = (uint8_t)((low >> 7) & 1u);
+                shift = (uint8_t)(shift + rowBits);
+                index = (uint16_t)(index + rowBytes);
+                if (shift >= 8u) {
+                    shift = (uint8_t)(shift - 8u);
+                    index++;
+                }
+            }
+#else
+            b = grid_getLane(grid, (uint16_t)(from >> 3), bb_shiftFactor((uint8_t)(from & 7u)),
+                             &after);
+            from = (uint16_t)(from + side);
+#endif
             if (group != 0) {
                 carry = (lane_t)(b >> (LANE_BITS - 1));
                 b = (lane_t)(b << 1 | after);
@@ -2152,9 +2173,15 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint3
             }
             above = b;
             sameAbove = same;
-            *ls_next(s, 1) = b;
-            ls_added(s, 1);
+            if (filled == CHUNK_STEPS) { /* the chunk scored, kept in a local till then */
+                s->filled = filled;
+                ls_flush(s);
+                filled = 0;
+            }
+            s->window[HISTORY + filled] = b;
+            filled++;
         }
+        s->filled = filled;
         result += PENALTY_N2 * (uint32_t)squares + ls_score(s);
     }
     return result;
