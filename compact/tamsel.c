@@ -412,10 +412,10 @@ static const uint8_t QR_TABLE SPAN_HEADS[9] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x0
 static void markSpan(uint8_t *line, uint8_t from, uint8_t to) {
     /* 0xFF >> k from a table: a shift by a variable costs an 8-bit core a
      * step per bit. */
-    uint8_t *byte = line + ((unsigned)from >> 3);
+    uint8_t *byte = line + (uint8_t)((from & 0xF8u) >> 3);
     uint8_t head = QR_READ_BYTE(&SPAN_HEADS[from & 7u]);
     uint8_t tail = (uint8_t)~QR_READ_BYTE(&SPAN_HEADS[(to & 7u) + 1u]);
-    if (((unsigned)to >> 3) == ((unsigned)from >> 3)) {
+    if ((uint8_t)((to ^ from) & 0xF8u) == 0) { /* one byte */
         *byte = (uint8_t)(*byte | (head & tail));
     } else { /* the next byte: a span of 9 bits reaches no further */
         *byte = (uint8_t)(*byte | head);
@@ -1008,7 +1008,9 @@ static void rs_multiples(FieldMultiples *f, uint8_t x) {
 }
 
 static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
-    return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (unsigned)(y >> 4)]);
+    /* The high nibble masked before the shift, which an 8-bit core then
+     * takes as a swap rather than four steps of a 16-bit shift. */
+    return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (uint8_t)((y & 0xF0u) >> 4)]);
 }
 #endif
 
@@ -1442,14 +1444,22 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
         uint16_t offset = (uint16_t)((uint16_t)y * side + column);
         uint16_t index = (uint16_t)(offset >> 3);
         uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
-        for (k = 0; k < count; k++, index++) {
-            uint8_t byte = 0;
-            if (y < side && column < side && index < BYTES_OF(grid)) {
-                uint8_t next = index + 1u < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
-                byte =
-                    (uint8_t)((unsigned)grid->data[index] * factor | (unsigned)next * factor >> 8);
+        /* Each byte's product gives this block row its low bits and the
+         * next its high ones: one product a byte. */
+        uint8_t high = 0;
+        if (y < side && column < side && index < BYTES_OF(grid)) {
+            high = (uint8_t)((uint16_t)grid->data[index] * factor);
+        } else {
+            index = BYTES_OF(grid); /* past the grid: every byte reads light */
+        }
+        for (k = 0; k < count; k++) {
+            uint16_t product = 0;
+            index++;
+            if (index < BYTES_OF(grid)) {
+                product = (uint16_t)((uint16_t)grid->data[index] * factor);
             }
-            blocks[(uint8_t)(8u * k + i)] = byte;
+            blocks[(uint8_t)(8u * k + i)] = (uint8_t)(high | product >> 8);
+            high = (uint8_t)product;
         }
     }
 }
@@ -1864,7 +1874,7 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
         }
         if (bits != 0) {
             uint8_t *out = grid->data + first;
-            uint8_t flip0 = (uint8_t)((unsigned)bits << 2 | (unsigned)bits >> 4);
+            uint8_t flip0 = (uint8_t)((unsigned)bits << 2 | (uint8_t)((bits & 0x30u) >> 4));
             uint8_t flip1 = (uint8_t)((unsigned)bits << 4 | (unsigned)bits >> 2);
             uint8_t flip2 = (uint8_t)((unsigned)bits << 6 | bits);
             uint8_t carry = 0;
