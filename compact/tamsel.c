@@ -1438,6 +1438,8 @@ static void transposeBytes(uint8_t *a) {
 static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uint8_t count,
                            uint8_t *blocks) {
     uint8_t side = SIDE_OF(grid);
+    /* In a local: the stores to blocks could otherwise change it. */
+    const uint8_t *data = grid->data;
     uint8_t i, k;
     for (i = 0; i < 8; i++) {
         uint8_t y = (uint8_t)(row + i);
@@ -1448,7 +1450,7 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
          * next its high ones: one product a byte. */
         uint8_t high = 0;
         if (y < side && column < side && index < BYTES_OF(grid)) {
-            high = (uint8_t)((uint16_t)grid->data[index] * factor);
+            high = (uint8_t)((uint16_t)data[index] * factor);
         } else {
             index = BYTES_OF(grid); /* past the grid: every byte reads light */
         }
@@ -1456,7 +1458,7 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
             uint16_t product = 0;
             index++;
             if (index < BYTES_OF(grid)) {
-                product = (uint16_t)((uint16_t)grid->data[index] * factor);
+                product = (uint16_t)((uint16_t)data[index] * factor);
             }
             blocks[(uint8_t)(8u * k + i)] = (uint8_t)(high | product >> 8);
             high = (uint8_t)product;
@@ -2073,13 +2075,15 @@ static void ls_flush(LineScorer *s) {
     uint16_t runPoints = s->runPoints, finders = s->finders;
     uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
     uint8_t k, t = s->step;
+    lane_t before = s->window[HISTORY - 1]; /* b[-1], in a register */
     for (k = 0; k < filled; k++, t++) {
         const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
-        lane_t same, run;
+        lane_t same, run, now = b[0];
+        same = LANE_NOT(now ^ before);
+        before = now;
         if (t == 0) {
             continue;
         }
-        same = LANE_NOT(b[0] ^ b[-1]);
         /* Five equal modules need four equalities; before step 4 the
          * history still holds the zeros it started with. */
         run = (lane_t)(same & same1 & same2 & same3 & live);
