@@ -407,7 +407,8 @@ static bool hasAlignment(const Geometry *g, uint8_t i, uint8_t j) {
 
 /* Sets bits from to to (inclusive) of a line, bit x in byte x >> 3 under
  * 0x80 >> (x & 7); a span is 9 bits at most. */
-static const uint8_t QR_TABLE SPAN_HEADS[9] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01, 0x00};
+static const uint8_t QR_TABLE SPAN_HEADS[9] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F,
+                                               0x07, 0x03, 0x01, 0x00};
 
 static void markSpan(uint8_t *line, uint8_t from, uint8_t to) {
     /* 0xFF >> k from a table: a shift by a variable costs an 8-bit core a
@@ -1933,7 +1934,7 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
 static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
-    uint8_t rowBytes = (uint8_t)(side >> 3); /* whole bytes a row moves on */
+    uint8_t rowBytes = (uint8_t)(side >> 3);                    /* whole bytes a row moves on */
     uint8_t step = bb_shiftFactor((uint8_t)(8u - (side & 7u))); /* side is odd */
     uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips; zeroed
                                          * so that the value analysis sees it set */
@@ -2197,8 +2198,8 @@ static uint32_t ls_score(LineScorer *s) {
 /* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
  * lane of a row and the lane above it show: added to result, group by
  * group, until it reaches bound. */
-static __attribute__((noinline)) uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
-                                       uint32_t bound) {
+static OUT_OF_LINE uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s,
+                                                   uint32_t result, uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, y;
 #if LANE_BITS == 8
