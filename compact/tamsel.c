@@ -1143,7 +1143,7 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
     uint8_t factor = (uint8_t)(codeword ^ result[0]);
     uint8_t j;
     if (factor == 0) {
-        (void)memmove(result, result + 1, last);
+        (void)memmove(result, &result[1], last);
         result[last] = 0;
         return;
     }
@@ -1960,7 +1960,9 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
             for (j = 0; j < lineBytes; j++) {
                 uint8_t flip = flip0;
                 uint16_t m =
-                    (uint16_t)((uint16_t)((uint8_t)(flip & ~(unsigned)function[j]) * factor) << 1);
+                    (uint16_t)((uint16_t)((uint16_t)(uint8_t)(flip & ~(unsigned)function[j]) *
+                                          factor)
+                               << 1);
                 out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
                 carry = (uint8_t)m;
                 flip0 = flip1; /* the next byte of the period */
@@ -1968,7 +1970,7 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
                 flip2 = flip;
             }
             if (carry != 0 && first + lineBytes < BYTES_OF(grid)) {
-                out[lineBytes] = (uint8_t)(out[lineBytes] ^ carry);
+                grid->data[first + lineBytes] = (uint8_t)(grid->data[first + lineBytes] ^ carry);
             }
         }
         /* The next row: within this row's last byte, or one byte on. */
@@ -2223,15 +2225,20 @@ static OUT_OF_LINE uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScor
         uint8_t shift = (uint8_t)(from & 7u);
 #endif
         ls_start(s, live);
+#if LANE_BITS == 8
+        /* A row's two bytes always lie in the grid, whose side is odd: the
+         * test on them is a bound for the value analysis, never reached. */
+        for (y = 0; y < side && index + 1u < BYTES_OF(grid); y++) {
+#else
         for (y = 0; y < side; y++) {
+#endif
             uint8_t after;
             lane_t carry = 0; /* the module left of the group; light at column 0 */
             lane_t same, b;
 #if LANE_BITS == 8
             {
                 uint8_t factor = bb_shiftFactor(shift);
-                uint8_t second = index + 1u < BYTES_OF(grid) ? grid->data[index + 1u] : 0u;
-                uint16_t low = (uint16_t)((uint16_t)second * factor);
+                uint16_t low = (uint16_t)((uint16_t)grid->data[index + 1u] * factor);
                 b = (lane_t)((uint8_t)((uint16_t)grid->data[index] * factor) | low >> 8);
                 after = (uint8_t)((low >> 7) & 1u);
                 shift = (uint8_t)(shift + rowBits);

@@ -40,6 +40,21 @@ struct Division {
         return out;
     }
 };
+#elif !QRCODE_SMALL
+// A field product through the encoder's tables of powers and logarithms.
+uint8_t rs_multiply(uint8_t x, uint8_t y) {
+    if (x == 0 || y == 0) return 0;
+    return rs_product(RS_LOG[x], &y);
+}
+
+struct Division {
+    const uint8_t *gen;
+    uint8_t rem[MAX_ECC_PER_BLOCK] = {};
+    uint8_t degree;
+    explicit Division(uint8_t d) : gen(rs_getGenerator(d)), degree(d) {}
+    void step(uint8_t c) { rs_step(degree, gen, c, rem); }
+    std::vector<uint8_t> remainder() const { return {rem, rem + degree}; }
+};
 #else
 // A field product through the encoder's own multiples of x.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
@@ -407,7 +422,8 @@ TEST(CompactErrorCorrection, FieldMultiplication) {
     }
 }
 
-// Every generator the build keeps has the roots 2^0 .. 2^(degree - 1), and a
+// Every generator the build keeps has the roots 2^0 .. 2^(degree - 1) and no
+// coefficient 0 (the table products take the logarithm of each), and a
 // degree-7 generator (versions 1 to 40 keep one) reads as the standard's.
 TEST(CompactErrorCorrection, Generators) {
     int rows = 0;
@@ -415,6 +431,7 @@ TEST(CompactErrorCorrection, Generators) {
          row += 1 + *row, rows++) {
         const uint8_t degree = *row;
         ASSERT_EQ(rs_getGenerator(degree), row + 1);
+        for (int j = 0; j < degree; j++) EXPECT_NE(row[1 + j], 0) << "degree " << int(degree);
         uint8_t root = 1;
         for (int k = 0; k < degree; k++) {
             uint8_t acc = 1;  // Horner with the implicit leading 1
