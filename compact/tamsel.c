@@ -2020,6 +2020,7 @@ static INLINED lane_t getFinderLike(const lane_t *b, lane_t live) {
  * LANE_BITS columns); rows come through blocks.
  */
 
+#if LANE_BITS != 8 || QRCODE_SMALL /* byte lanes not built small read bytes straight */
 /* LANE_BITS modules from bit `shift` of data[0] on, the first in the lane's
  * top bit, and in *after the module that follows them, where factor is
  * 1 << shift: a shift by a variable costs an 8-bit core a step per bit, a
@@ -2055,6 +2056,7 @@ static INLINED lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t 
     }
     return grid_getLaneAtEnd(grid, index, factor, after);
 }
+#endif
 
 /* The lines of a group that lie inside a side: all, or the first few. */
 static lane_t liveLines(uint8_t first, uint8_t size) {
