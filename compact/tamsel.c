@@ -100,6 +100,14 @@
 #else
 #define OWN_FRAME
 #endif
+/* On 8-bit cores the column scorer keeps a frame of its own: inlined, its
+ * loop loses registers to the penalty's (40,000 cycles a symbol on the
+ * ATmega328P); elsewhere inlined is smaller. */
+#if defined(__GNUC__) && !WIDE_CORE
+#define NARROW_OWN_FRAME __attribute__((noinline))
+#else
+#define NARROW_OWN_FRAME
+#endif
 
 /* The eight masks' scoring loop unrolled over a chunk, on wide cores with
  * GCC: its window then stays in registers (2 % fewer instructions). */
@@ -2202,8 +2210,8 @@ static uint32_t ls_score(LineScorer *s) {
 /* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
  * lane of a row and the lane above it show: added to result, group by
  * group, until it reaches bound. */
-static OUT_OF_LINE uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s,
-                                                   uint32_t result, uint32_t bound) {
+static NARROW_OWN_FRAME uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s,
+                                                        uint32_t result, uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, y;
 #if LANE_BITS == 8
