@@ -76,10 +76,11 @@
  * two: the grid's transpose (module by module rather than by blocks), the
  * penalty's block transpose on wide cores (a loop rather than unrolled), the
  * run points (two counts rather than one weighted) and the field products
- * (multiples built per factor rather than tables of logarithms, 512 bytes).
- * By default it is 1 on wide cores built for size (the Cortex-M at -Os),
- * where flash counts most, and 0 elsewhere; the AVR takes the fast forms
- * that fit its flash, without the tables. Symbols are the same either way.
+ * (multiples built per factor rather than the remainder in 64-bit words on
+ * wide cores, or tables of powers and logarithms, 512 bytes, on 8-bit
+ * ones). By default it is 1 on wide cores built for size (the Cortex-M at
+ * -Os), where flash counts most, and 0 elsewhere, the AVR included.
+ * Symbols are the same either way.
  */
 #ifndef QRCODE_SMALL
 #if WIDE_CORE && defined(__OPTIMIZE_SIZE__)

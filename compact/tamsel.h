@@ -43,10 +43,11 @@
  * QRCODE_SMALL (tamsel.c alone): 1 for the smaller, slower form of the
  * stages that have two (among them the grid's transpose module by module,
  * and field products from a factor's multiples rather than the remainder in
- * 64-bit words), 0 for the faster. By default 1 on cores with pointers wider
- * than 16 bits built for size (-Os: the Cortex-M), 0 elsewhere (the AVR
- * takes the fast forms that suit an 8-bit core). Symbols are the same
- * either way.
+ * 64-bit words, or on 8-bit cores rather than 512 bytes of tables of
+ * powers and logarithms), 0 for the faster. By default 1 on cores with
+ * pointers wider than 16 bits built for size (-Os: the Cortex-M), 0
+ * elsewhere (the AVR takes the fast forms that suit an 8-bit core). Symbols
+ * are the same either way.
  *
  * QRCODE_WIDE_CORE (tamsel.c alone): 1 where the core shifts by any amount
  * in one step, 0 where a shift takes a step per bit (the 8-bit forms: constant
