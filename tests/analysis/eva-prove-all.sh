@@ -37,7 +37,8 @@ for level in 0 1 2 3; do
 done
 range=(--range 1-40 --machdep "$machdep")
 [[ -n $lane ]] && range+=(--lane "$lane")
-for version in $(seq 1 40) 0; do
+# Version 0 first: its runs take longest, so the rest fill the other jobs.
+for version in 0 $(seq 1 40); do
   for level in 0 1 2 3; do
     runs+=("${range[*]} $version $level")
   done
