@@ -404,6 +404,11 @@ static void getGeometry(Geometry *g, uint8_t version) {
             g->alignPos[i] = (uint8_t)(g->side - 7u - (unsigned)(count - 1u - i) * step);
         }
     }
+    /* Those past the count set too, though none is read: gcc's -O3 cannot
+     * see that. */
+    for (i = count; i < MAX_ALIGN_COUNT; i++) {
+        g->alignPos[i] = 0;
+    }
 }
 
 /* Whether alignment pattern (i, j), i counting along x and j along y, is
@@ -1918,7 +1923,9 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
                 function[w] = 0;
                 for (j = 0; j < 8; j++) {
                     uint8_t at = (uint8_t)(8u * w + j);
-                    function[w] = function[w] << 8 | (at < lineBytes ? line[at] : 0xFFu);
+                    /* at < LINE_BYTES holds with the first test; gcc's -O3 needs it */
+                    function[w] =
+                        function[w] << 8 | (at < lineBytes && at < LINE_BYTES ? line[at] : 0xFFu);
                 }
             }
         }
