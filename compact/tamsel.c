@@ -404,11 +404,14 @@ static void getGeometry(Geometry *g, uint8_t version) {
             g->alignPos[i] = (uint8_t)(g->side - 7u - (unsigned)(count - 1u - i) * step);
         }
     }
+#if QRCODE_MIN_VERSION < QRCODE_MAX_VERSION
     /* Those past the count set too, though none is read: gcc's -O3 cannot
-     * see that. */
+     * see that. A one-version build reads none at all (its centres are
+     * constants). */
     for (i = count; i < MAX_ALIGN_COUNT; i++) {
         g->alignPos[i] = 0;
     }
+#endif
 }
 
 /* Whether alignment pattern (i, j), i counting along x and j along y, is
