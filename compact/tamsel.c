@@ -639,7 +639,7 @@ static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
 #endif
 
 #if !WIDE_FAST || !MASKS_AT_ONCE
-/* 1 << shift (0 to 7), on a narrow core in three constant shifts. */
+/* 1 << shift (0 to 7), on a narrow core from a table of eight. */
 static const uint8_t QR_TABLE SHIFT_FACTORS[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
 
 static uint8_t bb_shiftFactor(uint8_t shift) {
