@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Plants each fault below in a copy of compact/tamsel.c, one at a time, and
+says which tests catch it: the compact tests of the default, byte-lane, small,
+8-bit-core and 1-40 builds, their sweeps, and the ATmega328P device test where
+avr-g++ and simavr are installed. Fails if a fault is caught by no test, or
+if a fault's text is no longer found exactly once in the source (the fault
+list then needs updating with the code).
+
+    tests/compact/plant_faults.py [--jobs N] [--build DIR] [NAME-PART ...]
+
+The copy (of the files git tracks, as they stand in the working tree) and its
+build live in DIR (default build/faults, from the root); the working tree is
+never written. NAME-PART selects the faults whose names contain it.
+"""
+import argparse
+import collections
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+# (name, text in tamsel.c, faulty text): one per fast path of the 8-bit cores
+# and the byte lanes, each a slip its code could plausibly have.
+FAULTS = [
+    ("markSpan: a head from the table", "0x1F, 0x0F,", "0x1F, 0x1F,"),
+    ("markSpan: one byte or two", "(uint8_t)((to ^ from) & 0xF8u) == 0",
+     "(uint8_t)((to ^ from) & 0xF0u) == 0"),
+    ("bb_shiftFactor: a factor from the table", "0x08, 0x10, 0x20, 0x40", "0x08, 0x10, 0x10, 0x40"),
+    ("rs_times: the high nibble's mask", "(uint8_t)((y & 0xF0u) >> 4)", "(uint8_t)((y & 0x70u) >> 4)"),
+    ("rs_product: the logarithms' sum mod 255",
+     "        power++;\n    }\n    return QR_READ_BYTE(&RS_EXP[power]);",
+     "    }\n    return QR_READ_BYTE(&RS_EXP[power]);"),
+    ("rs_step (tables): the last coefficient", "result[last] = rs_product(factor, &generator[last]);",
+     "result[last] = rs_product(factor, &generator[0]);"),
+    ("grid_getBlocks: the carried high bits",
+     "blocks[(uint8_t)(8u * k + i)] = (uint8_t)(high | product >> 8);",
+     "blocks[(uint8_t)(8u * k + i)] = (uint8_t)(product >> 8);"),
+    ("changeMask (8-bit): the carry into the next row's byte",
+     "if (carry != 0 && first + lineBytes < BYTES_OF(grid)) {",
+     "if (carry != 0 && first + lineBytes < BYTES_OF(grid) && lineBytes == 0) {"),
+    ("changeMask (8-bit): the row's first byte", "first = (uint16_t)(first + rowBytes + 1u);",
+     "first = (uint16_t)(first + rowBytes);"),
+    ("column scorer (byte lanes): the shift's carry into the index", "                if (shift >= 8u) {",
+     "                if (shift > 8u) {"),
+    ("ls_flush: the step before the chunk",
+     "lane_t before = s->window[HISTORY - 1]; /* b[-1], in a register */", "lane_t before = 0;"),
+    ("countDark (byte lanes): the in-place popcount", "(((unsigned)v >> 2) & 0x33u));\n        dark",
+     "(((unsigned)v >> 2) & 0x13u));\n        dark"),
+]
+
+TARGETS = [
+    "compact_default_identity_test", "compact_default_identity_test_lane8",
+    "compact_default_identity_test_narrow", "compact_default_identity_test_small",
+    "compact_internals_test", "compact_internals_test8", "compact_internals_testnarrow",
+    "compact_internals_testsmall", "compact_internals_testv01-40", "compact_internals_testv01-40narrow",
+    "tamsel_v03_sweep",
+    "tamsel_v01-40_sweep", "tamsel_v01-40_narrow_sweep", "tamsel_v01-40_lane8_sweep",
+    "tamsel_v01-40_small_sweep",
+]
+AVR_TARGETS = ["tamsel_avr_v03", "qr_avr_firmware_v03", "qr_avr_host_v03"]
+TESTS = (r"^tests/compact/((v01-40\.narrow|narrow|lane8|small|v01-40)\.)?Compact(BitBucket|DataEncoding|DefaultBuild|"
+         r"ErrorCorrection|Layout|Masking|Penalty|Pipeline)\.|"
+         r"^tests/compact/versions\.(v03|v01-40|v01-40\.(narrow|lane8|small))$")
+AVR_TESTS = r"|^tests/devices/avr/v03$"
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, **kwargs)
+
+
+def build_of(test):
+    """The build a failing test belongs to, for the report."""
+    name = test.removeprefix("tests/")
+    if name.startswith("devices/"):
+        return "ATmega328P"
+    name = name.removeprefix("compact/")
+    if name.startswith("versions."):
+        return "sweep " + name.removeprefix("versions.")
+    if name.startswith("v01-40.narrow."):
+        return "v01-40.narrow"
+    head = name.split(".")[0]
+    return head if head in ("narrow", "lane8", "small", "v01-40") else "default"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--build", default="build/faults")
+    parser.add_argument("names", nargs="*")
+    args = parser.parse_args()
+
+    root = pathlib.Path(__file__).resolve().parents[2]
+    work = (root / args.build).resolve()
+    copy, build = work / "src", work / "build"
+    files = run(["git", "ls-files", "-z"], cwd=root, check=True).stdout.split("\0")
+    if copy.exists():
+        shutil.rmtree(copy)
+    for name in filter(None, files):
+        (copy / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(root / name, copy / name)
+    with_avr = shutil.which("avr-g++") and shutil.which("simavr")
+    configured = run(["cmake", "-S", str(copy), "-B", str(build), "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                      f"-DQR_WITH_AVR={'ON' if with_avr else 'OFF'}"])
+    if configured.returncode != 0:
+        sys.exit("configuring the copy failed:\n" + configured.stdout[-2000:] + configured.stderr[-2000:])
+    targets = TARGETS + (AVR_TARGETS if with_avr else [])
+    tests = TESTS + (AVR_TESTS if with_avr else "")
+    if not with_avr:
+        print("avr-g++ or simavr not found: the ATmega328P device test is left out")
+
+    source = copy / "compact/tamsel.c"
+    clean = source.read_text()
+    # The clean copy must pass what each fault is judged by.
+    chosen = [f for f in FAULTS if not args.names or any(n in f[0] for n in args.names)]
+    failures = 0
+    for name, good, bad in [("(none)", "", "")] + chosen:
+        if good:
+            found = clean.count(good)
+            if found != 1:
+                print(f"{name}: its text is in tamsel.c {found} times, not once: update the fault")
+                failures += 1
+                continue
+            source.write_text(clean.replace(good, bad))
+        else:
+            source.write_text(clean)
+        built = run(["cmake", "--build", str(build), f"-j{args.jobs}", "--target"] + targets)
+        if built.returncode != 0:
+            # A fault that does not compile shows nothing about the tests.
+            print(f"{name}: does not build; make it a fault that compiles:\n{built.stdout[-1500:]}")
+            failures += 1
+            continue
+        tested = run(["ctest", "--test-dir", str(build), f"-j{args.jobs}", "-R", tests])
+        failed = re.findall(r"^\s*\d+ - (\S+) \(", tested.stdout, re.M)
+        if tested.returncode != 0 and not failed:
+            sys.exit("ctest failed without naming a test:\n" + tested.stdout[-2000:])
+        if not good:
+            if failed:
+                sys.exit("the clean copy fails: " + ", ".join(failed))
+            print("(no fault): every test passes")
+            continue
+        if failed:
+            builds = collections.Counter(build_of(t) for t in failed)
+            print(f"caught: {name}: {len(failed)} tests fail ("
+                  + ", ".join(f"{b} {n}" for b, n in sorted(builds.items())) + ")", flush=True)
+        else:
+            print(f"NOT CAUGHT: {name}", flush=True)
+            failures += 1
+    source.write_text(clean)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
