@@ -37,7 +37,7 @@ FAULTS = [
      "result[last] = rs_product(factor, &generator[0]);"),
     ("grid_getBlocks: the carried high bits",
      "blocks[(uint8_t)(8u * k + i)] = (uint8_t)(high | product >> 8);",
-     "blocks[(uint8_t)(8u * k + i)] = (uint8_t)(product >> 8);"),
+     "blocks[(uint8_t)(8u * k + i)] = (uint8_t)((high & 0x7Fu) | product >> 8);"),
     ("changeMask (8-bit): the carry into the next row's byte",
      "if (carry != 0 && first + lineBytes < BYTES_OF(grid)) {",
      "if (carry != 0 && first + lineBytes < BYTES_OF(grid) && lineBytes == 0) {"),
@@ -129,7 +129,8 @@ def main():
         built = run(["cmake", "--build", str(build), f"-j{args.jobs}", "--target"] + targets)
         if built.returncode != 0:
             # A fault that does not compile shows nothing about the tests.
-            print(f"{name}: does not build; make it a fault that compiles:\n{built.stdout[-1500:]}")
+            errors = [line for line in (built.stdout + built.stderr).splitlines() if "error" in line]
+            print(f"{name}: does not build; make it a fault that compiles:\n" + "\n".join(errors[:10]))
             failures += 1
             continue
         tested = run(["ctest", "--test-dir", str(build), f"-j{args.jobs}", "-R", tests])
