@@ -8,30 +8,26 @@
 #
 #   scripts/avr-profile.sh [TOP]     # TOP lines of each table, default 25
 #
-# Needs gcc-avr, avr-libc and libsimavr-dev (apt-get install libsimavr-dev).
-# The firmware is built here with -g, from the flags of the device test
-# (tests/devices/avr/CMakeLists.txt, tests/matrix.cmake); -g changes no code.
+# Needs gcc-avr, avr-libc, simavr and libsimavr-dev (apt-get install
+# libsimavr-dev). The firmware and the encoder's object are the device
+# test's own (tests/devices/avr/v03), built in build/avr-profile.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 top=${1:-25}
 out=$root/build/avr-profile
-mkdir -p "$out"
-
-flags=(-mmcu=atmega328p -Os -std=c++11 -fno-exceptions -fno-rtti -Wall -Wextra -Wpedantic -Werror -g
-       -DQRCODE_MIN_VERSION=3 -DQRCODE_MAX_VERSION=3)
-avr-g++ -x c++ "${flags[@]}" -ffunction-sections -fdata-sections -I"$root/compact" \
-    -c "$root/compact/tamsel.c" -o "$out/tamsel.o"
-avr-g++ "${flags[@]}" -I"$root/compact" -I"$root/tests/support" \
-    -c "$root/tests/devices/avr/firmware.cpp" -o "$out/firmware.o"
-avr-g++ -mmcu=atmega328p -Os -g -Wl,--gc-sections "$out/firmware.o" "$out/tamsel.o" -o "$out/firmware.elf"
+cmake -S "$root" -B "$out" -DQR_WITH_AVR=ON -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF \
+      -DQR_WITH_DECODER=OFF -DQR_WITH_ANALYSIS=OFF >/dev/null
+cmake --build "$out" -j "$jobs" --target qr_avr_firmware_v03 >/dev/null
+elf=$out/tests/devices/avr/firmware-v03.elf
+object=$out/tests/tamsel_avr_v03.o
 gcc -O2 -Wall -Wextra "$root/scripts/avr-profile.c" -o "$out/avr-profile" -lsimavr
 # simavr prints the harness's serial output; only a failure needs it.
-if ! "$out/avr-profile" "$out/firmware.elf" "$out/cycles.txt" >"$out/run.log" 2>&1; then
+if ! "$out/avr-profile" "$elf" "$out/cycles.txt" >"$out/run.log" 2>&1; then
     cat "$out/run.log" >&2
     exit 1
 fi
 
-python3 - "$out/firmware.elf" "$out/tamsel.o" "$out/cycles.txt" "$top" <<'PY'
+python3 - "$elf" "$object" "$out/cycles.txt" "$top" <<'PY'
 import collections, subprocess, sys
 elf, encoder_object, table, top = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 

@@ -89,8 +89,10 @@ qr_strict(avr-gcc-c99 "${QR_AVR_GCC}" C99 OPTIONS -mmcu=atmega328p -Os ${qr_stri
 qr_strict(avr-g++-c++11 "${QR_AVR_GXX}" OPTIONS -mmcu=atmega328p -Os ${qr_strict})
 
 # The devices, with the flags a firmware build would use; any warning fails.
+# The AVR objects carry debug information for scripts/avr-profile.sh: -g
+# changes no code, and flash counts text and data alone.
 if(QR_WITH_AVR)
-  set(qr_avr COMPILER ${QR_AVR_GXX} OPTIONS -mmcu=atmega328p -Os -Wall -Wextra -Wpedantic -Werror
+  set(qr_avr COMPILER ${QR_AVR_GXX} OPTIONS -mmcu=atmega328p -Os -g -Wall -Wextra -Wpedantic -Werror
              -ffunction-sections -fdata-sections)
   tamsel_build(tamsel_avr_v03 ${qr_avr})
   tamsel_build(tamsel_avr_v09 MIN 9 MAX 9 ${qr_avr})
