@@ -113,43 +113,50 @@ def main():
 
     source = copy / "compact/tamsel.c"
     clean = source.read_text()
-    # The clean copy must pass what each fault is judged by.
-    chosen = [f for f in FAULTS if not args.names or any(n in f[0] for n in args.names)]
-    failures = 0
-    for name, good, bad in [("(none)", "", "")] + chosen:
-        if good:
+
+    def failing_tests(text):
+        """The tests that fail with tamsel.c as text, or None if it does not build."""
+        source.write_text(text)
+        built = run(["cmake", "--build", str(build), f"-j{args.jobs}", "--target"] + targets)
+        if built.returncode != 0:
+            errors = [line for line in (built.stdout + built.stderr).splitlines() if "error" in line]
+            print("does not build:\n" + "\n".join(errors[:10]))
+            return None
+        tested = run(["ctest", "--test-dir", str(build), f"-j{args.jobs}", "-R", tests])
+        failed = re.findall(r"^\s*\d+ - (\S+) \(", tested.stdout, re.M)
+        if tested.returncode != 0 and not failed:
+            sys.exit("ctest failed without naming a test:\n" + tested.stdout[-2000:])
+        return failed
+
+    try:
+        # The clean copy must pass what each fault is judged by.
+        failed = failing_tests(clean)
+        if failed is None or failed:
+            sys.exit("the clean copy fails: " + ", ".join(failed or ["its build"]))
+        print("(no fault): every test passes")
+        failures = 0
+        for name, good, bad in FAULTS:
+            if args.names and not any(n in name for n in args.names):
+                continue
             found = clean.count(good)
             if found != 1:
                 print(f"{name}: its text is in tamsel.c {found} times, not once: update the fault")
                 failures += 1
                 continue
-            source.write_text(clean.replace(good, bad))
-        else:
-            source.write_text(clean)
-        built = run(["cmake", "--build", str(build), f"-j{args.jobs}", "--target"] + targets)
-        if built.returncode != 0:
-            # A fault that does not compile shows nothing about the tests.
-            errors = [line for line in (built.stdout + built.stderr).splitlines() if "error" in line]
-            print(f"{name}: does not build; make it a fault that compiles:\n" + "\n".join(errors[:10]))
-            failures += 1
-            continue
-        tested = run(["ctest", "--test-dir", str(build), f"-j{args.jobs}", "-R", tests])
-        failed = re.findall(r"^\s*\d+ - (\S+) \(", tested.stdout, re.M)
-        if tested.returncode != 0 and not failed:
-            sys.exit("ctest failed without naming a test:\n" + tested.stdout[-2000:])
-        if not good:
-            if failed:
-                sys.exit("the clean copy fails: " + ", ".join(failed))
-            print("(no fault): every test passes")
-            continue
-        if failed:
-            builds = collections.Counter(build_of(t) for t in failed)
-            print(f"caught: {name}: {len(failed)} tests fail ("
-                  + ", ".join(f"{b} {n}" for b, n in sorted(builds.items())) + ")", flush=True)
-        else:
-            print(f"NOT CAUGHT: {name}", flush=True)
-            failures += 1
-    source.write_text(clean)
+            failed = failing_tests(clean.replace(good, bad))
+            if failed is None:
+                # A fault that does not compile shows nothing about the tests.
+                print(f"{name}: make it a fault that compiles")
+                failures += 1
+            elif failed:
+                builds = collections.Counter(build_of(t) for t in failed)
+                print(f"caught: {name}: {len(failed)} tests fail ("
+                      + ", ".join(f"{b} {n}" for b, n in sorted(builds.items())) + ")", flush=True)
+            else:
+                print(f"NOT CAUGHT: {name}", flush=True)
+                failures += 1
+    finally:
+        source.write_text(clean)
     sys.exit(1 if failures else 0)
 
 
