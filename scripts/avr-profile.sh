@@ -14,6 +14,13 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 top=${1:-25}
+for tool in avr-gcc avr-nm simavr; do
+    command -v "$tool" >/dev/null || { echo "avr-profile.sh: $tool not found: apt-get install gcc-avr avr-libc simavr" >&2; exit 1; }
+done
+if ! echo '#include <simavr/sim_avr.h>' | gcc -E -x c - >/dev/null 2>&1; then
+    echo "avr-profile.sh: simavr's headers not found: apt-get install libsimavr-dev" >&2
+    exit 1
+fi
 out=$root/build/avr-profile
 cmake -S "$root" -B "$out" -DQR_WITH_AVR=ON -DQR_WITH_ARDUINO=OFF -DQR_WITH_CORTEX_M=OFF \
       -DQR_WITH_DECODER=OFF -DQR_WITH_ANALYSIS=OFF >/dev/null
