@@ -31,11 +31,15 @@ case $target in
 atmega328p)
     cc=${2:-avr-gcc} size=${3:-avr-size}
     flags=(-mmcu=atmega328p)
+    libs=()
     budgets=(1460 1560 1410 310 2500)
     ;;
 cortex-m0)
     cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
-    flags=(-mcpu=cortex-m0 -mthumb --specs=nano.specs --specs=nosys.specs)
+    # newlib-nano with stub system calls, named outright: its headers' config
+    # first, then its C library and the stubs in place of the default libraries.
+    flags=(-mcpu=cortex-m0 -mthumb -isystem /usr/include/newlib/nano)
+    libs=(-nodefaultlibs -Wl,--start-group -lgcc -lc_nano -lnosys -Wl,--end-group)
     budgets=(930 970 890 200 1490)
     ;;
 *)
@@ -104,7 +108,7 @@ PROBE
 image() {
     local name=$1 dir=$2
     shift 2
-    "$cc" "${flags[@]}" "$@" -I"$dir" "$work/probe.c" "$dir/tamsel.c" -o "$work/$name.elf"
+    "$cc" "${flags[@]}" "$@" -I"$dir" "$work/probe.c" "$dir/tamsel.c" "${libs[@]}" -o "$work/$name.elf"
     "$size" "$work/$name.elf" | awk 'NR == 2 { print $1 + $2 }'
 }
 
