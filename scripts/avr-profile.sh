@@ -14,7 +14,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 top=${1:-25}
-for tool in avr-gcc avr-nm simavr; do
+for tool in avr-g++ avr-nm avr-addr2line; do
     command -v "$tool" >/dev/null || { echo "avr-profile.sh: $tool not found: apt-get install gcc-avr avr-libc simavr" >&2; exit 1; }
 done
 if ! echo '#include <simavr/sim_avr.h>' | gcc -E -x c - >/dev/null 2>&1; then
