@@ -2725,8 +2725,11 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
     /* A square ends at its right column: none at column 0. */
     squares = first == 0 ? (lane_t)(live & LANE_NOT(TOP_EACH)) : live;
     for (y = 0; y < side; y++) {
-        /* The group's modules, and in bit 8 the one before where there is one. */
-        uint16_t from = (uint16_t)((uint16_t)y * side + first - lead);
+        /* The group's modules, and in bit 8 the one before where there is one.
+         * The offset in 32 bits: in 16, gcc keeps it on the stack, adds to it
+         * there in 16 bits and reads it back in 32, a read the x86-64's store
+         * forwarding cannot serve (7 % of a version-3 symbol's time). */
+        uint32_t from = (uint32_t)y * side + first - lead;
         uint16_t index = (uint16_t)(from >> 3);
         unsigned bits = (unsigned)data[index] << 8;
         lane_t v, beside;
