@@ -400,7 +400,7 @@ static void getGeometry(Geometry *g, uint8_t version) {
                            ? 26
                            : (uint8_t)((version * 4u + count * 2u + 1u) / (2u * count - 2u) * 2u);
         g->alignPos[0] = 6;
-        for (i = 1; i < count; i++) {
+        for (i = 1; i < count && i < MAX_ALIGN_COUNT; i++) { /* the second bound for gcc's -O3 */
             g->alignPos[i] = (uint8_t)(g->side - 7u - (unsigned)(count - 1u - i) * step);
         }
     }
@@ -2534,6 +2534,7 @@ typedef struct MaskScorer {
     lane_t dark16[2]; /* each mask's dark modules (177 x 177 at most), 16 bits each as in points */
     uint8_t formats[15];          /* format bit i of every mask */
     uint8_t function[LINE_BYTES]; /* the function modules of the step's line */
+    uint8_t groupFunction[MAX_KIND_RUNS]; /* each run's, the group's byte of them */
     KindRuns runs;
     uint8_t step;   /* steps scored before the chunk */
     uint8_t filled; /* steps in the chunk */
@@ -2617,15 +2618,32 @@ static INLINED lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns
     return v;
 }
 
-/* The function modules of the lines of run *run (from 0, moves on) into
- * the scorer: the line where the next run starts. */
-static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t *run) {
-    uint8_t r = *run < MAX_KIND_RUNS ? *run : (uint8_t)(MAX_KIND_RUNS - 1u);
-    getFunctionLineOfKind(g, s->runs.kind[r], s->function);
+/* Run *run (from 0) within the scorer's runs. */
+static uint8_t ms_runIndex(uint8_t run) {
+    return run < MAX_KIND_RUNS ? run : (uint8_t)(MAX_KIND_RUNS - 1u);
+}
+
+/* Moves *run on: the line where the next run starts. */
+static uint8_t ms_nextRun(const MaskScorer *s, uint8_t *run) {
+    uint8_t r = ms_runIndex(*run);
     if (r + 1u < MAX_KIND_RUNS) {
         *run = (uint8_t)(r + 1u);
     }
     return s->runs.end[r];
+}
+
+/*
+ * The function modules of the lines of run *run into the scorer, and the
+ * group's byte of them (the group from first on) into groupFunction: the
+ * pass over the group's rows, which comes next, takes that byte rather than
+ * read the line again (1 % of a version-3 symbol's instructions, 2 % at
+ * version 40). Moves *run on as ms_nextRun does.
+ */
+static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint8_t *run) {
+    uint8_t r = ms_runIndex(*run);
+    getFunctionLineOfKind(g, s->runs.kind[r], s->function);
+    s->groupFunction[r] = s->function[first >> 3];
+    return ms_nextRun(s, run);
 }
 
 /* Runs and finder-like windows over the chunk's steps, then its last
@@ -2734,7 +2752,7 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
         unsigned bits = (unsigned)data[index] << 8;
         lane_t v, beside;
         if (y == change) {
-            change = ms_function(s, g, &run);
+            change = ms_function(s, g, first, &run);
             free = LANE_NOT((lane_t)(s->function[first >> 3] * ONE_EACH));
             freeBefore = first != 0 && (s->function[before >> 3] & bb_bitMask(before)) == 0;
         }
@@ -2780,9 +2798,9 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
 }
 
 /* The rows from first on, across the symbol: runs and finder-like windows.
- * Each 8 x 8 block of the group's rows, transposed, gives 8 steps. */
-static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer *s,
-                              uint8_t first) {
+ * Each 8 x 8 block of the group's rows, transposed, gives 8 steps. The
+ * function modules are those the pass over the group's columns kept. */
+static OWN_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t first) {
     uint8_t side = SIDE_OF(grid);
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
     lane_t free = 0;
@@ -2801,8 +2819,8 @@ static OWN_FRAME void ms_rows(const BitGrid *grid, const Geometry *g, MaskScorer
             uint8_t t = (uint8_t)(x + i);
             lane_t v;
             if (t == change) {
-                change = ms_function(s, g, &run);
-                free = LANE_NOT((lane_t)(s->function[first >> 3] * ONE_EACH));
+                free = LANE_NOT((lane_t)(s->groupFunction[ms_runIndex(run)] * ONE_EACH));
+                change = ms_nextRun(s, &run);
             }
             v = (lane_t)((lane_t)((uint8_t)(block >> (56u - 8u * i)) * ONE_EACH) ^
                          (ms_readLane(&lanes[phase]) & free));
@@ -2838,7 +2856,7 @@ static INLINED void getPenaltyScores(const BitGrid *grid, const Geometry *g, uin
     }
     for (first = 0; first < side; first = (uint8_t)(first + 8u)) {
         ms_columns(grid, g, &s, first);
-        ms_rows(grid, g, &s, first);
+        ms_rows(grid, &s, first); /* after the columns: it takes their function bytes */
     }
     for (m = 0; m < 8; m++) {
         scores[m] += scoreBalance((uint16_t)(s.dark16[m & 1u] >> (16u * (m >> 1))), side);
