@@ -23,7 +23,8 @@ import subprocess
 import sys
 
 # (name, text in tamsel.c, faulty text): one per fast path of the 8-bit cores
-# and the byte lanes, each a slip its code could plausibly have.
+# and the byte lanes, and of the eight-mask scorer's shared function bytes,
+# each a slip its code could plausibly have.
 FAULTS = [
     ("markSpan: a head from the table", "0x1F, 0x0F,", "0x1F, 0x1F,"),
     ("markSpan: one byte or two", "(uint8_t)((to ^ from) & 0xF8u) == 0",
@@ -49,6 +50,10 @@ FAULTS = [
      "lane_t before = s->window[HISTORY - 1]; /* b[-1], in a register */", "lane_t before = 0;"),
     ("countDark (byte lanes): the in-place popcount", "(((unsigned)v >> 2) & 0x33u));\n        dark",
      "(((unsigned)v >> 2) & 0x13u));\n        dark"),
+    ("ms_function: the group's byte kept for the rows", "s->groupFunction[r] = s->function[first >> 3];",
+     "s->groupFunction[r] = s->function[0];"),
+    ("ms_rows: the run whose byte it takes", "s->groupFunction[ms_runIndex(run)]",
+     "s->groupFunction[ms_runIndex((uint8_t)(run + 1u))]"),
 ]
 
 TARGETS = [
