@@ -552,6 +552,16 @@ static uint8_t popcountLane(lane_t v) {
 }
 #endif
 
+#if LANE_BITS == 8 && !MASKS_AT_ONCE
+/* Bits set in a byte, in place: where a loop counts often, a call costs
+ * an 8-bit core more than the count. */
+static INLINED uint8_t popcountByte(uint8_t v) {
+    v = (uint8_t)(v - (((unsigned)v >> 1) & 0x55u));
+    v = (uint8_t)((v & 0x33u) + (((unsigned)v >> 2) & 0x33u));
+    return (uint8_t)((v + ((unsigned)v >> 4)) & 0x0Fu);
+}
+#endif
+
 #if !MASKS_AT_ONCE
 /* Bits set in once plus twice those set in twice, in one count: per nibble
  * the two counts (4 at most) sum to 12 at most, per byte to 24, and over a
@@ -1538,18 +1548,18 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
         /* Each byte's product gives this block row its low bits and the
          * next its high ones: one product a byte. */
         uint8_t high = 0;
+        uint8_t after = 0; /* the bytes after index that lie in the grid, up to count */
+        const uint8_t *from = data; /* the byte after index; read where k < after */
+        uint8_t *to = blocks + i;
         if (y < side && column < side && index < BYTES_OF(grid)) {
+            uint16_t rest = (uint16_t)(BYTES_OF(grid) - 1u - index);
             high = (uint8_t)((uint16_t)data[index] * factor);
-        } else {
-            index = BYTES_OF(grid); /* past the grid: every byte reads light */
+            after = (uint8_t)(rest < count ? rest : count);
+            from = data + index + 1u;
         }
-        for (k = 0; k < count; k++) {
-            uint16_t product = 0;
-            index++;
-            if (index < BYTES_OF(grid)) {
-                product = (uint16_t)((uint16_t)data[index] * factor);
-            }
-            blocks[(uint8_t)(8u * k + i)] = (uint8_t)(high | product >> 8);
+        for (k = 0; k < count; k++, to += 8) {
+            uint16_t product = k < after ? (uint16_t)((uint16_t)from[k] * factor) : 0u;
+            *to = (uint8_t)(high | product >> 8);
             high = (uint8_t)product;
         }
     }
@@ -1867,12 +1877,12 @@ static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
 };
 /* clang-format on */
 
+#if WIDE_FAST
 /* Masks 8 and above invert nothing. */
-static OUT_OF_LINE uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
+static uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < 8 ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
-#if WIDE_FAST
 /* Inverts the first `count` modules (1 to 64) from bit offset on whose
  * bits are set in flips, the first in its top bit. */
 static void xorWord(BitGrid *grid, uint16_t offset, uint64_t flips, uint8_t count) {
@@ -1957,10 +1967,15 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
     uint8_t step = bb_shiftFactor((uint8_t)(8u - (side & 7u))); /* side is odd */
     uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips; zeroed
                                          * so that the value analysis sees it set */
+    /* Each mask's rows straight from the table, a mask past 7 as none: two
+     * calls a row would cost more than the row's flips. */
+    const uint8_t *fromRows = MASK_ROWS[from & 7u], *toRows = MASK_ROWS[to & 7u];
+    uint8_t fromOn = from < 8 ? 0xFFu : 0u, toOn = to < 8 ? 0xFFu : 0u;
     uint8_t y, phase = 0, j, kind = 0xFF, factor = 0x80u;
     uint16_t first = 0; /* the byte row y starts in */
     for (y = 0; y < side && first <= BYTES_OF(grid) - lineBytes; y++) {
-        uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
+        uint8_t bits = (uint8_t)((QR_READ_BYTE(&fromRows[phase]) & fromOn) ^
+                                 (QR_READ_BYTE(&toRows[phase]) & toOn));
         uint16_t next = (uint16_t)((uint16_t)factor * step);
         if (++phase == 12) {
             phase = 0;
@@ -2218,20 +2233,94 @@ static uint32_t ls_score(LineScorer *s) {
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
+#if LANE_BITS == 8
+/* One group of eight columns, group and the seven after it, into the
+ * scorer: returns its 2 x 2 squares. Each row's byte and the module left
+ * of it come from two bytes at one shift, by one factor (1 << shift); the
+ * next row's is this one times 1 << side % 8, one byte on where it
+ * carries: a product rather than a shift by a variable, which an 8-bit
+ * core steps through a bit at a time. A frame of its own keeps the row
+ * loop's state in registers. */
+static NARROW_OWN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s,
+                                                  uint8_t group) {
+    const uint8_t *data = grid->data; /* in a local: the window's stores could change it */
+    uint8_t side = SIDE_OF(grid);
+    uint8_t rowBytes = (uint8_t)(side >> 3);
+    uint8_t step = bb_shiftFactor((uint8_t)(side & 7u));
+    lane_t live = liveLines(group, side);
+    /* A square ends at its right column: none at column 0. */
+    lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
+    lane_t above = 0, sameAbove = 0;
+    uint16_t squares = 0;
+    uint8_t filled = 0; /* steps in the scorer's chunk */
+    /* From the module left of the group on, but at column 0 */
+    uint8_t from = (uint8_t)(group == 0 ? 0u : group - 1u);
+    uint16_t index = (uint16_t)(from >> 3);
+    uint8_t factor = bb_shiftFactor((uint8_t)(from & 7u));
+    uint8_t y;
+    ls_start(s, live);
+    /* A row's two bytes always lie in the grid, whose side is odd: the test
+     * on them is a bound for the value analysis, never reached. */
+    for (y = 0; y < side && index + 1u < BYTES_OF(grid); y++) {
+        const uint8_t *at = data + index;
+        uint16_t low = (uint16_t)((uint16_t)at[1] * factor);
+        uint16_t next = (uint16_t)((uint16_t)factor * step);
+        lane_t b = (lane_t)((uint8_t)((uint16_t)at[0] * factor) | low >> 8);
+        lane_t carry = 0; /* the module left of the group; light at column 0 */
+        lane_t same;
+        index = (uint16_t)(index + rowBytes);
+        if (next >> 8 != 0) {
+            factor = (uint8_t)(next >> 8);
+            index++;
+        } else {
+            factor = (uint8_t)next;
+        }
+        if (group != 0) {
+            carry = (lane_t)(b >> 7);
+            b = (lane_t)((unsigned)b << 1 | ((low >> 7) & 1u));
+        }
+        same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << 7)));
+        if (y > 0) {
+            lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
+            if (square != 0) {
+                squares = (uint16_t)(squares + popcountByte(square));
+            }
+        }
+        above = b;
+        sameAbove = same;
+        if (filled == CHUNK_STEPS) { /* the chunk scored, kept in a local till then */
+            s->filled = filled;
+            ls_flush(s);
+            filled = 0;
+        }
+        s->window[HISTORY + filled] = b;
+        filled++;
+    }
+    s->filled = filled;
+    return squares;
+}
+
 /* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
  * lane of a row and the lane above it show: added to result, group by
  * group, until it reaches bound. */
-static NARROW_OWN_FRAME uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s,
-                                                        uint32_t result, uint32_t bound) {
+static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
+                                       uint32_t bound) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t group;
+    for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
+        uint16_t squares = scoreColumnGroup(grid, s, group);
+        result += PENALTY_N2 * (uint32_t)squares + ls_score(s);
+    }
+    return result;
+}
+#else
+/* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
+ * lane of a row and the lane above it show: added to result, group by
+ * group, until it reaches bound. */
+static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
+                                       uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, y;
-#if LANE_BITS == 8
-    /* Byte lanes: each row's two bytes at one shift, the next row's that
-     * plus side % 8 (one byte on where it carries), its factor from a table
-     * rather than a shift by a variable for an 8-bit core to step through. */
-    uint8_t rowBytes = (uint8_t)(side >> 3);
-    uint8_t rowBits = (uint8_t)(side & 7u);
-#endif
     for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
         lane_t live = liveLines(group, side);
         /* A square ends at its right column: none at column 0. */
@@ -2241,39 +2330,14 @@ static NARROW_OWN_FRAME uint32_t scoreColumnsAndSquares(const BitGrid *grid, Lin
         uint8_t filled = 0; /* steps in the scorer's chunk */
         /* From the module left of the group on, but at column 0 */
         uint16_t from = (uint16_t)(group == 0 ? 0u : group - 1u);
-#if LANE_BITS == 8
-        uint16_t index = (uint16_t)(from >> 3);
-        uint8_t shift = (uint8_t)(from & 7u);
-#endif
         ls_start(s, live);
-#if LANE_BITS == 8
-        /* A row's two bytes always lie in the grid, whose side is odd: the
-         * test on them is a bound for the value analysis, never reached. */
-        for (y = 0; y < side && index + 1u < BYTES_OF(grid); y++) {
-#else
         for (y = 0; y < side; y++) {
-#endif
             uint8_t after;
             lane_t carry = 0; /* the module left of the group; light at column 0 */
             lane_t same, b;
-#if LANE_BITS == 8
-            {
-                uint8_t factor = bb_shiftFactor(shift);
-                uint16_t low = (uint16_t)((uint16_t)grid->data[index + 1u] * factor);
-                b = (lane_t)((uint8_t)((uint16_t)grid->data[index] * factor) | low >> 8);
-                after = (uint8_t)((low >> 7) & 1u);
-                shift = (uint8_t)(shift + rowBits);
-                index = (uint16_t)(index + rowBytes);
-                if (shift >= 8u) {
-                    shift = (uint8_t)(shift - 8u);
-                    index++;
-                }
-            }
-#else
             b = grid_getLane(grid, (uint16_t)(from >> 3), bb_shiftFactor((uint8_t)(from & 7u)),
                              &after);
             from = (uint16_t)(from + side);
-#endif
             if (group != 0) {
                 carry = (lane_t)(b >> (LANE_BITS - 1));
                 b = (lane_t)(b << 1 | after);
@@ -2300,6 +2364,8 @@ static NARROW_OWN_FRAME uint32_t scoreColumnsAndSquares(const BitGrid *grid, Lin
     }
     return result;
 }
+
+#endif
 
 /* Runs and finder-like windows in rows, added to result as the columns'
  * are: each block of LANE_BITS rows and LANE_BITS columns is read into the
@@ -2358,10 +2424,7 @@ static uint16_t countDark(const BitGrid *grid) {
         /* A byte straight from the grid (a lane read here costs the
          * ATmega328P 64,000 cycles a symbol), counted in place: through
          * popcountLane it costs 8,000 cycles more and 4 bytes of flash. */
-        uint8_t v = grid->data[k];
-        v = (uint8_t)(v - (((unsigned)v >> 1) & 0x55u));
-        v = (uint8_t)((v & 0x33u) + (((unsigned)v >> 2) & 0x33u));
-        dark = (uint16_t)(dark + (uint8_t)((v + ((unsigned)v >> 4)) & 0x0Fu));
+        dark = (uint16_t)(dark + popcountByte(grid->data[k]));
 #else
         uint8_t after;
         dark = (uint16_t)(dark + popcountLane(grid_getLane(grid, k, 1, &after)));
