@@ -1350,7 +1350,8 @@ static void drawAlignmentPattern(BitGrid *grid, uint8_t x, uint8_t y) {
 }
 
 /* Both copies of the BCH(15,5) format word, plus the dark module. Writes all
- * 31 modules every time, so a later call fully replaces an earlier one. */
+ * 31 modules every time (and the timing module between them), so a later
+ * call fully replaces an earlier one. */
 static uint16_t getFormatBits(uint8_t formatCode, uint8_t mask) {
     uint16_t data = (uint16_t)((formatCode << 3) | mask);
     uint16_t rem = data;
@@ -1366,24 +1367,20 @@ static OWN_FRAME void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t 
     uint16_t bits = getFormatBits(formatCode, mask);
     uint8_t i;
 
-    /* Bit i around the top-left finder (down column 8 past the timing row,
-     * then left along row 8 past the timing column: p is the row, then the
-     * column), and again below the top-right finder (bits 0 to 7) and beside
-     * the bottom-left one (q). */
+    /* Row 8 in two bytes: bits 14 to 9, the timing module (dark) and bit 8
+     * left of the top-left finder's column 8, and bits 7 to 0 below the
+     * top-right finder. Each trial draws the format again, so the whole
+     * runs at once cost less than a call a module. */
+    putBits(grid, grid_offset(grid, 0, 8),
+            (uint8_t)((bits >> 7 & 0xFCu) | 0x02u | (bits >> 8 & 1u)), 8);
+    putBits(grid, grid_offset(grid, (uint8_t)(size - 8u), 8), (uint8_t)bits, 8);
+    /* Column 8: bits 0 to 7 down past the timing row, and bits 8 to 14
+     * beside the bottom-left finder, below the dark module. */
     for (i = 0; i < 15; i++, bits = (uint16_t)(bits >> 1)) {
-        bool bit = (bits & 1u) != 0;
-        uint8_t p = (uint8_t)(i < 6 ? i : i < 8 ? i + 1u : i == 8 ? 7u : 14u - i);
-        uint8_t q = (uint8_t)(i < 8 ? size - 1u - i : size - 15u + i);
-        if (i < 8) {
-            grid_setModule(grid, 8, p, bit);
-            grid_setModule(grid, q, 8, bit);
-        } else {
-            grid_setModule(grid, p, 8, bit);
-            grid_setModule(grid, 8, q, bit);
-        }
+        uint8_t y = (uint8_t)(i < 6 ? i : i < 8 ? i + 1u : size - 15u + i);
+        setBit(grid->data, grid_offset(grid, 8, y), (bits & 1u) != 0);
     }
-
-    grid_setModule(grid, 8, (uint8_t)(size - 8u), true);
+    setBit(grid->data, grid_offset(grid, 8, (uint8_t)(size - 8u)), true);
 }
 
 /* Version information, versions 7 and up: the BCH(18,6) code of the version
