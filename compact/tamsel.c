@@ -939,8 +939,12 @@ static OWN_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_
  * The generator polynomial of each degree that a version of the range uses:
  * its degree, then its coefficients, highest power first, the leading 1 left
  * out: the product of (x - 2^i) for i from 0 to degree - 1, worked out once
- * here rather than on every call.
+ * here rather than on every call. Where products come from tables of powers
+ * and logarithms the coefficients are kept as their logarithms (none is 0),
+ * one table read a product fewer.
  */
+#if WIDE_FAST || QRCODE_SMALL
+#define GENERATOR_TABLE RS_GENERATORS
 /* clang-format off */
 static const uint8_t QR_TABLE RS_GENERATORS[] = {
 #if IN_RANGE(1)
@@ -1005,6 +1009,74 @@ static const uint8_t QR_TABLE RS_GENERATORS[] = {
 #endif
 };
 /* clang-format on */
+#else
+#define GENERATOR_TABLE RS_GENERATOR_LOGS
+/* clang-format off */
+static const uint8_t QR_TABLE RS_GENERATOR_LOGS[] = {
+#if IN_RANGE(1)
+    7, /* degree */
+     87, 229, 146, 149, 238, 102,  21,
+#endif
+#if ANY_IN_RANGE(1, 2)
+    10, /* degree */
+    251,  67,  46,  61, 118,  70,  64,  94,  32,  45,
+#endif
+#if IN_RANGE(1)
+    13, /* degree */
+     74, 152, 176, 100,  86, 100, 106, 104, 130, 218, 206, 140,  78,
+#endif
+#if IN_RANGE(3)
+    15, /* degree */
+      8, 183,  61,  91, 202,  37,  51,  58,  58, 237, 140, 124,   5,  99, 105,
+#endif
+#if IN_RANGE(2) || IN_RANGE(4) || IN_RANGE(6)
+    16, /* degree */
+    120, 104, 107, 109, 102, 161,  76,   3,  91, 191, 147, 169, 182, 194, 225, 120,
+#endif
+#if IN_RANGE(1)
+    17, /* degree */
+     43, 139, 206,  78,  43, 239, 123, 206, 214, 147,  24,  99, 150,  39, 243, 163,
+    136,
+#endif
+#if ANY_IN_RANGE(3, 7) || IN_RANGE(10)
+    18, /* degree */
+    215, 234, 158,  94, 184,  97, 118, 170,  79, 187, 152, 148, 252, 179,   5,  98,
+     96, 153,
+#endif
+#if IN_RANGE(4) || IN_RANGE(7) || IN_RANGE(9) || IN_RANGE(11) || IN_RANGE(14)
+    20, /* degree */
+     17,  60,  79,  50,  61, 163,  26, 187, 202, 180, 221, 225,  83, 239, 156, 164,
+    212, 212, 188, 190,
+#endif
+#if ANY_IN_RANGE(2, 3) || IN_RANGE(5) || ANY_IN_RANGE(8, 9) || ANY_IN_RANGE(12, 13) || IN_RANGE(15)
+    22, /* degree */
+    210, 171, 247, 242,  93, 230,  14, 109, 221,  53, 200,  74,   8, 172,  98,  80,
+    219, 134, 160, 105, 165, 231,
+#endif
+#if ANY_IN_RANGE(5, 6) || ANY_IN_RANGE(8, 16) || IN_RANGE(22)
+    24, /* degree */
+    229, 121, 135,  48, 211, 117, 251, 126, 159, 180, 169, 152, 192, 226, 228, 218,
+    111,   0, 117, 232,  87,  96, 227,  21,
+#endif
+#if ANY_IN_RANGE(3, 5) || ANY_IN_RANGE(7, 8) || IN_RANGE(10) || ANY_IN_RANGE(12, 13) || ANY_IN_RANGE(18, 21) || IN_RANGE(25)
+    26, /* degree */
+    173, 125, 158,   2, 103, 182, 118,  17, 145, 201, 111,  28, 165,  53, 161,  21,
+    245, 142,  13, 102,  48, 227, 153, 145, 218,  70,
+#endif
+#if IN_RANGE(2) || IN_RANGE(6) || ANY_IN_RANGE(10, 12) || ANY_IN_RANGE(16, 40)
+    28, /* degree */
+    168, 223, 200, 104, 224, 234, 108, 180, 110, 190, 195, 147, 205,  27, 232, 201,
+     21,  43, 245,  87,  42, 195, 212, 119, 242,  37,   9, 123,
+#endif
+#if IN_RANGE(9) || IN_RANGE(11) || ANY_IN_RANGE(14, 16) || IN_RANGE(18) || ANY_IN_RANGE(20, 40)
+    30, /* degree */
+     41, 173, 145, 152, 216,  31, 179, 182,  50,  48, 110,  86, 239,  96, 222, 125,
+     42, 173, 226, 193, 224, 130, 156,  37, 251, 216, 238,  40, 192, 180,
+#endif
+
+};
+/* clang-format on */
+#endif
 
 #if !WIDE_FAST && !QRCODE_SMALL
 /*
@@ -1086,20 +1158,20 @@ static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
 }
 #endif
 
-/* The generator of the given degree, as RS_GENERATORS holds it. */
+/* The generator of the given degree, as GENERATOR_TABLE holds it. */
 static const uint8_t *rs_getGenerator(uint8_t degree) {
     uint16_t at = 0; /* a row's degree; its coefficients follow */
     /* The walk ends where a row of this degree would no longer fit. Every
      * degree of the range has its row, so it never gets there; if it did,
      * `degree` coefficients from the first row would still lie in the table. */
-    while (at < sizeof RS_GENERATORS - degree) {
-        uint8_t rowDegree = QR_READ_BYTE(&RS_GENERATORS[at]);
+    while (at < sizeof GENERATOR_TABLE - degree) {
+        uint8_t rowDegree = QR_READ_BYTE(&GENERATOR_TABLE[at]);
         if (rowDegree == degree) {
-            return &RS_GENERATORS[at + 1u];
+            return &GENERATOR_TABLE[at + 1u];
         }
         at = (uint16_t)(at + 1u + rowDegree);
     }
-    return &RS_GENERATORS[1];
+    return &GENERATOR_TABLE[1];
 }
 
 #if WIDE_FAST
@@ -1154,9 +1226,9 @@ static uint8_t rs_byte(const uint64_t *remainder, uint8_t j) {
     return (uint8_t)(remainder[j >> 3] >> (56u - 8u * (j & 7u)));
 }
 #elif !QRCODE_SMALL
-/* 2^logarithm times the coefficient at `coefficient`, which is never 0. */
+/* 2^logarithm times the coefficient whose logarithm is at `coefficient`. */
 static INLINED uint8_t rs_product(uint8_t logarithm, const uint8_t *coefficient) {
-    uint8_t power = (uint8_t)(QR_READ_BYTE(&RS_LOG[QR_READ_BYTE(coefficient)]) + logarithm);
+    uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + logarithm);
     if (power < logarithm) { /* carried past 255: mod 255, one more */
         power++;
     }
@@ -2182,15 +2254,14 @@ static void ls_flush(LineScorer *s) {
     uint16_t runPoints = s->runPoints, finders = s->finders;
     uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
     uint8_t k, t = s->step;
-    lane_t before = s->window[HISTORY - 1]; /* b[-1], in a register */
+    /* b[-1], in a register; at a line's first step its complement, which
+     * no module there equals: the step before is another line's. */
+    lane_t before = t == 0 ? LANE_NOT(s->window[HISTORY]) : s->window[HISTORY - 1];
     for (k = 0; k < filled; k++, t++) {
         const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
         lane_t same, run, now = b[0];
         same = LANE_NOT(now ^ before);
         before = now;
-        if (t == 0) {
-            continue;
-        }
         /* Five equal modules need four equalities; before step 4 the
          * history still holds the zeros it started with. */
         run = (lane_t)(same & same1 & same2 & same3 & live);

@@ -44,7 +44,8 @@ struct Division {
 // A field product through the encoder's tables of powers and logarithms.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
     if (x == 0 || y == 0) return 0;
-    return rs_product(RS_LOG[x], &y);
+    const uint8_t logY = RS_LOG[y];
+    return rs_product(RS_LOG[x], &logY);
 }
 
 struct Division {
@@ -183,9 +184,21 @@ std::vector<uint8_t> referenceRemainder(const std::vector<uint8_t> &gen, const u
     return {work.begin() + long(len), work.end()};
 }
 
+// Coefficient j of a generator row as the build keeps it: where products
+// come from powers and logarithms the row holds logarithms.
+uint8_t coefficientOf(const uint8_t *row, int j) {
+#if !WIDE_FAST && !QRCODE_SMALL
+    return RS_EXP[row[j]];
+#else
+    return row[j];
+#endif
+}
+
 std::vector<uint8_t> generatorOf(uint8_t degree) {
     const uint8_t *g = rs_getGenerator(degree);
-    return {g, g + degree};
+    std::vector<uint8_t> out;
+    for (int j = 0; j < degree; j++) out.push_back(coefficientOf(g, j));
+    return out;
 }
 
 // The codeword stream of one version and level, in a buffer of the grid's
@@ -423,25 +436,32 @@ TEST(CompactErrorCorrection, FieldMultiplication) {
 }
 
 // Every generator the build keeps has the roots 2^0 .. 2^(degree - 1) and no
-// coefficient 0 (the table products take the logarithm of each), and a
+// coefficient 0 (the table products keep the logarithm of each), and a
 // degree-7 generator (versions 1 to 40 keep one) reads as the standard's.
 TEST(CompactErrorCorrection, Generators) {
     int rows = 0;
-    for (const uint8_t *row = RS_GENERATORS; row < RS_GENERATORS + sizeof RS_GENERATORS;
+    for (const uint8_t *row = GENERATOR_TABLE; row < GENERATOR_TABLE + sizeof GENERATOR_TABLE;
          row += 1 + *row, rows++) {
         const uint8_t degree = *row;
         ASSERT_EQ(rs_getGenerator(degree), row + 1);
-        for (int j = 0; j < degree; j++) EXPECT_NE(row[1 + j], 0) << "degree " << int(degree);
+        for (int j = 0; j < degree; j++) {
+            EXPECT_NE(coefficientOf(row + 1, j), 0) << "degree " << int(degree);
+#if !WIDE_FAST && !QRCODE_SMALL
+            EXPECT_LT(row[1 + j], 255) << "degree " << int(degree);  // a logarithm
+#endif
+        }
         uint8_t root = 1;
         for (int k = 0; k < degree; k++) {
             uint8_t acc = 1;  // Horner with the implicit leading 1
-            for (int j = 0; j < degree; j++) acc = uint8_t(referenceMultiply(acc, root) ^ row[1 + j]);
+            for (int j = 0; j < degree; j++)
+                acc = uint8_t(referenceMultiply(acc, root) ^ coefficientOf(row + 1, j));
             EXPECT_EQ(acc, 0) << "degree " << int(degree) << ", root " << k;
             root = referenceMultiply(root, 2);
         }
     }
 #if QRCODE_MIN_VERSION == 1
-    EXPECT_EQ(hex(rs_getGenerator(7), 7), "7F 7A 9A A4 0B 44 75");
+    const std::vector<uint8_t> g7 = generatorOf(7);
+    EXPECT_EQ(hex(g7.data(), 7), "7F 7A 9A A4 0B 44 75");
 #endif
     // One row for each degree a version and level of the range uses, and no other.
     std::vector<int> degrees;
