@@ -2329,7 +2329,7 @@ static NARROW_OWN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScore
     ls_start(s, live);
     /* A row's two bytes always lie in the grid, whose side is odd: the test
      * on them is a bound for the value analysis, never reached. */
-    for (y = 0; y < side && index + 1u < BYTES_OF(grid); y++) {
+    for (y = 0; y < side && index < BYTES_OF(grid) - 1u; y++) {
         const uint8_t *at = data + index;
         uint16_t low = (uint16_t)((uint16_t)at[1] * factor);
         uint16_t next = (uint16_t)((uint16_t)factor * step);
