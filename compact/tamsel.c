@@ -2049,7 +2049,9 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
         if (++phase == 12) {
             phase = 0;
         }
-        if (bits != 0) {
+        /* The timing row is all function modules: skipped, it keeps the
+         * function line of the rows either side of it. */
+        if (bits != 0 && y != 6) {
             uint8_t *out = grid->data + first;
             uint8_t flip0 = (uint8_t)((unsigned)bits << 2 | (uint8_t)((bits & 0x30u) >> 4));
             uint8_t flip1 = (uint8_t)((unsigned)bits << 4 | (unsigned)bits >> 2);
