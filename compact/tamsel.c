@@ -2062,18 +2062,28 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
                 kind = rowKind;
                 getFunctionLineOfKind(g, kind, function);
             }
-            for (j = 0; j < lineBytes; j++) {
-                uint8_t flip = flip0;
-                uint16_t m =
-                    (uint16_t)((uint16_t)((uint16_t)(uint8_t)(flip & ~(unsigned)function[j]) *
-                                          factor)
-                               << 1);
-                out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
-                carry = (uint8_t)m;
-                flip0 = flip1; /* the next byte of the period */
-                flip1 = flip2;
-                flip2 = flip;
+            /* A period of three bytes a step: the flips stay in place. */
+#define FLIP_BYTE(k, flip)                                                                   \
+    do {                                                                                     \
+        uint16_t m = (uint16_t)((uint16_t)((uint16_t)(uint8_t)((flip) &                      \
+                                                               ~(unsigned)function[j + (k)]) * \
+                                           factor)                                           \
+                                << 1);                                                       \
+        out[j + (k)] = (uint8_t)(out[j + (k)] ^ (carry | m >> 8));                           \
+        carry = (uint8_t)m;                                                                  \
+    } while (0)
+            for (j = 0; j + 2u < lineBytes; j = (uint8_t)(j + 3u)) {
+                FLIP_BYTE(0, flip0);
+                FLIP_BYTE(1, flip1);
+                FLIP_BYTE(2, flip2);
             }
+            if (j < lineBytes) {
+                FLIP_BYTE(0, flip0);
+                if (j + 1u < lineBytes) {
+                    FLIP_BYTE(1, flip1);
+                }
+            }
+#undef FLIP_BYTE
             if (carry != 0 && first + lineBytes < BYTES_OF(grid)) {
                 grid->data[first + lineBytes] = (uint8_t)(grid->data[first + lineBytes] ^ carry);
             }
