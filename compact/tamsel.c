@@ -534,10 +534,6 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
     }
 }
 
-static void getFunctionLine(const Geometry *g, uint8_t n, uint8_t *line) {
-    getFunctionLineOfKind(g, getLineKind(g, n), line);
-}
-
 /* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
 
 #if !WIDE_FAST || !MASKS_AT_ONCE
@@ -1812,7 +1808,11 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
     uint8_t *last = grid->data + BYTES_OF(grid) - 1u;
-    uint8_t function[2][LINE_BYTES];
+    /* Each column's function modules, built again only where its kind
+     * differs from the column's two places to the right (pairs mostly repeat
+     * their neighbours'); zeroed so that the value analysis sees them set. */
+    uint8_t function[2][LINE_BYTES] = {{0}};
+    uint8_t kinds[2] = {0xFF, 0xFF}; /* no line's kind */
     uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top;
                                           * zeroed so that the value analysis sees them set */
     uint16_t end = bitCount;
@@ -1824,8 +1824,13 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
 #if WIDE_FAST
         uint64_t wordR = 0, wordL = 0; /* up to 8 chunks of each column, the first highest */
 #endif
-        getFunctionLine(g, right, function[0]);
-        getFunctionLine(g, (uint8_t)(right - 1u), function[1]);
+        for (k = 0; k < 2; k++) {
+            uint8_t kind = getLineKind(g, (uint8_t)(right - k));
+            if (kind != kinds[k]) {
+                kinds[k] = kind;
+                getFunctionLineOfKind(g, kind, function[k]);
+            }
+        }
         /* Each chunk's bits (16 at most), the pair's last chunk first. */
         for (k = 0; k < lineBytes; k++) {
             uint8_t chunk = upward ? k : (uint8_t)(lineBytes - 1u - k);

@@ -534,7 +534,7 @@ TEST(CompactLayout, FunctionLinesMatchTheDrawnPatterns) {
         for (int n = 0; n < side; n++) {
             uint8_t line[LINE_BYTES + 1];
             line[LINE_BYTES] = 0x77;
-            getFunctionLine(&g, uint8_t(n), line);
+            getFunctionLineOfKind(&g, getLineKind(&g, uint8_t(n)), line);
             ASSERT_EQ(line[LINE_BYTES], 0x77);
             for (int i = 0; i < side; i++) {
                 const bool marked = (line[i / 8] >> (7 - i % 8)) & 1;
