@@ -507,11 +507,15 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
         return;
     }
     (void)memset(line, 0, bytes);
-    line[bytes - 1u] = (uint8_t)(0xFFu >> (side & 7u)); /* past the side; side is odd */
-    markSpan(line, 6, 6);                               /* the timing column */
+    /* Columns 0 to 8 as bytes, the side being 21 at least: finder, separator
+     * and format at the left, or the timing column alone. */
     if ((kind & (LINE_TOP | LINE_BOTTOM)) != 0) {
-        markSpan(line, 0, 8); /* finder, separator and format at the left */
+        line[0] = 0xFFu;
+        line[1] = 0x80u;
+    } else {
+        line[0] = 0x02u;
     }
+    line[bytes - 1u] = (uint8_t)(0xFFu >> (side & 7u)); /* past the side; side is odd */
     if ((kind & LINE_TOP) != 0) {
         markSpan(line, (uint8_t)(side - 8u), (uint8_t)(side - 1u)); /* and at the right */
     }
