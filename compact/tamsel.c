@@ -497,6 +497,31 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
  * bottom. This takes the place of a function-module map, which would cost a
  * second grid.
  */
+#if !WIDE_FAST
+/* The lesser of end and cut, if cut lies after n. */
+static uint8_t kindCut(uint8_t n, uint8_t end, uint8_t cut) {
+    return cut > n && cut < end ? cut : end;
+}
+
+/* The first line after n that may be of another kind than n, or the side:
+ * where a band of getLineKind starts or ends. */
+static uint8_t getKindEnd(const Geometry *g, uint8_t n) {
+    uint8_t side = SIDE_OF(g);
+    uint8_t end = kindCut(n, kindCut(n, kindCut(n, kindCut(n, side, 6u), 7u), 9u),
+                          (uint8_t)(side - 8u));
+    uint8_t j;
+    (void)g; /* unread in a one-version build */
+    if (QRCODE_MAX_VERSION >= 7 && VERSION_OF(g) >= 7) {
+        end = kindCut(n, end, (uint8_t)(side - 11u));
+    }
+    for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
+        end = kindCut(n, kindCut(n, end, (uint8_t)(ALIGN_POS_OF(g, j) - 2u)),
+                      (uint8_t)(ALIGN_POS_OF(g, j) + 3u));
+    }
+    return end;
+}
+#endif
+
 static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line) {
     uint8_t side = SIDE_OF(g);
     uint8_t bytes = (uint8_t)((side + 7u) >> 3);
@@ -2050,6 +2075,7 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
     const uint8_t *fromRows = MASK_ROWS[from & 7u], *toRows = MASK_ROWS[to & 7u];
     uint8_t fromOn = from < 8 ? 0xFFu : 0u, toOn = to < 8 ? 0xFFu : 0u;
     uint8_t y, phase = 0, j, kind = 0xFF, factor = 0x80u;
+    uint8_t kindEnd = 0; /* the rows before it are of the function line's kind */
     uint16_t first = 0; /* the byte row y starts in */
     for (y = 0; y < side && first <= BYTES_OF(grid) - lineBytes; y++) {
         uint8_t bits = (uint8_t)((QR_READ_BYTE(&fromRows[phase]) & fromOn) ^
@@ -2066,10 +2092,13 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
             uint8_t flip1 = (uint8_t)((unsigned)bits << 4 | (unsigned)bits >> 2);
             uint8_t flip2 = (uint8_t)((unsigned)bits << 6 | bits);
             uint8_t carry = 0;
-            uint8_t rowKind = getLineKind(g, y);
-            if (rowKind != kind) {
-                kind = rowKind;
-                getFunctionLineOfKind(g, kind, function);
+            if (y >= kindEnd) { /* a row of a band not yet seen */
+                uint8_t rowKind = getLineKind(g, y);
+                kindEnd = getKindEnd(g, y);
+                if (rowKind != kind) {
+                    kind = rowKind;
+                    getFunctionLineOfKind(g, kind, function);
+                }
             }
             /* A period of three bytes a step: the flips stay in place. */
 #define FLIP_BYTE(k, flip)                                                                   \
@@ -2547,14 +2576,10 @@ static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
  * balance comes first, the cheapest; then the columns and the rows, whose
  * groups stop once the score reaches bound.
  */
-static uint32_t getPenaltyScore(const BitGrid *grid, uint32_t bound) {
-    LineScorer scorer;
+static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_t bound) {
     uint32_t score = scoreBalance(countDark(grid), SIDE_OF(grid));
-    /* Only steps already added are read, but the value analysis needs the
-     * window zeroed to see it. */
-    (void)memset(scorer.window, 0, sizeof scorer.window);
-    score = scoreColumnsAndSquares(grid, &scorer, score, bound);
-    return scoreRows(grid, &scorer, score, bound);
+    score = scoreColumnsAndSquares(grid, scorer, score, bound);
+    return scoreRows(grid, scorer, score, bound);
 }
 
 #else /* MASKS_AT_ONCE */
@@ -3148,6 +3173,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     uint16_t capacityBits;
 #if !MASKS_AT_ONCE
     uint32_t minPenalty;
+    LineScorer scorer;
 #endif
     bool marked;
 
@@ -3227,13 +3253,16 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     /* 3. Each trial is scored with its own format information drawn; a mask
      * is taken off as the next goes on, and ties keep the lower mask number,
      * so a trial's scoring stops once it reaches the best score so far. */
+    /* Only steps already added are read, but the value analysis needs the
+     * window zeroed to see it: once for all the trials. */
+    (void)memset(scorer.window, 0, sizeof scorer.window);
     mask = 0;
     minPenalty = LARGEST_PENALTY;
     for (i = 0; i < 8; i++) {
         uint32_t penalty;
         drawFormatBits(&grid, formatCode, i);
         changeMask(&grid, &geometry, i == 0 ? 8 : (uint8_t)(i - 1u), i);
-        penalty = getPenaltyScore(&grid, minPenalty);
+        penalty = getPenaltyScore(&grid, &scorer, minPenalty);
         if (penalty < minPenalty) {
             mask = i;
             minPenalty = penalty;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -521,6 +522,25 @@ TEST(CompactErrorCorrection, BlocksAndInterleaving) {
 
 // ---- Layout -----------------------------------------------------------------------
 
+#if !WIDE_FAST
+// The mask change reads a row's kind only where a band may end: every line
+// before that end is of the kind of the line where the band was read.
+TEST(CompactLayout, KindBandsEndWhereTheKindMayChange) {
+    for (int version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
+        const int side = version * 4 + 17;
+        const Geometry g = geometryOf(version);
+        for (int n = 0; n < side; n++) {
+            const int end = getKindEnd(&g, uint8_t(n));
+            ASSERT_GT(end, n) << "version " << version;
+            ASSERT_LE(end, side) << "version " << version;
+            for (int m = n + 1; m < end; m++)
+                ASSERT_EQ(getLineKind(&g, uint8_t(m)), getLineKind(&g, uint8_t(n)))
+                    << "version " << version << ", lines " << n << " and " << m;
+        }
+    }
+}
+#endif
+
 // The geometry's function lines mark exactly the modules drawAllFunctionPatterns
 // draws, row by row and (the patterns being symmetric) column by column, and
 // leave the raw data modules of every version.
@@ -777,7 +797,16 @@ void expectEveryMaskPlain(Grid unmasked, uint8_t formatCode, const std::string &
     EXPECT_TRUE(unmasked.guardIntact());
 }
 #else
-int32_t penalty(const Grid &g) { return int32_t(getPenaltyScore(&g.bg, LARGEST_PENALTY)); }
+// The penalty through a scorer holding what an earlier trial left, here
+// noise: the pipeline zeroes its window once for all trials, so no step may
+// be read before it is added.
+uint32_t scoreWith(const BitGrid *bg, uint32_t bound) {
+    LineScorer scorer;
+    std::memset(&scorer, 0xA5, sizeof scorer);
+    return getPenaltyScore(bg, &scorer, bound);
+}
+
+int32_t penalty(const Grid &g) { return int32_t(scoreWith(&g.bg, LARGEST_PENALTY)); }
 #endif
 
 // A hand-built grid's penalty: the plain rules give the expected score, and
@@ -928,11 +957,11 @@ TEST(CompactPenalty, StopsOnceTheScoreReachesTheBound) {
             Grid g(side);
             for (int y = 0; y < side; y++)
                 for (int x = 0; x < side; x++) g.set(x, y, rng() % (trial + 2) == 0);
-            const uint32_t exact = getPenaltyScore(&g.bg, LARGEST_PENALTY);
+            const uint32_t exact = scoreWith(&g.bg, LARGEST_PENALTY);
             ASSERT_EQ(int32_t(exact), plainPenalty(g));
             for (uint32_t bound : {0u, 1u, 10u, exact / 3, exact / 2, exact - 1, exact, exact + 1,
                                    exact * 2}) {
-                const uint32_t bounded = getPenaltyScore(&g.bg, bound);
+                const uint32_t bounded = scoreWith(&g.bg, bound);
                 if (exact < bound)
                     EXPECT_EQ(bounded, exact) << "side " << int(side) << ", bound " << bound;
                 else
