@@ -497,7 +497,7 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
  * bottom. This takes the place of a function-module map, which would cost a
  * second grid.
  */
-#if !WIDE_FAST
+#if !WIDE_FAST && !QRCODE_SMALL
 /* The lesser of end and cut, if cut lies after n. */
 static uint8_t kindCut(uint8_t n, uint8_t end, uint8_t cut) {
     return cut > n && cut < end ? cut : end;
@@ -1839,7 +1839,8 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
     uint8_t *last = grid->data + BYTES_OF(grid) - 1u;
     /* Each column's function modules, built again only where its kind
      * differs from the column's two places to the right (pairs mostly repeat
-     * their neighbours'); zeroed so that the value analysis sees them set. */
+     * their neighbours'), and every time when built small; zeroed so that
+     * the value analysis sees them set. */
     uint8_t function[2][LINE_BYTES] = {{0}};
     uint8_t kinds[2] = {0xFF, 0xFF}; /* no line's kind */
     uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top;
@@ -1855,7 +1856,7 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
 #endif
         for (k = 0; k < 2; k++) {
             uint8_t kind = getLineKind(g, (uint8_t)(right - k));
-            if (kind != kinds[k]) {
+            if (kind != kinds[k] || QRCODE_SMALL) {
                 kinds[k] = kind;
                 getFunctionLineOfKind(g, kind, function[k]);
             }
@@ -1980,12 +1981,14 @@ static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
 };
 /* clang-format on */
 
-#if WIDE_FAST
+#if WIDE_FAST || QRCODE_SMALL
 /* Masks 8 and above invert nothing. */
 static uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < 8 ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
+#endif
 
+#if WIDE_FAST
 /* Inverts the first `count` modules (1 to 64) from bit offset on whose
  * bits are set in flips, the first in its top bit. */
 static void xorWord(BitGrid *grid, uint16_t offset, uint64_t flips, uint8_t count) {
@@ -2070,16 +2073,22 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
     uint8_t step = bb_shiftFactor((uint8_t)(8u - (side & 7u))); /* side is odd */
     uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips; zeroed
                                          * so that the value analysis sees it set */
+#if !QRCODE_SMALL
     /* Each mask's rows straight from the table, a mask past 7 as none: two
      * calls a row would cost more than the row's flips. */
     const uint8_t *fromRows = MASK_ROWS[from & 7u], *toRows = MASK_ROWS[to & 7u];
     uint8_t fromOn = from < 8 ? 0xFFu : 0u, toOn = to < 8 ? 0xFFu : 0u;
+#endif
     uint8_t y, phase = 0, j, kind = 0xFF, factor = 0x80u;
     uint8_t kindEnd = 0; /* the rows before it are of the function line's kind */
     uint16_t first = 0; /* the byte row y starts in */
     for (y = 0; y < side && first <= BYTES_OF(grid) - lineBytes; y++) {
+#if QRCODE_SMALL
+        uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
+#else
         uint8_t bits = (uint8_t)((QR_READ_BYTE(&fromRows[phase]) & fromOn) ^
                                  (QR_READ_BYTE(&toRows[phase]) & toOn));
+#endif
         uint16_t next = (uint16_t)((uint16_t)factor * step);
         if (++phase == 12) {
             phase = 0;
@@ -2094,13 +2103,31 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
             uint8_t carry = 0;
             if (y >= kindEnd) { /* a row of a band not yet seen */
                 uint8_t rowKind = getLineKind(g, y);
+#if QRCODE_SMALL
+                kindEnd = (uint8_t)(y + 1u); /* built small, read at every row */
+#else
                 kindEnd = getKindEnd(g, y);
+#endif
                 if (rowKind != kind) {
                     kind = rowKind;
                     getFunctionLineOfKind(g, kind, function);
                 }
             }
-            /* A period of three bytes a step: the flips stay in place. */
+#if QRCODE_SMALL
+            for (j = 0; j < lineBytes; j++) {
+                uint8_t flip = flip0;
+                uint16_t m =
+                    (uint16_t)((uint16_t)((uint16_t)(uint8_t)(flip & ~(unsigned)function[j]) *
+                                          factor)
+                               << 1);
+                out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
+                carry = (uint8_t)m;
+                flip0 = flip1; /* the next byte of the period */
+                flip1 = flip2;
+                flip2 = flip;
+            }
+#else
+            /* A period of three bytes a step: the flips stay in registers. */
 #define FLIP_BYTE(k, flip)                                                                   \
     do {                                                                                     \
         uint16_t m = (uint16_t)((uint16_t)((uint16_t)(uint8_t)((flip) &                      \
@@ -2122,6 +2149,7 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
                 }
             }
 #undef FLIP_BYTE
+#endif
             if (carry != 0 && first + lineBytes < BYTES_OF(grid)) {
                 grid->data[first + lineBytes] = (uint8_t)(grid->data[first + lineBytes] ^ carry);
             }

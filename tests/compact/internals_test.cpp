@@ -522,7 +522,7 @@ TEST(CompactErrorCorrection, BlocksAndInterleaving) {
 
 // ---- Layout -----------------------------------------------------------------------
 
-#if !WIDE_FAST
+#if !WIDE_FAST && !QRCODE_SMALL
 // The mask change reads a row's kind only where a band may end: every line
 // before that end is of the kind of the line where the band was read.
 TEST(CompactLayout, KindBandsEndWhereTheKindMayChange) {
