@@ -507,8 +507,8 @@ static uint8_t kindCut(uint8_t n, uint8_t end, uint8_t cut) {
  * where a band of getLineKind starts or ends. */
 static uint8_t getKindEnd(const Geometry *g, uint8_t n) {
     uint8_t side = SIDE_OF(g);
-    uint8_t end = kindCut(n, kindCut(n, kindCut(n, kindCut(n, side, 6u), 7u), 9u),
-                          (uint8_t)(side - 8u));
+    uint8_t end =
+        kindCut(n, kindCut(n, kindCut(n, kindCut(n, side, 6u), 7u), 9u), (uint8_t)(side - 8u));
     uint8_t j;
     (void)g; /* unread in a one-version build */
     if (QRCODE_MAX_VERSION >= 7 && VERSION_OF(g) >= 7) {
@@ -1642,7 +1642,7 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
         /* Each byte's product gives this block row its low bits and the
          * next its high ones: one product a byte. */
         uint8_t high = 0;
-        uint8_t after = 0; /* the bytes after index that lie in the grid, up to count */
+        uint8_t after = 0;          /* the bytes after index that lie in the grid, up to count */
         const uint8_t *from = data; /* the byte after index; read where k < after */
         uint8_t *to = blocks + i;
         if (y < side && column < side && index < BYTES_OF(grid)) {
@@ -1842,7 +1842,7 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
      * their neighbours'), and every time when built small; zeroed so that
      * the value analysis sees them set. */
     uint8_t function[2][LINE_BYTES] = {{0}};
-    uint8_t kinds[2] = {0xFF, 0xFF}; /* no line's kind */
+    uint8_t kinds[2] = {0xFF, 0xFF};    /* no line's kind */
     uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top;
                                           * zeroed so that the value analysis sees them set */
     uint16_t end = bitCount;
@@ -2128,14 +2128,14 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
             }
 #else
             /* A period of three bytes a step: the flips stay in registers. */
-#define FLIP_BYTE(k, flip)                                                                   \
-    do {                                                                                     \
-        uint16_t m = (uint16_t)((uint16_t)((uint16_t)(uint8_t)((flip) &                      \
-                                                               ~(unsigned)function[j + (k)]) * \
-                                           factor)                                           \
-                                << 1);                                                       \
-        out[j + (k)] = (uint8_t)(out[j + (k)] ^ (carry | m >> 8));                           \
-        carry = (uint8_t)m;                                                                  \
+#define FLIP_BYTE(k, flip)                                                                     \
+    do {                                                                                       \
+        uint16_t m =                                                                           \
+            (uint16_t)((uint16_t)((uint16_t)(uint8_t)((flip) & ~(unsigned)function[j + (k)]) * \
+                                  factor)                                                      \
+                       << 1);                                                                  \
+        out[j + (k)] = (uint8_t)(out[j + (k)] ^ (carry | m >> 8));                             \
+        carry = (uint8_t)m;                                                                    \
     } while (0)
             for (j = 0; j + 2u < lineBytes; j = (uint8_t)(j + 3u)) {
                 FLIP_BYTE(0, flip0);
