@@ -497,31 +497,6 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
  * bottom. This takes the place of a function-module map, which would cost a
  * second grid.
  */
-#if !WIDE_FAST && !QRCODE_SMALL
-/* The lesser of end and cut, if cut lies after n. */
-static uint8_t kindCut(uint8_t n, uint8_t end, uint8_t cut) {
-    return cut > n && cut < end ? cut : end;
-}
-
-/* The first line after n that may be of another kind than n, or the side:
- * where a band of getLineKind starts or ends. */
-static uint8_t getKindEnd(const Geometry *g, uint8_t n) {
-    uint8_t side = SIDE_OF(g);
-    uint8_t end =
-        kindCut(n, kindCut(n, kindCut(n, kindCut(n, side, 6u), 7u), 9u), (uint8_t)(side - 8u));
-    uint8_t j;
-    (void)g; /* unread in a one-version build */
-    if (QRCODE_MAX_VERSION >= 7 && VERSION_OF(g) >= 7) {
-        end = kindCut(n, end, (uint8_t)(side - 11u));
-    }
-    for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
-        end = kindCut(n, kindCut(n, end, (uint8_t)(ALIGN_POS_OF(g, j) - 2u)),
-                      (uint8_t)(ALIGN_POS_OF(g, j) + 3u));
-    }
-    return end;
-}
-#endif
-
 static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line) {
     uint8_t side = SIDE_OF(g);
     uint8_t bytes = (uint8_t)((side + 7u) >> 3);
@@ -562,6 +537,31 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
         }
     }
 }
+
+#if !WIDE_FAST && !QRCODE_SMALL
+/* The lesser of end and cut, if cut lies after n. */
+static uint8_t kindCut(uint8_t n, uint8_t end, uint8_t cut) {
+    return cut > n && cut < end ? cut : end;
+}
+
+/* The first line after n that may be of another kind than n, or the side:
+ * where a band of getLineKind starts or ends. */
+static uint8_t getKindEnd(const Geometry *g, uint8_t n) {
+    uint8_t side = SIDE_OF(g);
+    uint8_t end =
+        kindCut(n, kindCut(n, kindCut(n, kindCut(n, side, 6u), 7u), 9u), (uint8_t)(side - 8u));
+    uint8_t j;
+    (void)g; /* unread in a one-version build */
+    if (QRCODE_MAX_VERSION >= 7 && VERSION_OF(g) >= 7) {
+        end = kindCut(n, end, (uint8_t)(side - 11u));
+    }
+    for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
+        end = kindCut(n, kindCut(n, end, (uint8_t)(ALIGN_POS_OF(g, j) - 2u)),
+                      (uint8_t)(ALIGN_POS_OF(g, j) + 3u));
+    }
+    return end;
+}
+#endif
 
 /* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
 
@@ -1098,7 +1098,6 @@ static const uint8_t QR_TABLE RS_GENERATOR_LOGS[] = {
      41, 173, 145, 152, 216,  31, 179, 182,  50,  48, 110,  86, 239,  96, 222, 125,
      42, 173, 226, 193, 224, 130, 156,  37, 251, 216, 238,  40, 192, 180,
 #endif
-
 };
 /* clang-format on */
 #endif
@@ -1466,8 +1465,8 @@ static OWN_FRAME void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t 
 
     /* Row 8 in two bytes: bits 14 to 9, the timing module (dark) and bit 8
      * left of the top-left finder's column 8, and bits 7 to 0 below the
-     * top-right finder. Each trial draws the format again, so the whole
-     * runs at once cost less than a call a module. */
+     * top-right finder. Each trial draws the format again, and a byte a run
+     * costs less than a call a module. */
     putBits(grid, grid_offset(grid, 0, 8),
             (uint8_t)((bits >> 7 & 0xFCu) | 0x02u | (bits >> 8 & 1u)), 8);
     putBits(grid, grid_offset(grid, (uint8_t)(size - 8u), 8), (uint8_t)bits, 8);
@@ -1983,7 +1982,7 @@ static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
 
 #if WIDE_FAST || QRCODE_SMALL
 /* Masks 8 and above invert nothing. */
-static uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
+static OUT_OF_LINE uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < 8 ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 #endif
