@@ -1840,7 +1840,7 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
      * differs from the column's two places to the right (pairs mostly repeat
      * their neighbours'), and every time when built small; zeroed so that
      * the value analysis sees them set. */
-    uint8_t function[2][LINE_BYTES] = {{0}};
+    uint8_t function[2 * LINE_BYTES] = {0}; /* the right column's, then the left's */
     uint8_t kinds[2] = {0xFF, 0xFF};    /* no line's kind */
     uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top;
                                           * zeroed so that the value analysis sees them set */
@@ -1857,7 +1857,7 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
             uint8_t kind = getLineKind(g, (uint8_t)(right - k));
             if (kind != kinds[k] || QRCODE_SMALL) {
                 kinds[k] = kind;
-                getFunctionLineOfKind(g, kind, function[k]);
+                getFunctionLineOfKind(g, kind, &function[k * LINE_BYTES]);
             }
         }
         /* Each chunk's bits (16 at most), the pair's last chunk first. */
@@ -1865,13 +1865,13 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
             uint8_t chunk = upward ? k : (uint8_t)(lineBytes - 1u - k);
             uint8_t take = 16;
 #if WIDE_FAST
-            if ((function[0][chunk] | function[1][chunk]) != 0) {
-                take = (uint8_t)(take - popcount16((uint16_t)((unsigned)function[0][chunk] << 8 |
-                                                              function[1][chunk])));
+            if ((function[chunk] | function[LINE_BYTES + chunk]) != 0) {
+                take = (uint8_t)(take - popcount16((uint16_t)((unsigned)function[chunk] << 8 |
+                                                              function[LINE_BYTES + chunk])));
             }
 #else
-            take = (uint8_t)(take - popcountLane(function[0][chunk]) -
-                             popcountLane(function[1][chunk]));
+            take = (uint8_t)(take - popcountLane(function[chunk]) -
+                             popcountLane(function[LINE_BYTES + chunk]));
 #endif
             end = (uint16_t)(end - take);
             copyStreamBits(&bits[(uint8_t)(2u * chunk)], last, BYTES_OF(grid), end);
@@ -1881,7 +1881,7 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
             uint8_t chunk = upward && !WIDE_FAST ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
             uint8_t rows = count; /* still to place bit by bit */
-            uint8_t functionR = function[0][chunk], functionL = function[1][chunk];
+            uint8_t functionR = function[chunk], functionL = function[LINE_BYTES + chunk];
             uint8_t fewer = (uint8_t)(functionR & (functionR - 1u)); /* less its lowest gap */
             uint8_t outR = 0, outL = 0, probe, i;
             uint8_t at = (uint8_t)(2u * chunk);
