@@ -19,11 +19,11 @@ fi
 simavr=$1 elf=$2 host=$3 avr_size=$4 object=$5 compact_dir=$6
 
 # Default build (version 3): at most 320 bytes of stack, 7,168 bytes of
-# flash and 660,000 cycles (41 ms at 16 MHz) per symbol: the slowest symbol
-# measured when it was set, plus about 10 %.
+# flash and 500,000 cycles (31 ms at 16 MHz) per symbol, the speed target
+# the slowest symbol reached.
 STACK_BUDGET=${QR_AVR_STACK_BUDGET:-320}
 FLASH_BUDGET=${QR_AVR_FLASH_BUDGET:-7168}
-CYCLE_BUDGET=${QR_AVR_CYCLE_BUDGET:-660000}
+CYCLE_BUDGET=${QR_AVR_CYCLE_BUDGET:-500000}
 MIN_FREE_RAM=${QR_AVR_MIN_FREE_RAM:-64}
 CLOCK_HZ=16000000
 
