@@ -1641,17 +1641,18 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
         /* Each byte's product gives this block row its low bits and the
          * next its high ones: one product a byte. */
         uint8_t high = 0;
-        uint8_t after = 0;          /* the bytes after index that lie in the grid, up to count */
-        const uint8_t *from = data; /* the byte after index; read where k < after */
         uint8_t *to = blocks + i;
         if (y < side && column < side && index < BYTES_OF(grid)) {
-            uint16_t rest = (uint16_t)(BYTES_OF(grid) - 1u - index);
             high = (uint8_t)((uint16_t)data[index] * factor);
-            after = (uint8_t)(rest < count ? rest : count);
-            from = data + index + 1u;
+        } else {
+            index = BYTES_OF(grid); /* past the grid: every byte reads light */
         }
         for (k = 0; k < count; k++, to += 8) {
-            uint16_t product = k < after ? (uint16_t)((uint16_t)from[k] * factor) : 0u;
+            uint16_t product = 0;
+            index++;
+            if (index < BYTES_OF(grid)) {
+                product = (uint16_t)((uint16_t)data[index] * factor);
+            }
             *to = (uint8_t)(high | product >> 8);
             high = (uint8_t)product;
         }
@@ -2425,7 +2426,7 @@ static NARROW_OWN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScore
             b = (lane_t)((unsigned)b << 1 | ((low >> 7) & 1u));
         }
         same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << 7)));
-        if (y > 0) {
+        { /* none at row 0, where sameAbove is still 0 */
             lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
             if (square != 0) {
                 squares = (uint16_t)(squares + popcountByte(square));
