@@ -968,139 +968,104 @@ static OWN_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_
  * and logarithms the coefficients are kept as their logarithms (none is 0),
  * one table read a product fewer.
  */
+/* Each coefficient as GEN(value, logarithm): the build keeps the one its
+ * products take. */
 #if WIDE_FAST || QRCODE_SMALL
 #define GENERATOR_TABLE RS_GENERATORS
-/* clang-format off */
-static const uint8_t QR_TABLE RS_GENERATORS[] = {
-#if IN_RANGE(1)
-    7, /* degree */
-    127, 122, 154, 164,  11,  68, 117,
-#endif
-#if ANY_IN_RANGE(1, 2)
-    10, /* degree */
-    216, 194, 159, 111, 199,  94,  95, 113, 157, 193,
-#endif
-#if IN_RANGE(1)
-    13, /* degree */
-    137,  73, 227,  17, 177,  17,  52,  13,  46,  43,  83, 132, 120,
-#endif
-#if IN_RANGE(3)
-    15, /* degree */
-     29, 196, 111, 163, 112,  74,  10, 105, 105, 139, 132, 151,  32, 134,  26,
-#endif
-#if IN_RANGE(2) || IN_RANGE(4) || IN_RANGE(6)
-    16, /* degree */
-     59,  13, 104, 189,  68, 209,  30,   8, 163,  65,  41, 229,  98,  50,  36,  59,
-#endif
-#if IN_RANGE(1)
-    17, /* degree */
-    119,  66,  83, 120, 119,  22, 197,  83, 249,  41, 143, 134,  85,  53, 125,  99,
-     79,
-#endif
-#if ANY_IN_RANGE(3, 7) || IN_RANGE(10)
-    18, /* degree */
-    239, 251, 183, 113, 149, 175, 199, 215, 240, 220,  73,  82, 173,  75,  32,  67,
-    217, 146,
-#endif
-#if IN_RANGE(4) || IN_RANGE(7) || IN_RANGE(9) || IN_RANGE(11) || IN_RANGE(14)
-    20, /* degree */
-    152, 185, 240,   5, 111,  99,   6, 220, 112, 150,  69,  36, 187,  22, 228, 198,
-    121, 121, 165, 174,
-#endif
-#if ANY_IN_RANGE(2, 3) || IN_RANGE(5) || ANY_IN_RANGE(8, 9) || ANY_IN_RANGE(12, 13) || IN_RANGE(15)
-    22, /* degree */
-     89, 179, 131, 176, 182, 244,  19, 189,  69,  40,  28, 137,  29, 123,  67, 253,
-     86, 218, 230,  26, 145, 245,
-#endif
-#if ANY_IN_RANGE(5, 6) || ANY_IN_RANGE(8, 16) || IN_RANGE(22)
-    24, /* degree */
-    122, 118, 169,  70, 178, 237, 216, 102, 115, 150, 229,  73, 130,  72,  61,  43,
-    206,   1, 237, 247, 127, 217, 144, 117,
-#endif
-#if ANY_IN_RANGE(3, 5) || ANY_IN_RANGE(7, 8) || IN_RANGE(10) || ANY_IN_RANGE(12, 13) || ANY_IN_RANGE(18, 21) || IN_RANGE(25)
-    26, /* degree */
-    246,  51, 183,   4, 136,  98, 199, 152,  77,  56, 206,  24, 145,  40, 209, 117,
-    233,  42, 135,  68,  70, 144, 146,  77,  43,  94,
-#endif
-#if IN_RANGE(2) || IN_RANGE(6) || ANY_IN_RANGE(10, 12) || ANY_IN_RANGE(16, 40)
-    28, /* degree */
-    252,   9,  28,  13,  18, 251, 208, 150, 103, 174, 100,  41, 167,  12, 247,  56,
-    117, 119, 233, 127, 181, 100, 121, 147, 176,  74,  58, 197,
-#endif
-#if IN_RANGE(9) || IN_RANGE(11) || ANY_IN_RANGE(14, 16) || IN_RANGE(18) || ANY_IN_RANGE(20, 40)
-    30, /* degree */
-    212, 246,  77,  73, 195, 192,  75,  98,   5,  70, 103, 177,  22, 217, 138,  51,
-    181, 246,  72,  25,  18,  46, 228,  74, 216, 195,  11, 106, 130, 150,
-#endif
-};
-/* clang-format on */
+#define GEN(value, logarithm) (value)
 #else
 #define GENERATOR_TABLE RS_GENERATOR_LOGS
+#define GEN(value, logarithm) (logarithm)
+#endif
 /* clang-format off */
-static const uint8_t QR_TABLE RS_GENERATOR_LOGS[] = {
+static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
 #if IN_RANGE(1)
     7, /* degree */
-     87, 229, 146, 149, 238, 102,  21,
+    GEN(127,  87), GEN(122, 229), GEN(154, 146), GEN(164, 149), GEN( 11, 238), GEN( 68, 102),
+    GEN(117,  21),
 #endif
 #if ANY_IN_RANGE(1, 2)
     10, /* degree */
-    251,  67,  46,  61, 118,  70,  64,  94,  32,  45,
+    GEN(216, 251), GEN(194,  67), GEN(159,  46), GEN(111,  61), GEN(199, 118), GEN( 94,  70),
+    GEN( 95,  64), GEN(113,  94), GEN(157,  32), GEN(193,  45),
 #endif
 #if IN_RANGE(1)
     13, /* degree */
-     74, 152, 176, 100,  86, 100, 106, 104, 130, 218, 206, 140,  78,
+    GEN(137,  74), GEN( 73, 152), GEN(227, 176), GEN( 17, 100), GEN(177,  86), GEN( 17, 100),
+    GEN( 52, 106), GEN( 13, 104), GEN( 46, 130), GEN( 43, 218), GEN( 83, 206), GEN(132, 140),
+    GEN(120,  78),
 #endif
 #if IN_RANGE(3)
     15, /* degree */
-      8, 183,  61,  91, 202,  37,  51,  58,  58, 237, 140, 124,   5,  99, 105,
+    GEN( 29,   8), GEN(196, 183), GEN(111,  61), GEN(163,  91), GEN(112, 202), GEN( 74,  37),
+    GEN( 10,  51), GEN(105,  58), GEN(105,  58), GEN(139, 237), GEN(132, 140), GEN(151, 124),
+    GEN( 32,   5), GEN(134,  99), GEN( 26, 105),
 #endif
 #if IN_RANGE(2) || IN_RANGE(4) || IN_RANGE(6)
     16, /* degree */
-    120, 104, 107, 109, 102, 161,  76,   3,  91, 191, 147, 169, 182, 194, 225, 120,
+    GEN( 59, 120), GEN( 13, 104), GEN(104, 107), GEN(189, 109), GEN( 68, 102), GEN(209, 161),
+    GEN( 30,  76), GEN(  8,   3), GEN(163,  91), GEN( 65, 191), GEN( 41, 147), GEN(229, 169),
+    GEN( 98, 182), GEN( 50, 194), GEN( 36, 225), GEN( 59, 120),
 #endif
 #if IN_RANGE(1)
     17, /* degree */
-     43, 139, 206,  78,  43, 239, 123, 206, 214, 147,  24,  99, 150,  39, 243, 163,
-    136,
+    GEN(119,  43), GEN( 66, 139), GEN( 83, 206), GEN(120,  78), GEN(119,  43), GEN( 22, 239),
+    GEN(197, 123), GEN( 83, 206), GEN(249, 214), GEN( 41, 147), GEN(143,  24), GEN(134,  99),
+    GEN( 85, 150), GEN( 53,  39), GEN(125, 243), GEN( 99, 163), GEN( 79, 136),
 #endif
 #if ANY_IN_RANGE(3, 7) || IN_RANGE(10)
     18, /* degree */
-    215, 234, 158,  94, 184,  97, 118, 170,  79, 187, 152, 148, 252, 179,   5,  98,
-     96, 153,
+    GEN(239, 215), GEN(251, 234), GEN(183, 158), GEN(113,  94), GEN(149, 184), GEN(175,  97),
+    GEN(199, 118), GEN(215, 170), GEN(240,  79), GEN(220, 187), GEN( 73, 152), GEN( 82, 148),
+    GEN(173, 252), GEN( 75, 179), GEN( 32,   5), GEN( 67,  98), GEN(217,  96), GEN(146, 153),
 #endif
 #if IN_RANGE(4) || IN_RANGE(7) || IN_RANGE(9) || IN_RANGE(11) || IN_RANGE(14)
     20, /* degree */
-     17,  60,  79,  50,  61, 163,  26, 187, 202, 180, 221, 225,  83, 239, 156, 164,
-    212, 212, 188, 190,
+    GEN(152,  17), GEN(185,  60), GEN(240,  79), GEN(  5,  50), GEN(111,  61), GEN( 99, 163),
+    GEN(  6,  26), GEN(220, 187), GEN(112, 202), GEN(150, 180), GEN( 69, 221), GEN( 36, 225),
+    GEN(187,  83), GEN( 22, 239), GEN(228, 156), GEN(198, 164), GEN(121, 212), GEN(121, 212),
+    GEN(165, 188), GEN(174, 190),
 #endif
 #if ANY_IN_RANGE(2, 3) || IN_RANGE(5) || ANY_IN_RANGE(8, 9) || ANY_IN_RANGE(12, 13) || IN_RANGE(15)
     22, /* degree */
-    210, 171, 247, 242,  93, 230,  14, 109, 221,  53, 200,  74,   8, 172,  98,  80,
-    219, 134, 160, 105, 165, 231,
+    GEN( 89, 210), GEN(179, 171), GEN(131, 247), GEN(176, 242), GEN(182,  93), GEN(244, 230),
+    GEN( 19,  14), GEN(189, 109), GEN( 69, 221), GEN( 40,  53), GEN( 28, 200), GEN(137,  74),
+    GEN( 29,   8), GEN(123, 172), GEN( 67,  98), GEN(253,  80), GEN( 86, 219), GEN(218, 134),
+    GEN(230, 160), GEN( 26, 105), GEN(145, 165), GEN(245, 231),
 #endif
 #if ANY_IN_RANGE(5, 6) || ANY_IN_RANGE(8, 16) || IN_RANGE(22)
     24, /* degree */
-    229, 121, 135,  48, 211, 117, 251, 126, 159, 180, 169, 152, 192, 226, 228, 218,
-    111,   0, 117, 232,  87,  96, 227,  21,
+    GEN(122, 229), GEN(118, 121), GEN(169, 135), GEN( 70,  48), GEN(178, 211), GEN(237, 117),
+    GEN(216, 251), GEN(102, 126), GEN(115, 159), GEN(150, 180), GEN(229, 169), GEN( 73, 152),
+    GEN(130, 192), GEN( 72, 226), GEN( 61, 228), GEN( 43, 218), GEN(206, 111), GEN(  1,   0),
+    GEN(237, 117), GEN(247, 232), GEN(127,  87), GEN(217,  96), GEN(144, 227), GEN(117,  21),
 #endif
 #if ANY_IN_RANGE(3, 5) || ANY_IN_RANGE(7, 8) || IN_RANGE(10) || ANY_IN_RANGE(12, 13) || ANY_IN_RANGE(18, 21) || IN_RANGE(25)
     26, /* degree */
-    173, 125, 158,   2, 103, 182, 118,  17, 145, 201, 111,  28, 165,  53, 161,  21,
-    245, 142,  13, 102,  48, 227, 153, 145, 218,  70,
+    GEN(246, 173), GEN( 51, 125), GEN(183, 158), GEN(  4,   2), GEN(136, 103), GEN( 98, 182),
+    GEN(199, 118), GEN(152,  17), GEN( 77, 145), GEN( 56, 201), GEN(206, 111), GEN( 24,  28),
+    GEN(145, 165), GEN( 40,  53), GEN(209, 161), GEN(117,  21), GEN(233, 245), GEN( 42, 142),
+    GEN(135,  13), GEN( 68, 102), GEN( 70,  48), GEN(144, 227), GEN(146, 153), GEN( 77, 145),
+    GEN( 43, 218), GEN( 94,  70),
 #endif
 #if IN_RANGE(2) || IN_RANGE(6) || ANY_IN_RANGE(10, 12) || ANY_IN_RANGE(16, 40)
     28, /* degree */
-    168, 223, 200, 104, 224, 234, 108, 180, 110, 190, 195, 147, 205,  27, 232, 201,
-     21,  43, 245,  87,  42, 195, 212, 119, 242,  37,   9, 123,
+    GEN(252, 168), GEN(  9, 223), GEN( 28, 200), GEN( 13, 104), GEN( 18, 224), GEN(251, 234),
+    GEN(208, 108), GEN(150, 180), GEN(103, 110), GEN(174, 190), GEN(100, 195), GEN( 41, 147),
+    GEN(167, 205), GEN( 12,  27), GEN(247, 232), GEN( 56, 201), GEN(117,  21), GEN(119,  43),
+    GEN(233, 245), GEN(127,  87), GEN(181,  42), GEN(100, 195), GEN(121, 212), GEN(147, 119),
+    GEN(176, 242), GEN( 74,  37), GEN( 58,   9), GEN(197, 123),
 #endif
 #if IN_RANGE(9) || IN_RANGE(11) || ANY_IN_RANGE(14, 16) || IN_RANGE(18) || ANY_IN_RANGE(20, 40)
     30, /* degree */
-     41, 173, 145, 152, 216,  31, 179, 182,  50,  48, 110,  86, 239,  96, 222, 125,
-     42, 173, 226, 193, 224, 130, 156,  37, 251, 216, 238,  40, 192, 180,
+    GEN(212,  41), GEN(246, 173), GEN( 77, 145), GEN( 73, 152), GEN(195, 216), GEN(192,  31),
+    GEN( 75, 179), GEN( 98, 182), GEN(  5,  50), GEN( 70,  48), GEN(103, 110), GEN(177,  86),
+    GEN( 22, 239), GEN(217,  96), GEN(138, 222), GEN( 51, 125), GEN(181,  42), GEN(246, 173),
+    GEN( 72, 226), GEN( 25, 193), GEN( 18, 224), GEN( 46, 130), GEN(228, 156), GEN( 74,  37),
+    GEN(216, 251), GEN(195, 216), GEN( 11, 238), GEN(106,  40), GEN(130, 192), GEN(150, 180),
 #endif
 };
 /* clang-format on */
-#endif
 
 #if !WIDE_FAST && !QRCODE_SMALL
 /*
