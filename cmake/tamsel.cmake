@@ -9,16 +9,17 @@ if(NOT tamsel_version MATCHES "\"([0-9]+\\.[0-9]+\\.[0-9]+)\"")
 endif()
 set(TAMSEL_VERSION ${CMAKE_MATCH_1})
 
-# tamsel_build(<name> [MIN <v>] [MAX <v>] [LANES <bits>] [C99] [OBJECT]
+# tamsel_build(<name> [MIN <v>] [MAX <v>] [LANES <bits>] [PROFILE <name>] [C99] [OBJECT]
 #              [COMPILER <program> [TEST]] [OPTIONS <flag>...])
 # Compiles tamsel.c for versions MIN to MAX (3 to 3 unless given), with
-# QRCODE_LANE_BITS=LANES if given, as C99 or else as C++11 without exceptions
+# QRCODE_LANE_BITS=LANES or QRCODE_PROFILE=QRCODE_PROFILE_<PROFILE> (PORTABLE,
+# 8BIT or HOST) if given, as C99 or else as C++11 without exceptions
 # or RTTI, OPTIONS last. The host compiler makes the static library <name>
 # (an object library with OBJECT), whose range reaches its users. COMPILER
 # makes <name>.o in the current binary folder instead, by the target <name>
 # (its property TAMSEL_OBJECT names the file) or, with TEST, by the test <name>.
 function(tamsel_build name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "C99;OBJECT;TEST" "MIN;MAX;LANES;COMPILER" "OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "C99;OBJECT;TEST" "MIN;MAX;LANES;PROFILE;COMPILER" "OPTIONS")
   foreach(bound MIN MAX)
     if(NOT DEFINED arg_${bound})
       set(arg_${bound} 3)
@@ -28,6 +29,9 @@ function(tamsel_build name)
   set(lanes "")
   if(DEFINED arg_LANES)
     set(lanes QRCODE_LANE_BITS=${arg_LANES})
+  endif()
+  if(DEFINED arg_PROFILE)
+    list(APPEND lanes QRCODE_PROFILE=QRCODE_PROFILE_${arg_PROFILE})
   endif()
 
   if(arg_COMPILER)

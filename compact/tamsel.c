@@ -55,6 +55,28 @@
 #define MAX_ECC_PER_BLOCK \
     (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ? ECC_PER_BLOCK_OF(QRCODE_MAX_VERSION) : 30)
 
+/* A profile sets the three forms below at once. */
+#if defined(QRCODE_PROFILE)
+#if defined(QRCODE_WIDE_CORE) || defined(QRCODE_SMALL) || defined(QRCODE_LANE_BITS)
+#error "QRCODE_PROFILE replaces QRCODE_WIDE_CORE, QRCODE_SMALL and QRCODE_LANE_BITS: set it alone"
+#endif
+#if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
+#define QRCODE_WIDE_CORE 1
+#define QRCODE_SMALL 1
+#define QRCODE_LANE_BITS 32
+#elif QRCODE_PROFILE == QRCODE_PROFILE_8BIT
+#define QRCODE_WIDE_CORE 0
+#define QRCODE_SMALL 0
+#define QRCODE_LANE_BITS 8
+#elif QRCODE_PROFILE == QRCODE_PROFILE_HOST
+#define QRCODE_WIDE_CORE 1
+#define QRCODE_SMALL 0
+#define QRCODE_LANE_BITS 64
+#else
+#error "QRCODE_PROFILE must be QRCODE_PROFILE_PORTABLE, QRCODE_PROFILE_8BIT or QRCODE_PROFILE_HOST"
+#endif
+#endif
+
 /*
  * Cores whose pointers are 16 bits (the AVR) shift by a variable amount a
  * bit at a time and are tightest on flash: there the bit helpers use

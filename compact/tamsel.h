@@ -55,6 +55,16 @@
  * pointers are wider than 16 bits, 0 elsewhere (the AVR). Symbols are the
  * same either way.
  */
+/*
+ * QRCODE_PROFILE (tamsel.c alone): the form of the stages, one of the three
+ * below; symbols are the same in every profile. Chosen from the target when
+ * unset: 8-bit where pointers are 16 bits (the AVR), host where they are 64
+ * bits, portable elsewhere (the Cortex-M and other 32-bit cores).
+ */
+#define QRCODE_PROFILE_PORTABLE 1 /* any C99 compiler: the smallest forms */
+#define QRCODE_PROFILE_8BIT 2     /* 16-bit pointers: byte lanes, constant shifts */
+#define QRCODE_PROFILE_HOST 3     /* 64-bit pointers: the eight masks scored at once */
+
 #ifndef QRCODE_MIN_VERSION
 #define QRCODE_MIN_VERSION 3
 #endif
