@@ -215,6 +215,134 @@ QrCode QrCode::encodeBinary(const std::vector<std::uint8_t>& data, const Ecc& le
     return encodeSegments(segments, level, 1, 40, -1, true);
 }
 
+QrCode QrCode::encodeText(const char* text, int version, const Ecc& level, int mask) {
+    const std::vector<QrSegment> segments = QrSegment::makeSegments(text);
+    return encodeSegments(segments, level, version, version, mask, false);
+}
+
+QrCode QrCode::encodeBinary(const std::vector<std::uint8_t>& data, const Ecc& level, int mask) {
+    const std::vector<QrSegment> segments{QrSegment::makeBytes(data)};
+    return encodeSegments(segments, level, 1, 40, mask, true);
+}
+
+QrCode QrCode::encodeTextOptimally(const char* text, const Ecc& level, int firstVersion,
+                                   int lastVersion, int mask) {
+    if (!(1 <= firstVersion && firstVersion <= lastVersion && lastVersion <= 40) || mask < -1 ||
+        mask > 7)
+        throw "Invalid value";
+    // The split changes only where the count widths do: versions 1-9, 10-26, 27-40.
+    std::vector<QrSegment> segments;
+    int splitGroup = -1;
+    for (int version = firstVersion; version <= lastVersion; version++) {
+        const int group = version <= 9 ? 0 : version <= 26 ? 1 : 2;
+        if (group != splitGroup) {
+            segments = QrSegment::makeSegmentsOptimally(text, version);
+            splitGroup = group;
+        }
+        const int used = QrSegment::getTotalBits(segments, version);
+        if (used != -1 && used <= getNumDataCodewords(version, level) * 8)
+            return encodeSegments(segments, level, version, version, mask, false);
+    }
+    throw "Data too long";
+}
+
+QrCode QrCode::encodeEci(long designator, const std::vector<std::uint8_t>& data,
+                         const Ecc& level, int firstVersion, int lastVersion, int mask) {
+    const std::vector<QrSegment> segments{QrSegment::makeEci(designator),
+                                          QrSegment::makeBytes(data)};
+    return encodeSegments(segments, level, firstVersion, lastVersion, mask, false);
+}
+
+namespace {
+
+// The one mode of a structured-append message, as makeSegments would choose
+// it for the whole of it: 0 numeric, 1 alphanumeric, 2 byte.
+int messageMode(const std::vector<std::uint8_t>& data) {
+    bool numeric = true;
+    bool alphanumeric = true;
+    for (std::uint8_t byte : data) {
+        const char one[2] = {static_cast<char>(byte), '\0'};
+        numeric = numeric && byte != 0 && QrSegment::isNumeric(one);
+        alphanumeric = alphanumeric && byte != 0 && QrSegment::isAlphanumeric(one);
+    }
+    return numeric ? 0 : alphanumeric ? 1 : 2;
+}
+
+const QrSegment::Mode& modeNumbered(int mode) {
+    return mode == 0 ? QrSegment::Mode::NUMERIC
+                     : mode == 1 ? QrSegment::Mode::ALPHANUMERIC : QrSegment::Mode::BYTE;
+}
+
+// Characters of the mode that one symbol holds after its 20-bit header and
+// the segment's mode and count: 3 digits in 10 bits (1 in 4, 2 in 7), 2
+// characters in 11 (1 in 6), a byte in 8.
+std::size_t charactersPerSymbol(int mode, int version, const QrCode::Ecc& level) {
+    const int ccbits = modeNumbered(mode).numCharCountBits(version);
+    const int bits = QrCode::getNumDataCodewords(version, level) * 8 - 20 - 4 - ccbits;
+    if (bits <= 0)
+        return 0;
+    const std::size_t b = static_cast<std::size_t>(bits);
+    std::size_t k = mode == 0   ? 3 * (b / 10) + (b % 10 >= 7 ? 2 : b % 10 >= 4 ? 1 : 0)
+                    : mode == 1 ? 2 * (b / 11) + (b % 11 >= 6 ? 1 : 0)
+                                : b / 8;
+    // Within every version's capacity the count fits its field; keep it so.
+    return std::min(k, (static_cast<std::size_t>(1) << ccbits) - 1);
+}
+
+}  // namespace
+
+int QrCode::getStructuredAppendCount(const std::vector<std::uint8_t>& data, int version,
+                                     const Ecc& level) {
+    if (version < 1 || version > 40)
+        throw "Version number out of range";
+    const std::size_t k = charactersPerSymbol(messageMode(data), version, level);
+    if (data.empty())
+        return 1;
+    if (k == 0 || (data.size() + k - 1) / k > 16)
+        throw "Data too long";
+    return static_cast<int>((data.size() + k - 1) / k);
+}
+
+std::pair<std::size_t, std::size_t> QrCode::getStructuredAppendPart(
+    const std::vector<std::uint8_t>& data, int version, const Ecc& level, int index) {
+    const int count = getStructuredAppendCount(data, version, level);
+    if (index < 0 || index >= count)
+        throw "Value out of range";
+    const std::size_t k = charactersPerSymbol(messageMode(data), version, level);
+    const std::size_t offset = k * static_cast<std::size_t>(index);
+    return {offset, std::min(k, data.size() - offset)};
+}
+
+QrCode QrCode::encodeStructuredAppendPart(const std::vector<std::uint8_t>& data, int version,
+                                          const Ecc& level, int index, int mask) {
+    const int count = getStructuredAppendCount(data, version, level);
+    const std::pair<std::size_t, std::size_t> part =
+        getStructuredAppendPart(data, version, level, index);
+    std::uint8_t parity = 0;
+    for (std::uint8_t byte : data)
+        parity ^= byte;
+    const auto first = data.begin() + static_cast<std::ptrdiff_t>(part.first);
+    const std::vector<std::uint8_t> bytes(first, first + static_cast<std::ptrdiff_t>(part.second));
+    const int mode = messageMode(data);
+    const std::string chars(bytes.begin(), bytes.end());
+    const std::vector<QrSegment> segments{
+        QrSegment::makeStructuredAppend(index, count, parity),
+        mode == 0   ? QrSegment::makeNumeric(chars.c_str())
+        : mode == 1 ? QrSegment::makeAlphanumeric(chars.c_str())
+                    : QrSegment::makeBytes(bytes)};
+    return encodeSegments(segments, level, version, version, mask, false);
+}
+
+std::vector<QrCode> QrCode::encodeStructuredAppend(const std::vector<std::uint8_t>& data,
+                                                   int version, const Ecc& level, int mask) {
+    const int count = getStructuredAppendCount(data, version, level);
+    std::vector<QrCode> symbols;
+    symbols.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; i++)
+        symbols.push_back(encodeStructuredAppendPart(data, version, level, i, mask));
+    return symbols;
+}
+
 QrCode QrCode::encodeSegments(const std::vector<QrSegment>& segments, const Ecc& level,
                               int firstVersion, int lastVersion, int mask, bool boostLevel) {
     if (!(1 <= firstVersion && firstVersion <= lastVersion && lastVersion <= 40) || mask < -1 ||

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QrSegment.hpp"
@@ -39,6 +41,40 @@ public:
     static QrCode encodeText(const char* text, int version, const Ecc& level);
     // The smallest symbol that holds the bytes, at the highest level that still fits.
     static QrCode encodeBinary(const std::vector<std::uint8_t>& data, const Ecc& level);
+    // The same with the mask given: 0 to 7, or -1 for the automatic choice;
+    // "Invalid value" for any other.
+    static QrCode encodeText(const char* text, int version, const Ecc& level, int mask);
+    static QrCode encodeBinary(const std::vector<std::uint8_t>& data, const Ecc& level, int mask);
+
+    // The text in the fewest bits (QrSegment::makeSegmentsOptimally) at the
+    // smallest version of the range that holds them, level as given.
+    static QrCode encodeTextOptimally(const char* text, const Ecc& level, int firstVersion = 1,
+                                      int lastVersion = 40, int mask = -1);
+    // The bytes as one byte segment behind an ECI designator (0 to 999999;
+    // "ECI assignment value out of range" outside), at the smallest version
+    // of the range that holds them, level as given.
+    static QrCode encodeEci(long designator, const std::vector<std::uint8_t>& data,
+                            const Ecc& level, int firstVersion = 1, int lastVersion = 40,
+                            int mask = -1);
+
+    // Structured append: a message over 1 to 16 symbols of one version and
+    // level. The whole message takes one mode, the first of numeric,
+    // alphanumeric and byte that holds every byte; each symbol holds the
+    // structured-append header and one segment of that mode, and every
+    // symbol but the last as many characters as fit, the last the rest.
+    // The number of symbols the message needs; "Data too long" past 16.
+    static int getStructuredAppendCount(const std::vector<std::uint8_t>& data, int version,
+                                        const Ecc& level);
+    // The bytes of symbol `index`: offset into the message, and length.
+    static std::pair<std::size_t, std::size_t> getStructuredAppendPart(
+        const std::vector<std::uint8_t>& data, int version, const Ecc& level, int index);
+    // Symbol `index` ("Value out of range" outside 0 to count - 1), or all of them.
+    static QrCode encodeStructuredAppendPart(const std::vector<std::uint8_t>& data, int version,
+                                             const Ecc& level, int index, int mask = -1);
+    static std::vector<QrCode> encodeStructuredAppend(const std::vector<std::uint8_t>& data,
+                                                      int version, const Ecc& level,
+                                                      int mask = -1);
+
     static QrCode encodeSegments(const std::vector<QrSegment>& segments, const Ecc& level,
                                  int firstVersion = 1, int lastVersion = 40, int mask = -1,
                                  bool boostLevel = true);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "QrSegment.hpp"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "BitBuffer.hpp"
@@ -14,6 +17,7 @@ const QrSegment::Mode QrSegment::Mode::ALPHANUMERIC(0x2, 9, 11, 13);
 const QrSegment::Mode QrSegment::Mode::BYTE(0x4, 8, 16, 16);
 const QrSegment::Mode QrSegment::Mode::KANJI(0x8, 8, 10, 12);
 const QrSegment::Mode QrSegment::Mode::ECI(0x7, 0, 0, 0);
+const QrSegment::Mode QrSegment::Mode::STRUCTURED_APPEND(0x3, 0, 0, 0);
 
 QrSegment::Mode::Mode(int modeBits, int cc1to9, int cc10to26, int cc27to40)
     : modeBits(modeBits), charCountBits{{cc1to9, cc10to26, cc27to40}} {}
@@ -133,6 +137,157 @@ QrSegment QrSegment::makeEci(long assignVal) {
         throw "ECI assignment value out of range";
     }
     return QrSegment(Mode::ECI, 0, bb.getBytes(), bb.getBitLength());
+}
+
+QrSegment QrSegment::makeStructuredAppend(int index, int total, std::uint8_t parity) {
+    if (total < 1 || total > 16 || index < 0 || index >= total)
+        throw "Value out of range";
+    BitBuffer bb;
+    bb.appendBits(static_cast<std::uint32_t>(index), 4);
+    bb.appendBits(static_cast<std::uint32_t>(total - 1), 4);
+    bb.appendBits(parity, 8);
+    return QrSegment(Mode::STRUCTURED_APPEND, 0, bb.getBytes(), bb.getBitLength());
+}
+
+namespace {
+
+// The three modes of a split, in the order of the tie rule.
+enum SplitMode : int { NUMERIC_RUN, ALPHANUMERIC_RUN, BYTE_RUN, NO_RUN };
+
+// Where a split stands after a character: the mode of the segment in
+// progress and how many of its characters wait in an unfinished group.
+// The six states: numeric with 0, 1 or 2 digits pending, alphanumeric with
+// 0 or 1 character pending, byte.
+constexpr int NUM_STATES = 6;
+
+int stateOf(int mode, int pending) {
+    return mode == NUMERIC_RUN ? pending : mode == ALPHANUMERIC_RUN ? 3 + pending : 5;
+}
+int modeOfState(int state) {
+    return state < 3 ? NUMERIC_RUN : state < 5 ? ALPHANUMERIC_RUN : BYTE_RUN;
+}
+int pendingOfState(int state) {
+    return state < 3 ? state : state < 5 ? state - 3 : 0;
+}
+int groupSize(int mode) {
+    return mode == NUMERIC_RUN ? 3 : mode == ALPHANUMERIC_RUN ? 2 : 1;
+}
+
+// Bits one more character adds to a segment, by how many of its group came
+// before it: a digit group takes 4, 7, 10 bits, a pair 6, 11, a byte 8.
+int characterBits(int mode, int pending) {
+    if (mode == NUMERIC_RUN)
+        return pending == 0 ? 4 : 3;
+    if (mode == ALPHANUMERIC_RUN)
+        return pending == 0 ? 6 : 5;
+    return 8;
+}
+
+bool fitsMode(int mode, std::uint8_t byte) {
+    const int code = static_cast<signed char>(byte);
+    if (mode == NUMERIC_RUN)
+        return '0' <= code && code <= '9';
+    if (mode == ALPHANUMERIC_RUN) {
+        const char one[2] = {static_cast<char>(byte), '\0'};
+        return byte != 0 && QrSegment::isAlphanumeric(one);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<QrSegment> QrSegment::makeSegmentsOptimally(const char* text, int version) {
+    std::vector<std::uint8_t> bytes;
+    for (; *text != '\0'; text++)
+        bytes.push_back(static_cast<std::uint8_t>(*text));
+    return makeSegmentsOptimally(bytes, version);
+}
+
+std::vector<QrSegment> QrSegment::makeSegmentsOptimally(const std::vector<std::uint8_t>& data,
+                                                        int version) {
+    const std::array<int, 3> header{{4 + Mode::NUMERIC.numCharCountBits(version),
+                                     4 + Mode::ALPHANUMERIC.numCharCountBits(version),
+                                     4 + Mode::BYTE.numCharCountBits(version)}};
+    const std::size_t n = data.size();
+    if (n > static_cast<std::size_t>(INT_MAX / 8))
+        throw "Data too long";
+
+    // One step from `state` (NUM_STATES: before the first character) over
+    // character i: continue the segment, or start one of mode `start`.
+    // Returns the state after it and its bits, or -1 where the step is not
+    // allowed. A new segment of the mode in progress is never shorter than
+    // continuing it, so it is not a step.
+    struct Step {
+        int state;
+        long long bits;
+    };
+    const auto step = [&](int state, std::size_t i, int start) -> Step {
+        const int current = state == NUM_STATES ? NO_RUN : modeOfState(state);
+        if (start == NO_RUN) {
+            if (current == NO_RUN || !fitsMode(current, data[i]))
+                return {-1, 0};
+            const int pending = pendingOfState(state);
+            return {stateOf(current, (pending + 1) % groupSize(current)),
+                    characterBits(current, pending)};
+        }
+        if (start == current || !fitsMode(start, data[i]))
+            return {-1, 0};
+        return {stateOf(start, 1 % groupSize(start)), header.at(static_cast<std::size_t>(start)) +
+                                                          characterBits(start, 0)};
+    };
+    // The decisions in the order of the tie rule: continue, then a new
+    // numeric, alphanumeric or byte segment.
+    constexpr std::array<int, 4> DECISIONS{{NO_RUN, NUMERIC_RUN, ALPHANUMERIC_RUN, BYTE_RUN}};
+
+    // rest[i][s]: the fewest bits for characters i to n - 1, from state s
+    // after character i - 1. Byte mode takes every character, so each is finite.
+    std::vector<std::array<long long, NUM_STATES + 1>> rest(n + 1);
+    rest.at(n).fill(0);
+    for (std::size_t i = n; i-- > 0;) {
+        for (int s = 0; s <= NUM_STATES; s++) {
+            long long best = LLONG_MAX;
+            for (int decision : DECISIONS) {
+                const Step t = step(s, i, decision);
+                if (t.state >= 0)
+                    best = std::min(best, t.bits + rest.at(i + 1).at(static_cast<std::size_t>(t.state)));
+            }
+            rest.at(i).at(static_cast<std::size_t>(s)) = best;
+        }
+    }
+
+    // Forward, each character takes the first decision of the tie order that
+    // still leads to the fewest bits; runs of one mode become segments.
+    std::vector<QrSegment> result;
+    std::vector<std::uint8_t> run;
+    int runMode = NO_RUN;
+    const auto flush = [&]() {
+        if (runMode == BYTE_RUN) {
+            result.push_back(makeBytes(run));
+        } else if (runMode != NO_RUN) {
+            const std::string chars(run.begin(), run.end());
+            result.push_back(runMode == NUMERIC_RUN ? makeNumeric(chars.c_str())
+                                                    : makeAlphanumeric(chars.c_str()));
+        }
+        run.clear();
+    };
+    int state = NUM_STATES;
+    for (std::size_t i = 0; i < n; i++) {
+        const long long target = rest.at(i).at(static_cast<std::size_t>(state));
+        for (int decision : DECISIONS) {
+            const Step t = step(state, i, decision);
+            if (t.state < 0 || t.bits + rest.at(i + 1).at(static_cast<std::size_t>(t.state)) != target)
+                continue;
+            if (decision != NO_RUN) {
+                flush();
+                runMode = decision;
+            }
+            state = t.state;
+            break;
+        }
+        run.push_back(data[i]);
+    }
+    flush();
+    return result;
 }
 
 std::vector<QrSegment> QrSegment::makeSegments(const char* text) {
