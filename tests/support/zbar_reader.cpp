@@ -131,6 +131,29 @@ DecodeResult decodeImageAsText(const GreyImage& image) {
     return decode(image, false);
 }
 
+std::vector<std::vector<std::uint8_t>> decodeEverySymbol(const GreyImage& image, bool asText) {
+    std::unique_ptr<zbar_image_scanner_t, ScannerDeleter> scanner(zbar_image_scanner_create());
+    std::unique_ptr<zbar_image_t, ImageDeleter> zimage(zbar_image_create());
+    if (!scanner || !zimage)
+        throw std::runtime_error("zbar: cannot create an image scanner");
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    if (!asText)
+        zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
+    zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(zimage.get(), static_cast<unsigned>(image.width),
+                        static_cast<unsigned>(image.height));
+    zbar_image_set_data(zimage.get(), image.pixels.data(), image.pixels.size(), nullptr);
+    if (zbar_scan_image(scanner.get(), zimage.get()) < 0)
+        throw std::runtime_error("zbar: scan error");
+    std::vector<std::vector<std::uint8_t>> found;
+    for (const zbar_symbol_t* s = zbar_image_first_symbol(zimage.get()); s; s = zbar_symbol_next(s)) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(zbar_symbol_get_data(s));
+        found.emplace_back(bytes, bytes + zbar_symbol_get_data_length(s));
+    }
+    return found;
+}
+
 DecodeResult decodeSymbol(int side, const ModulePredicate& isDark, int scale, int border) {
     return decodeImage(renderSymbol(side, isDark, scale, border));
 }

@@ -38,6 +38,11 @@ DecodeResult decodeImage(const GreyImage& image);
 // ECI designator names, or that zbar guesses without one, converted to UTF-8.
 DecodeResult decodeImageAsText(const GreyImage& image);
 
+// Every QR symbol zbar finds, in the order it reports them, as text
+// (asText) or raw bytes; no test of orientation. zbar joins the parts of a
+// structured-append set that it finds complete into one symbol.
+std::vector<std::vector<std::uint8_t>> decodeEverySymbol(const GreyImage& image, bool asText);
+
 DecodeResult decodeSymbol(int side, const ModulePredicate& isDark, int scale = 3,
                           int border = 4);
 DecodeResult decodeSymbol(int side, const std::vector<bool>& darkRowMajor, int scale = 3,
