@@ -10,7 +10,7 @@ endif()
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/*.c ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp
-     ${SOURCE_DIR}/*.ino ${SOURCE_DIR}/*.sh ${SOURCE_DIR}/*.cmake ${SOURCE_DIR}/*.in
+     ${SOURCE_DIR}/*.ino ${SOURCE_DIR}/*.sh ${SOURCE_DIR}/*.cmake ${SOURCE_DIR}/*.in ${SOURCE_DIR}/*.js
      ${SOURCE_DIR}/CMakeLists.txt)
 list(APPEND files .ci/run)
 set(missing)

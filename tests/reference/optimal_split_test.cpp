@@ -103,7 +103,9 @@ Split splitOf(const std::vector<QrSegment>& segments, int version, std::string* 
         const int mode = seg.mode.modeBits == 1 ? 0 : seg.mode.modeBits == 2 ? 1 : 2;
         EXPECT_NE(seg.mode.modeBits, 8);
         s.decisions += decisionsOf(mode, seg.numChars);
-        if (modes) *modes += static_cast<char>("NAB"[mode]);
+        if (modes)
+            *modes += (modes->empty() ? "" : " + ") + std::string(1, "NAB"[mode]) +
+                      std::to_string(seg.numChars);
     }
     return s;
 }
@@ -216,7 +218,7 @@ TEST(OptimalSplit, SampleTextsGainASmallerVersion) {
         "SN:ABC-12345678901234567890/lot 7",
         "tel:+4930123456789012",
     };
-    std::printf("| text | one mode: bits, version | fewest bits: bits, version | segments |\n"
+    std::printf("| text | one mode: bits, version | fewest bits: bits, version | segments (mode, characters) |\n"
                 "|---|---|---|---|\n");
     for (const char* text : texts) {
         const QrCode single = QrCode::encodeSegments(QrSegment::makeSegments(text), QrCode::Ecc::MEDIUM,
