@@ -232,8 +232,8 @@ std::vector<QrSegment> QrSegment::makeSegmentsOptimally(const std::vector<std::u
         }
         if (start == current || !fitsMode(start, data[i]))
             return {-1, 0};
-        return {stateOf(start, 1 % groupSize(start)), header.at(static_cast<std::size_t>(start)) +
-                                                          characterBits(start, 0)};
+        return {stateOf(start, 1 % groupSize(start)),
+                header.at(static_cast<std::size_t>(start)) + characterBits(start, 0)};
     };
     // The decisions in the order of the tie rule: continue, then a new
     // numeric, alphanumeric or byte segment.
@@ -242,6 +242,9 @@ std::vector<QrSegment> QrSegment::makeSegmentsOptimally(const std::vector<std::u
     // rest[i][s]: the fewest bits for characters i to n - 1, from state s
     // after character i - 1. Byte mode takes every character, so each is finite.
     std::vector<std::array<long long, NUM_STATES + 1>> rest(n + 1);
+    const auto restAt = [&rest](std::size_t i, int state) -> long long& {
+        return rest.at(i).at(static_cast<std::size_t>(state));
+    };
     rest.at(n).fill(0);
     for (std::size_t i = n; i-- > 0;) {
         for (int s = 0; s <= NUM_STATES; s++) {
@@ -249,9 +252,9 @@ std::vector<QrSegment> QrSegment::makeSegmentsOptimally(const std::vector<std::u
             for (int decision : DECISIONS) {
                 const Step t = step(s, i, decision);
                 if (t.state >= 0)
-                    best = std::min(best, t.bits + rest.at(i + 1).at(static_cast<std::size_t>(t.state)));
+                    best = std::min(best, t.bits + restAt(i + 1, t.state));
             }
-            rest.at(i).at(static_cast<std::size_t>(s)) = best;
+            restAt(i, s) = best;
         }
     }
 
@@ -272,10 +275,10 @@ std::vector<QrSegment> QrSegment::makeSegmentsOptimally(const std::vector<std::u
     };
     int state = NUM_STATES;
     for (std::size_t i = 0; i < n; i++) {
-        const long long target = rest.at(i).at(static_cast<std::size_t>(state));
+        const long long target = restAt(i, state);
         for (int decision : DECISIONS) {
             const Step t = step(state, i, decision);
-            if (t.state < 0 || t.bits + rest.at(i + 1).at(static_cast<std::size_t>(t.state)) != target)
+            if (t.state < 0 || t.bits + restAt(i + 1, t.state) != target)
                 continue;
             if (decision != NO_RUN) {
                 flush();

@@ -27,10 +27,13 @@ using tessel::QrCode;
 using tessel::QrSegment;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 qrtest::GreyImage imageOf(const QrCode& qr, int scale = 3) {
-    return qrtest::renderSymbol(qr.size, [&](int x, int y) { return qr.getModule(x, y) == 1; }, scale);
+    return qrtest::renderSymbol(
+        qr.size, [&](int x, int y) { return qr.getModule(x, y) == 1; }, scale);
 }
 
 // Images side by side on one light canvas, each with its own quiet zone.
@@ -40,7 +43,8 @@ qrtest::GreyImage sideBySide(const std::vector<qrtest::GreyImage>& images) {
         all.width += image.width;
         all.height = std::max(all.height, image.height);
     }
-    all.pixels.assign(static_cast<std::size_t>(all.width) * static_cast<std::size_t>(all.height), 255);
+    all.pixels.assign(static_cast<std::size_t>(all.width) * static_cast<std::size_t>(all.height),
+                      255);
     int left = 0;
     for (const qrtest::GreyImage& image : images) {
         for (int y = 0; y < image.height; y++)
@@ -53,7 +57,9 @@ qrtest::GreyImage sideBySide(const std::vector<qrtest::GreyImage>& images) {
     return all;
 }
 
-std::string quoted(const Bytes& b) { return '"' + qrtest::escapeBytes(b) + '"'; }
+std::string quoted(const Bytes& b) {
+    return '"' + qrtest::escapeBytes(b) + '"';
+}
 
 // Mixed texts: runs of digits, capitals and symbols, and lower case, so that
 // their split in the fewest bits has segments of every mode.
@@ -89,11 +95,13 @@ std::vector<Case> fixedMaskCases() {
     for (int version : {1, 2, 7, 10, 27, 40})
         for (int level = 0; level < 4; level++)
             for (int mask = 0; mask < 8; mask++) {
-                const std::string text = "M" + std::to_string(mask) + " V" + std::to_string(version);
-                cases.push_back({"version " + std::to_string(version) + " level " + std::to_string(level) +
-                                     " mask " + std::to_string(mask),
-                                 QrCode::encodeText(text.c_str(), version, qrtest::referenceLevel(level), mask),
-                                 bytesOf(text)});
+                const std::string text =
+                    "M" + std::to_string(mask) + " V" + std::to_string(version);
+                cases.push_back(
+                    {"version " + std::to_string(version) + " level " + std::to_string(level) +
+                         " mask " + std::to_string(mask),
+                     QrCode::encodeText(text.c_str(), version, qrtest::referenceLevel(level), mask),
+                     bytesOf(text)});
             }
     return cases;
 }
@@ -109,7 +117,8 @@ std::vector<Case> mixedCases() {
         for (const std::string& text : mixedTexts(g.count, g.maxLength, seed++)) {
             const QrCode qr = QrCode::encodeTextOptimally(text.c_str(), QrCode::Ecc::MEDIUM,
                                                           static_cast<int>(g.firstVersion));
-            cases.push_back({"version " + std::to_string(qr.version) + " \"" + text + '"', qr, bytesOf(text)});
+            cases.push_back(
+                {"version " + std::to_string(qr.version) + " \"" + text + '"', qr, bytesOf(text)});
         }
     }
     return cases;
@@ -130,8 +139,10 @@ class FeatureDecodeJsqr : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string why = qrtest::jsqrUnavailable();
-        if (why.empty()) return;
-        if (qrtest::jsqrRequired()) FAIL() << "jsQR is required by this build: " << why;
+        if (why.empty())
+            return;
+        if (qrtest::jsqrRequired())
+            FAIL() << "jsQR is required by this build: " << why;
         GTEST_SKIP() << why << "; run scripts/install-deps.sh --tests and configure again";
     }
 };
@@ -139,7 +150,8 @@ protected:
 TEST_F(FeatureDecodeJsqr, EveryFixedMaskAndEveryMixedTextReadsBack) {
     for (const std::vector<Case>& cases : {fixedMaskCases(), mixedCases()}) {
         std::vector<qrtest::GreyImage> images;
-        for (const Case& c : cases) images.push_back(imageOf(c.qr));
+        for (const Case& c : cases)
+            images.push_back(imageOf(c.qr));
         const std::vector<qrtest::JsqrResult> results = qrtest::jsqrDecode(images);
         for (std::size_t i = 0; i < cases.size(); i++) {
             EXPECT_TRUE(results[i].found) << cases[i].label;
@@ -167,8 +179,9 @@ TEST(FeatureDecodeZbar, StructuredAppendPartsAloneAndTogether) {
         images.push_back(imageOf(symbols[i]));
         const auto part = QrCode::getStructuredAppendPart(kSplitMessage, 2, QrCode::Ecc::LOW,
                                                           static_cast<int>(i));
-        const Bytes expected(kSplitMessage.begin() + static_cast<std::ptrdiff_t>(part.first),
-                             kSplitMessage.begin() + static_cast<std::ptrdiff_t>(part.first + part.second));
+        const Bytes expected(
+            kSplitMessage.begin() + static_cast<std::ptrdiff_t>(part.first),
+            kSplitMessage.begin() + static_cast<std::ptrdiff_t>(part.first + part.second));
         // Alone, a part reads as its own bytes; zbar puts one NUL byte ahead
         // of the parts after the first of a set it has not found complete.
         const auto found = qrtest::decodeEverySymbol(images.back(), false);
@@ -176,14 +189,16 @@ TEST(FeatureDecodeZbar, StructuredAppendPartsAloneAndTogether) {
         const Bytes& got = found[0];
         ASSERT_GE(got.size(), expected.size()) << "part " << i;
         EXPECT_LE(got.size(), expected.size() + 1) << "part " << i;
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.end() - static_cast<std::ptrdiff_t>(expected.size())))
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                               got.end() - static_cast<std::ptrdiff_t>(expected.size())))
             << "part " << i << ": " << quoted(got);
     }
     // Together, zbar joins the complete set in position order, whatever the
     // order of the symbols in the image.
     for (bool reversed : {false, true}) {
         std::vector<qrtest::GreyImage> row(images);
-        if (reversed) std::reverse(row.begin(), row.end());
+        if (reversed)
+            std::reverse(row.begin(), row.end());
         const auto found = qrtest::decodeEverySymbol(sideBySide(row), false);
         ASSERT_EQ(found.size(), 1u) << (reversed ? "reversed" : "in order");
         EXPECT_EQ(found[0], kSplitMessage);
@@ -193,7 +208,8 @@ TEST(FeatureDecodeZbar, StructuredAppendPartsAloneAndTogether) {
 TEST_F(FeatureDecodeJsqr, StructuredAppendTableOfBothDecoders) {
     const std::vector<QrCode> symbols = splitSymbols();
     std::vector<qrtest::GreyImage> images;
-    for (const QrCode& qr : symbols) images.push_back(imageOf(qr));
+    for (const QrCode& qr : symbols)
+        images.push_back(imageOf(qr));
     images.push_back(sideBySide(images));
     const std::vector<qrtest::JsqrResult> js = qrtest::jsqrDecode(images);
 
@@ -201,12 +217,14 @@ TEST_F(FeatureDecodeJsqr, StructuredAppendTableOfBothDecoders) {
     for (std::size_t i = 0; i < images.size(); i++) {
         const auto zbar = qrtest::decodeEverySymbol(images[i], false);
         std::string zbarSays;
-        for (const Bytes& b : zbar) zbarSays += (zbarSays.empty() ? "" : ", ") + quoted(b);
-        const std::string jsSays = js[i].found ? quoted(js[i].data) + " (chunks " + js[i].chunks + ")"
-                                               : "nothing found";
-        std::printf("| %s | %s | %s |\n",
-                    i < symbols.size() ? ("part " + std::to_string(i + 1) + " of 4").c_str() : "all four",
-                    zbar.empty() ? "nothing found" : zbarSays.c_str(), jsSays.c_str());
+        for (const Bytes& b : zbar)
+            zbarSays += (zbarSays.empty() ? "" : ", ") + quoted(b);
+        const std::string jsSays =
+            js[i].found ? quoted(js[i].data) + " (chunks " + js[i].chunks + ")" : "nothing found";
+        std::printf(
+            "| %s | %s | %s |\n",
+            i < symbols.size() ? ("part " + std::to_string(i + 1) + " of 4").c_str() : "all four",
+            zbar.empty() ? "nothing found" : zbarSays.c_str(), jsSays.c_str());
         if (i < symbols.size()) {
             // jsQR knows no structured-append header (mode 0011) and takes its
             // position as the next mode: position 0 as the terminator, an empty
@@ -214,8 +232,9 @@ TEST_F(FeatureDecodeJsqr, StructuredAppendTableOfBothDecoders) {
             // finds nothing. It must never give other bytes than the part's.
             const auto part = QrCode::getStructuredAppendPart(kSplitMessage, 2, QrCode::Ecc::LOW,
                                                               static_cast<int>(i));
-            const Bytes want(kSplitMessage.begin() + static_cast<std::ptrdiff_t>(part.first),
-                             kSplitMessage.begin() + static_cast<std::ptrdiff_t>(part.first + part.second));
+            const Bytes want(
+                kSplitMessage.begin() + static_cast<std::ptrdiff_t>(part.first),
+                kSplitMessage.begin() + static_cast<std::ptrdiff_t>(part.first + part.second));
             if (js[i].found) {
                 EXPECT_TRUE(js[i].data.empty() || js[i].data == want) << "part " << i;
             }
@@ -229,16 +248,30 @@ struct EciCase {
     long designator;
     const char* name;
     Bytes data;
-    std::string utf8;  // the text the bytes stand for
-    bool converted;    // a set zbar converts to UTF-8 even when asked for the bytes
+    std::string utf8; // the text the bytes stand for
+    bool converted;   // a set zbar converts to UTF-8 even when asked for the bytes
 };
 
 std::vector<EciCase> eciCases() {
     return {
-        {3, "ISO-8859-1", {'G', 'r', 0xFC, 0xDF, 'e'}, "Gr\xC3\xBC\xC3\x9F" "e", true},
-        {4, "ISO-8859-2", {'P', 0xB3, 'a', 't', 'n', 'o', 0xB6, 0xE6}, "P\xC5\x82" "atno\xC5\x9B\xC4\x87", true},
-        {26, "UTF-8", bytesOf("Gr\xC3\xBC\xC3\x9F" "e, \xE6\x9D\xB1\xE4\xBA\xAC"),
-         "Gr\xC3\xBC\xC3\x9F" "e, \xE6\x9D\xB1\xE4\xBA\xAC", true},
+        {3,
+         "ISO-8859-1",
+         {'G', 'r', 0xFC, 0xDF, 'e'},
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         true},
+        {4,
+         "ISO-8859-2",
+         {'P', 0xB3, 'a', 't', 'n', 'o', 0xB6, 0xE6},
+         "P\xC5\x82"
+         "atno\xC5\x9B\xC4\x87",
+         true},
+        {26, "UTF-8",
+         bytesOf("Gr\xC3\xBC\xC3\x9F"
+                 "e, \xE6\x9D\xB1\xE4\xBA\xAC"),
+         "Gr\xC3\xBC\xC3\x9F"
+         "e, \xE6\x9D\xB1\xE4\xBA\xAC",
+         true},
         {127, "none assigned (1 byte)", {'c', 'a', 'f', 0xE9}, "caf\xC3\xA9", false},
         {899, "none assigned (2 bytes)", {'c', 'a', 'f', 0xE9}, "caf\xC3\xA9", false},
         {999999, "none assigned (3 bytes)", {'c', 'a', 'f', 0xE9}, "caf\xC3\xA9", false},
@@ -250,7 +283,8 @@ std::vector<EciCase> eciCases() {
 // it keeps raw, and as text it guesses ISO-8859-1 for them.
 TEST(FeatureDecodeZbar, EveryDesignatorReadsBack) {
     for (const EciCase& c : eciCases()) {
-        const qrtest::GreyImage image = imageOf(QrCode::encodeEci(c.designator, c.data, QrCode::Ecc::MEDIUM));
+        const qrtest::GreyImage image =
+            imageOf(QrCode::encodeEci(c.designator, c.data, QrCode::Ecc::MEDIUM));
         const qrtest::DecodeResult raw = qrtest::decodeImage(image);
         const qrtest::DecodeResult text = qrtest::decodeImageAsText(image);
         EXPECT_TRUE(raw.ok && text.ok) << c.designator << ": " << raw.error << text.error;
@@ -265,22 +299,24 @@ TEST_F(FeatureDecodeJsqr, EciTableOfBothDecoders) {
     for (const EciCase& c : cases)
         images.push_back(imageOf(QrCode::encodeEci(c.designator, c.data, QrCode::Ecc::MEDIUM)));
     const std::vector<qrtest::JsqrResult> js = qrtest::jsqrDecode(images);
-    std::printf("| designator | bytes | zbar, raw | zbar, as text | jsQR |\n|---|---|---|---|---|\n");
+    std::printf(
+        "| designator | bytes | zbar, raw | zbar, as text | jsQR |\n|---|---|---|---|---|\n");
     for (std::size_t i = 0; i < images.size(); i++) {
         const EciCase& c = cases[i];
         const qrtest::DecodeResult raw = qrtest::decodeImage(images[i]);
         const qrtest::DecodeResult text = qrtest::decodeImageAsText(images[i]);
-        std::printf("| %ld (%s) | %s | %s | %s | %s |\n", c.designator, c.name, quoted(c.data).c_str(),
-                    raw.ok ? quoted(raw.data).c_str() : raw.error.c_str(),
+        std::printf("| %ld (%s) | %s | %s | %s | %s |\n", c.designator, c.name,
+                    quoted(c.data).c_str(), raw.ok ? quoted(raw.data).c_str() : raw.error.c_str(),
                     text.ok ? quoted(text.data).c_str() : text.error.c_str(),
                     js[i].found ? (quoted(js[i].data) + " (chunks " + js[i].chunks + ")").c_str()
                                 : "nothing found");
         // jsQR reports the designator as a chunk and the bytes unconverted.
         EXPECT_TRUE(js[i].found) << c.designator;
-        EXPECT_EQ(js[i].chunks, "eci:" + std::to_string(c.designator) + ",byte:" +
-                                    std::to_string(c.data.size())) << c.designator;
+        EXPECT_EQ(js[i].chunks,
+                  "eci:" + std::to_string(c.designator) + ",byte:" + std::to_string(c.data.size()))
+            << c.designator;
         EXPECT_EQ(js[i].data, c.data) << c.designator;
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,13 +22,17 @@ using tessel::QrCode;
 using tessel::QrSegment;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 bool sameGrid(const QrCode& a, const QrCode& b) {
-    if (a.size != b.size) return false;
+    if (a.size != b.size)
+        return false;
     for (int y = 0; y < a.size; y++)
         for (int x = 0; x < a.size; x++)
-            if (a.getModule(x, y) != b.getModule(x, y)) return false;
+            if (a.getModule(x, y) != b.getModule(x, y))
+                return false;
     return true;
 }
 
@@ -74,7 +78,7 @@ TEST(FixedMask, GivesTheSymbolOfThatMaskAndSkipsNothingElse) {
     const QrCode binary = QrCode::encodeBinary(data, QrCode::Ecc::LOW);
     for (int mask = 0; mask < 8; mask++) {
         const QrCode fixed = QrCode::encodeBinary(data, QrCode::Ecc::LOW, mask);
-        EXPECT_EQ(&fixed.errorCorrectionLevel, &binary.errorCorrectionLevel);  // still boosted
+        EXPECT_EQ(&fixed.errorCorrectionLevel, &binary.errorCorrectionLevel); // still boosted
         EXPECT_TRUE(sameGrid(fixed, QrCode(binary, mask)));
     }
     for (int mask : {-2, 8}) {
@@ -139,7 +143,8 @@ TEST(StructuredAppend, EveryPartButTheLastIsTheMostThatFits) {
                                        : QrSegment::makeBytes(bytesOf(chars));
                 };
                 const auto fits = [&](const std::string& chars) {
-                    const int bits = QrSegment::getTotalBits({header(0, 2), segmentOf(chars)}, version);
+                    const int bits =
+                        QrSegment::getTotalBits({header(0, 2), segmentOf(chars)}, version);
                     return bits != -1 && bits <= QrCode::getNumDataCodewords(version, ecc) * 8;
                 };
                 // The largest part, found by growing it; then 16 such parts.
@@ -147,15 +152,21 @@ TEST(StructuredAppend, EveryPartButTheLastIsTheMostThatFits) {
                 while (fits(part + pools[mode][part.size() % pools[mode].size()]))
                     part += pools[mode][part.size() % pools[mode].size()];
                 std::string text;
-                for (int i = 0; i < 16; i++) text += part;
-                SCOPED_TRACE("mode " + std::to_string(mode) + " version " + std::to_string(version) +
-                             " level " + std::to_string(level));
+                for (int i = 0; i < 16; i++)
+                    text += part;
+                SCOPED_TRACE("mode " + std::to_string(mode) + " version " +
+                             std::to_string(version) + " level " + std::to_string(level));
                 // Built from the pool, the part must stay in the pool's mode.
                 const Bytes message = bytesOf(text);
                 EXPECT_EQ(QrCode::getStructuredAppendCount(message, version, ecc), 16);
-                expectThrows([&] { QrCode::getStructuredAppendCount(bytesOf(text + pools[mode][0]), version, ecc); },
-                             "Data too long");
-                const Bytes shorter(message.begin(), message.end() - static_cast<std::ptrdiff_t>(part.size()) - 1);
+                expectThrows(
+                    [&] {
+                        QrCode::getStructuredAppendCount(bytesOf(text + pools[mode][0]), version,
+                                                         ecc);
+                    },
+                    "Data too long");
+                const Bytes shorter(message.begin(),
+                                    message.end() - static_cast<std::ptrdiff_t>(part.size()) - 1);
                 ASSERT_EQ(QrCode::getStructuredAppendCount(shorter, version, ecc), 15);
                 std::size_t next = 0;
                 for (int i = 0; i < 15; i++) {
@@ -175,14 +186,17 @@ TEST(StructuredAppend, EveryPartButTheLastIsTheMostThatFits) {
 TEST(StructuredAppend, OneModeAndParityForTheWholeMessage) {
     const Bytes message = bytesOf("1234567890123456789012345678901234567890X");
     // Version 2, HIGH: 128 bits, 95 after the headers: 17 characters a symbol.
-    const std::vector<QrCode> symbols = QrCode::encodeStructuredAppend(message, 2, QrCode::Ecc::HIGH);
+    const std::vector<QrCode> symbols =
+        QrCode::encodeStructuredAppend(message, 2, QrCode::Ecc::HIGH);
     ASSERT_EQ(symbols.size(), 3u);
     std::uint8_t parity = 0;
-    for (std::uint8_t b : message) parity ^= b;
+    for (std::uint8_t b : message)
+        parity ^= b;
     for (int i = 0; i < 3; i++) {
         const auto range = QrCode::getStructuredAppendPart(message, 2, QrCode::Ecc::HIGH, i);
-        const std::string chars(message.begin() + static_cast<std::ptrdiff_t>(range.first),
-                                message.begin() + static_cast<std::ptrdiff_t>(range.first + range.second));
+        const std::string chars(
+            message.begin() + static_cast<std::ptrdiff_t>(range.first),
+            message.begin() + static_cast<std::ptrdiff_t>(range.first + range.second));
         const std::vector<QrSegment> segments = {QrSegment::makeStructuredAppend(i, 3, parity),
                                                  QrSegment::makeAlphanumeric(chars.c_str())};
         EXPECT_TRUE(sameGrid(symbols[static_cast<std::size_t>(i)],
@@ -198,18 +212,20 @@ TEST(StructuredAppend, OneModeAndParityForTheWholeMessage) {
 // segments at the smallest version, level as asked; designators past
 // 999999 refused with the designator's own message.
 TEST(EciHelper, MarksTheBytesWithAnyDesignator) {
-    const Bytes latin2 = {'P', 0xB3, 'a', 't', 'n', 'o', 0xB6, 0xE6};  // "Płatność" in ISO-8859-2
+    const Bytes latin2 = {'P', 0xB3, 'a', 't', 'n', 'o', 0xB6, 0xE6}; // "Płatność" in ISO-8859-2
     for (long designator : {0L, 3L, 4L, 26L, 127L, 128L, 16383L, 16384L, 999999L}) {
         const QrCode qr = QrCode::encodeEci(designator, latin2, QrCode::Ecc::MEDIUM);
         const std::vector<QrSegment> segments = {QrSegment::makeEci(designator),
                                                  QrSegment::makeBytes(latin2)};
-        EXPECT_TRUE(sameGrid(qr, QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, 1, 40, -1, false)));
+        EXPECT_TRUE(
+            sameGrid(qr, QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, 1, 40, -1, false)));
         EXPECT_EQ(&qr.errorCorrectionLevel, &QrCode::Ecc::MEDIUM);
     }
     for (long designator : {-1L, 1000000L})
         expectThrows([&] { QrCode::encodeEci(designator, latin2, QrCode::Ecc::LOW); },
                      "ECI assignment value out of range");
-    expectThrows([&] { QrCode::encodeEci(4, Bytes(20, 'x'), QrCode::Ecc::HIGH, 1, 1); }, "Data too long");
+    expectThrows([&] { QrCode::encodeEci(4, Bytes(20, 'x'), QrCode::Ecc::HIGH, 1, 1); },
+                 "Data too long");
 }
 
-}  // namespace
+} // namespace

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,20 +35,23 @@ struct Split {
 // the rest), 11 per 2 characters (6 for one), 8 per byte.
 bool allows(int mode, char c) {
     const bool digit = c >= '0' && c <= '9';
-    const bool alnum = digit || (c >= 'A' && c <= 'Z') ||
-                       std::string(" $%*+-./:").find(c) != std::string::npos;
+    const bool alnum =
+        digit || (c >= 'A' && c <= 'Z') || std::string(" $%*+-./:").find(c) != std::string::npos;
     return mode == 0 ? digit : mode == 1 ? alnum : true;
 }
 long long segmentBits(int mode, int n, int version) {
     const int group = version <= 9 ? 0 : version <= 26 ? 1 : 2;
     static const int widths[3][3] = {{10, 12, 14}, {9, 11, 13}, {8, 16, 16}};
-    const long long data = mode == 0   ? 10LL * (n / 3) + (n % 3 == 0 ? 0 : n % 3 == 1 ? 4 : 7)
+    const long long data = mode == 0   ? 10LL * (n / 3) + (n % 3 == 0   ? 0
+                                                           : n % 3 == 1 ? 4
+                                                                        : 7)
                            : mode == 1 ? 11LL * (n / 2) + 6 * (n % 2)
                                        : 8LL * n;
     return 4 + widths[mode][group] + data;
 }
 std::string decisionsOf(int mode, int n) {
-    return std::string(1, static_cast<char>('1' + mode)) + std::string(static_cast<std::size_t>(n - 1), '0');
+    return std::string(1, static_cast<char>('1' + mode)) +
+           std::string(static_cast<std::size_t>(n - 1), '0');
 }
 
 // Every segmentation, adjacent segments of one mode included: the fewest
@@ -82,12 +85,14 @@ Split shortestPath(const std::string& text, int version) {
     for (std::size_t at = n; at-- > 0;) {
         for (int mode = 0; mode < 3; ++mode) {
             std::size_t end = at;
-            while (end < n && allows(mode, text[end])) ++end;
+            while (end < n && allows(mode, text[end]))
+                ++end;
             for (; end > at; --end) {
                 const long long bits =
                     segmentBits(mode, static_cast<int>(end - at), version) + from[end].bits;
                 if (bits < from[at].bits)
-                    from[at] = {bits, decisionsOf(mode, static_cast<int>(end - at)) + from[end].decisions};
+                    from[at] = {
+                        bits, decisionsOf(mode, static_cast<int>(end - at)) + from[end].decisions};
             }
         }
     }
@@ -114,8 +119,10 @@ long long bestSingleMode(const std::string& text, int version) {
     long long best = LLONG_MAX;
     for (int mode = 0; mode < 3; ++mode) {
         bool ok = true;
-        for (char c : text) ok = ok && allows(mode, c);
-        if (ok) best = std::min(best, segmentBits(mode, static_cast<int>(text.size()), version));
+        for (char c : text)
+            ok = ok && allows(mode, c);
+        if (ok)
+            best = std::min(best, segmentBits(mode, static_cast<int>(text.size()), version));
     }
     return best;
 }
@@ -131,15 +138,20 @@ TEST(OptimalSplit, EveryShortTextMatchesTheBestOfEverySegmentation) {
         SCOPED_TRACE("version " + std::to_string(version));
         for (int length = 0; length <= 8; ++length) {
             int combinations = 1;
-            for (int i = 0; i < length; ++i) combinations *= 3;
+            for (int i = 0; i < length; ++i)
+                combinations *= 3;
             for (int code = 0; code < combinations; ++code) {
                 std::string text;
-                for (int i = 0, c = code; i < length; ++i, c /= 3) text += alphabet[c % 3];
+                for (int i = 0, c = code; i < length; ++i, c /= 3)
+                    text += alphabet[c % 3];
                 Split best;
                 std::string decisions;
-                if (text.empty()) best = {0, ""};
-                else everySplit(text, 0, version, 0, decisions, best);
-                const Split got = splitOf(QrSegment::makeSegmentsOptimally(text.c_str(), version), version);
+                if (text.empty())
+                    best = {0, ""};
+                else
+                    everySplit(text, 0, version, 0, decisions, best);
+                const Split got =
+                    splitOf(QrSegment::makeSegmentsOptimally(text.c_str(), version), version);
                 ASSERT_EQ(got.bits, best.bits) << '"' << text << '"';
                 ASSERT_EQ(got.decisions, best.decisions) << '"' << text << '"';
                 ASSERT_LE(got.bits, bestSingleMode(text, version)) << '"' << text << '"';
@@ -168,16 +180,19 @@ TEST(OptimalSplit, RandomLongerTextsMatchAShortestPathOverWholeSegments) {
             const Split want = shortestPath(text, version);
             const Split got = splitOf(segments, version);
             ASSERT_EQ(got.bits, want.bits) << "version " << version << " \"" << text << '"';
-            ASSERT_EQ(got.decisions, want.decisions) << "version " << version << " \"" << text << '"';
+            ASSERT_EQ(got.decisions, want.decisions)
+                << "version " << version << " \"" << text << '"';
             // The segments hold the text, in order.
             std::string joined;
             for (const QrSegment& seg : segments) {
                 if (seg.mode.modeBits == 4) {
                     joined.append(seg.data.begin(), seg.data.end());
                 } else {
-                    const std::string part = text.substr(joined.size(), static_cast<std::size_t>(seg.numChars));
-                    const QrSegment again = seg.mode.modeBits == 1 ? QrSegment::makeNumeric(part.c_str())
-                                                                   : QrSegment::makeAlphanumeric(part.c_str());
+                    const std::string part =
+                        text.substr(joined.size(), static_cast<std::size_t>(seg.numChars));
+                    const QrSegment again = seg.mode.modeBits == 1
+                                                ? QrSegment::makeNumeric(part.c_str())
+                                                : QrSegment::makeAlphanumeric(part.c_str());
                     ASSERT_EQ(seg.data, again.data);
                     joined += part;
                 }
@@ -190,8 +205,8 @@ TEST(OptimalSplit, RandomLongerTextsMatchAShortestPathOverWholeSegments) {
 // Bytes outside the printable range and NUL go to byte mode like any other;
 // a version outside 1 to 40 is refused as getTotalBits refuses it.
 TEST(OptimalSplit, TakesAnyByteAndRefusesVersionsOutOfRange) {
-    const std::vector<std::uint8_t> data = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 0x00,
-                                            0xFF, 0x80, 'A', 'B'};
+    const std::vector<std::uint8_t> data = {'1', '2', '3',  '4',  '5',  '6', '7',
+                                            '8', '9', 0x00, 0xFF, 0x80, 'A', 'B'};
     const std::vector<QrSegment> segments = QrSegment::makeSegmentsOptimally(data, 1);
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(segments[0].mode.modeBits, 1);
@@ -218,13 +233,16 @@ TEST(OptimalSplit, SampleTextsGainASmallerVersion) {
         "SN:ABC-12345678901234567890/lot 7",
         "tel:+4930123456789012",
     };
-    std::printf("| text | one mode: bits, version | fewest bits: bits, version | segments (mode, characters) |\n"
-                "|---|---|---|---|\n");
+    std::printf(
+        "| text | one mode: bits, version | fewest bits: bits, version | segments (mode, "
+        "characters) |\n"
+        "|---|---|---|---|\n");
     for (const char* text : texts) {
-        const QrCode single = QrCode::encodeSegments(QrSegment::makeSegments(text), QrCode::Ecc::MEDIUM,
-                                                     1, 40, -1, false);
+        const QrCode single = QrCode::encodeSegments(QrSegment::makeSegments(text),
+                                                     QrCode::Ecc::MEDIUM, 1, 40, -1, false);
         const QrCode fewest = QrCode::encodeTextOptimally(text, QrCode::Ecc::MEDIUM);
-        const int singleBits = QrSegment::getTotalBits(QrSegment::makeSegments(text), single.version);
+        const int singleBits =
+            QrSegment::getTotalBits(QrSegment::makeSegments(text), single.version);
         std::string modes;
         const std::vector<QrSegment> split = QrSegment::makeSegmentsOptimally(text, fewest.version);
         const int fewestBits = static_cast<int>(splitOf(split, fewest.version, &modes).bits);
@@ -255,11 +273,13 @@ TEST(OptimalSplit, EncodeTakesTheSmallestVersionOfTheRange) {
             EXPECT_STREQ(message, expected);
         }
     };
-    refuses([&] { QrCode::encodeTextOptimally(longer.c_str(), QrCode::Ecc::LOW); }, "Data too long");
-    refuses([&] { QrCode::encodeTextOptimally(digits.c_str(), QrCode::Ecc::LOW, 1, 9); }, "Data too long");
+    refuses([&] { QrCode::encodeTextOptimally(longer.c_str(), QrCode::Ecc::LOW); },
+            "Data too long");
+    refuses([&] { QrCode::encodeTextOptimally(digits.c_str(), QrCode::Ecc::LOW, 1, 9); },
+            "Data too long");
     refuses([] { QrCode::encodeTextOptimally("A", QrCode::Ecc::LOW, 0, 40); }, "Invalid value");
     refuses([] { QrCode::encodeTextOptimally("A", QrCode::Ecc::LOW, 5, 4); }, "Invalid value");
     refuses([] { QrCode::encodeTextOptimally("A", QrCode::Ecc::LOW, 1, 40, 8); }, "Invalid value");
 }
 
-}  // namespace
+} // namespace

@@ -14,19 +14,21 @@ namespace qrtest {
 
 namespace {
 
-const char kNode[] = QR_NODE_EXECUTABLE;    // empty when configure found none
-const char kModule[] = QR_JSQR_MODULE;      // the jsqr package's folder
+const char kNode[] = QR_NODE_EXECUTABLE; // empty when configure found none
+const char kModule[] = QR_JSQR_MODULE;   // the jsqr package's folder
 const char kScript[] = QR_JSQR_SCRIPT;
 
 struct PipeCloser {
-    void operator()(FILE* f) const { pclose(f); }
+    void operator()(FILE* f) const {
+        pclose(f);
+    }
 };
 
 std::uint8_t hexValue(char c) {
     return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10);
 }
 
-}  // namespace
+} // namespace
 
 std::string jsqrUnavailable() {
     if (kNode[0] == '\0')
@@ -36,11 +38,14 @@ std::string jsqrUnavailable() {
     return "";
 }
 
-bool jsqrRequired() { return QR_REQUIRE_JSQR != 0; }
+bool jsqrRequired() {
+    return QR_REQUIRE_JSQR != 0;
+}
 
 std::vector<JsqrResult> jsqrDecode(const std::vector<GreyImage>& images) {
     static int calls = 0;
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
         ("qr-jsqr-" + std::to_string(getpid()) + "-" + std::to_string(++calls) + ".pgm");
     {
         std::ofstream out(file, std::ios::binary);
@@ -79,7 +84,8 @@ std::vector<JsqrResult> jsqrDecode(const std::vector<GreyImage>& images) {
             r.found = true;
             fields >> r.version >> hex >> r.chunks;
             for (std::size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
-                r.data.push_back(static_cast<std::uint8_t>(hexValue(hex[i]) << 4 | hexValue(hex[i + 1])));
+                r.data.push_back(
+                    static_cast<std::uint8_t>(hexValue(hex[i]) << 4 | hexValue(hex[i + 1])));
         }
         results.push_back(r);
     }
@@ -89,4 +95,4 @@ std::vector<JsqrResult> jsqrDecode(const std::vector<GreyImage>& images) {
     return results;
 }
 
-}  // namespace qrtest
+} // namespace qrtest

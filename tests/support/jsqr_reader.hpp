@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "zbar_reader.hpp"  // GreyImage
+#include "zbar_reader.hpp" // GreyImage
 
 namespace qrtest {
 
 struct JsqrResult {
     bool found = false;
     int version = 0;
-    std::vector<std::uint8_t> data;  // the bytes jsQR decoded
-    std::string chunks;              // its chunks, as "eci:26,byte:5"; "-" for none
+    std::vector<std::uint8_t> data; // the bytes jsQR decoded
+    std::string chunks;             // its chunks, as "eci:26,byte:5"; "-" for none
 };
 
 // Empty when jsQR can run here, else why not (for the skip message).
@@ -29,4 +29,4 @@ bool jsqrRequired();
 // std::runtime_error when node fails.
 std::vector<JsqrResult> jsqrDecode(const std::vector<GreyImage>& images);
 
-}  // namespace qrtest
+} // namespace qrtest
