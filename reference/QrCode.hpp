@@ -47,7 +47,8 @@ public:
     static QrCode encodeBinary(const std::vector<std::uint8_t>& data, const Ecc& level, int mask);
 
     // The text in the fewest bits (QrSegment::makeSegmentsOptimally) at the
-    // smallest version of the range that holds them, level as given.
+    // smallest version of the range that holds them, level as given; "Data
+    // too long" where none does, "Invalid value" for a bad range or mask.
     static QrCode encodeTextOptimally(const char* text, const Ecc& level, int firstVersion = 1,
                                       int lastVersion = 40, int mask = -1);
     // The bytes as one byte segment behind an ECI designator (0 to 999999;
@@ -62,7 +63,8 @@ public:
     // alphanumeric and byte that holds every byte; each symbol holds the
     // structured-append header and one segment of that mode, and every
     // symbol but the last as many characters as fit, the last the rest.
-    // The number of symbols the message needs; "Data too long" past 16.
+    // The number of symbols the message needs; "Data too long" past 16,
+    // "Version number out of range" outside 1 to 40.
     static int getStructuredAppendCount(const std::vector<std::uint8_t>& data, int version,
                                         const Ecc& level);
     // The bytes of symbol `index`: offset into the message, and length.
