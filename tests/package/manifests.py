@@ -245,7 +245,7 @@ endfunction()
 
 
 def arduino(make_library, version, work):
-    # arduino.github.io/arduino-cli, "Library specification", and the Library
+    # The Arduino library format 1.5 (arduino.github.io/arduino-cli), and the Library
     # Manager's rules for what it indexes.
     where = "library.properties"
     out = os.path.join(work, "arduino")
