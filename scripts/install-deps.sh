@@ -18,6 +18,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     gcc-arm-none-eabi libnewlib-arm-none-eabi   # Cortex-M0 and M4 flash figures
     g++-multilib                          # the 32-bit host build
     frama-c-base cppcheck clang-tidy python3   # EVA proof, MISRA report, static analysers
+    python3-yaml                          # the ESP-IDF and Zephyr manifests' check
   )
   # node runs jsQR, the second decoder; Debian's only where the machine has none.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

@@ -6,6 +6,7 @@
 // "TAMSEL END": save those lines as frame.pbm to look at it. With a display
 // attached, send the 1,024 bytes of `frame` to it instead.
 
+#include <string.h>
 #include <tamsel.h>
 
 // An upper-case URL: all of it is in the alphanumeric set (0-9 A-Z space
@@ -15,20 +16,29 @@ static const char TEXT[] = "HTTPS://EXAMPLE.COM/TAMSEL";
 static const uint16_t WIDTH = 128;
 static const uint16_t HEIGHT = 64;
 
-// Static, so that neither is on the stack beside the encoder's working storage.
-static uint8_t modules[QRCODE_MAX_BUFFER_SIZE];
+// At 1 pixel a module, 64 rows hold a symbol of up to version 9 (53 modules)
+// with its quiet zone: the grid buffer is sized for that, 352 bytes, beside
+// the 1,024 of the frame. Static, so that neither is on the stack beside the
+// encoder's working storage.
+#define LARGEST_VERSION (QRCODE_MAX_VERSION < 9 ? QRCODE_MAX_VERSION : 9)
+static uint8_t modules[QRCODE_BUFFER_SIZE(LARGEST_VERSION)];
 static uint8_t frame[WIDTH * HEIGHT / 8];
 
 void setup() {
   Serial.begin(115200);
 
+  // Version 0 takes the smallest version that holds the text: at most
+  // LARGEST_VERSION if the text fits that one, so ask first.
+  uint16_t length = (uint16_t)strlen(TEXT);
+  uint8_t mode = (uint8_t)qrcode_getMode((const uint8_t *)TEXT, length);
   QRCode qrcode;
-  if (qrcode_initText(&qrcode, modules, QRCODE_VERSION_AUTO, QRCODE_ECC_MEDIUM, TEXT) != 0) {
+  if (length > qrcode_getCapacity(LARGEST_VERSION, QRCODE_ECC_MEDIUM, mode, 0) ||
+      qrcode_initText(&qrcode, modules, QRCODE_VERSION_AUTO, QRCODE_ECC_MEDIUM, TEXT) != 0) {
     Serial.println(F("TAMSEL the text does not fit"));
     return;
   }
   // The largest whole number of pixels a module at which the symbol and its
-  // quiet zone fit the screen: 1 for version 3 (37 pixels) on 64 rows.
+  // quiet zone fit the screen: 1 for versions 2 to 9 on 64 rows.
   uint8_t scale = qrcode_getScaleToFit(&qrcode, WIDTH, HEIGHT, QRCODE_QUIET_ZONE);
   int16_t side = (int16_t)QRCODE_DRAWN_SIDE(qrcode.size, scale, QRCODE_QUIET_ZONE);
 

@@ -4,8 +4,9 @@
  * UTF-8 half blocks (two rows of modules a line) inside its 4-module quiet
  * zone, and can write it as a PGM image at a chosen scale.
  *
- *   qrprint [-l L|M|Q|H] [-i] [-u] [-s SCALE -o FILE.pgm] TEXT
+ *   qrprint [-l L|M|Q|H] [-i] [-u] [-s SCALE] [-o FILE.pgm] [--] TEXT
  *
+ *   -h, --help  print the usage line and exit
  *   -l  error-correction level (default M)
  *   -i  draw the dark modules as blocks, for a terminal with dark text on a
  *       light background; by default the light ones are drawn, which reads
@@ -77,9 +78,11 @@ static int writePgm(const QRCode *qrcode, const char *path, int scale) {
     return fclose(file) == 0 ? 0 : -1;
 }
 
-static int usage(const char *program) {
-    fprintf(stderr, "usage: %s [-l L|M|Q|H] [-i] [-u] [-s SCALE -o FILE.pgm] TEXT\n", program);
-    return 2;
+/* The usage line: on standard output for -h (status 0), on standard error
+ * for a bad command line (status 2). */
+static int usage(const char *program, FILE *to) {
+    fprintf(to, "usage: %s [-l L|M|Q|H] [-i] [-u] [-s SCALE] [-o FILE.pgm] [--] TEXT\n", program);
+    return to == stdout ? 0 : 2;
 }
 
 int main(int argc, char **argv) {
@@ -91,7 +94,11 @@ int main(int argc, char **argv) {
 
     for (i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (strcmp(arg, "-i") == 0) {
+        if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
+            return usage(argv[0], stdout);
+        } else if (strcmp(arg, "--") == 0 && i + 2 == argc && !text) {
+            text = argv[++i]; /* a text that starts with '-' */
+        } else if (strcmp(arg, "-i") == 0) {
             inkIsDark = 1;
         } else if (strcmp(arg, "-u") == 0) {
             options = QRCODE_OPTION_UTF8;
@@ -101,17 +108,17 @@ int main(int argc, char **argv) {
         } else if (strcmp(arg, "-s") == 0 && i + 1 < argc) {
             scale = atoi(argv[++i]);
             if (scale < 1 || scale > 64)
-                return usage(argv[0]);
+                return usage(argv[0], stderr);
         } else if (strcmp(arg, "-o") == 0 && i + 1 < argc) {
             pgm = argv[++i];
         } else if (arg[0] == '-' || text) {
-            return usage(argv[0]);
+            return usage(argv[0], stderr);
         } else {
             text = arg;
         }
     }
     if (!text)
-        return usage(argv[0]);
+        return usage(argv[0], stderr);
 
     /* Version 0: the smallest version of the built range that holds the text. */
     if (qrcode_initTextWith(&qrcode, modules, QRCODE_VERSION_AUTO, ecc, text, options) != 0) {

@@ -5,7 +5,7 @@
  * bit at the top: what the controller takes in its horizontal addressing
  * mode), and writes the frame as a PBM image to look at.
  *
- *   ssd1306 [-o FILE.pbm] TEXT
+ *   ssd1306 [-o FILE.pbm] [--] TEXT      (-h, --help: the usage line)
  *
  * A set bit lights an OLED pixel, so a dark module is a clear bit and the
  * quiet zone is lit. On a device, send the 1,024 bytes of `frame` to the
@@ -15,6 +15,8 @@
 
 #include <stdio.h>
 #include <string.h>
+
+#define USAGE "usage: %s [-o FILE.pbm] [--] TEXT\n"
 
 #define WIDTH 128
 #define HEIGHT 64
@@ -44,19 +46,32 @@ static int writePbm(const char *path) {
 }
 
 int main(int argc, char **argv) {
-    const char *out = "frame.pbm";
+    const char *out = "frame.pbm", *text = NULL;
     QRCode qrcode;
     QRCodeSurface display = {frame, WIDTH, HEIGHT, WIDTH, 0}; /* dark: bit clear */
     uint8_t scale;
-    int side;
+    int side, i;
 
-    if (argc == 4 && strcmp(argv[1], "-o") == 0) {
-        out = argv[2];
-    } else if (argc != 2) {
-        fprintf(stderr, "usage: %s [-o FILE.pbm] TEXT\n", argv[0]);
+    for (i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
+            printf(USAGE, argv[0]);
+            return 0;
+        } else if (strcmp(arg, "-o") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else if (strcmp(arg, "--") == 0 && i + 2 == argc && !text) {
+            text = argv[++i]; /* a text that starts with '-' */
+        } else if (arg[0] == '-' || text) {
+            break; /* an unknown option, or a second text */
+        } else {
+            text = arg;
+        }
+    }
+    if (i < argc || !text) {
+        fprintf(stderr, USAGE, argv[0]);
         return 2;
     }
-    if (qrcode_initText(&qrcode, modules, QRCODE_VERSION_AUTO, QRCODE_ECC_MEDIUM, argv[argc - 1]) != 0) {
+    if (qrcode_initText(&qrcode, modules, QRCODE_VERSION_AUTO, QRCODE_ECC_MEDIUM, text) != 0) {
         fprintf(stderr, "%s: the text does not fit\n", argv[0]);
         return 1;
     }

@@ -6,22 +6,28 @@
 # a simulated ATmega328P in simavr, and what it prints over the serial port
 # read back with zbar: SerialPrint's symbol in text (by READER, the
 # text_symbol_reader), FramebufferPrint's 128 x 64 frame as a PBM (by ZBARIMG).
+# It writes WORK_DIR/figures.txt (the sketch's flash and RAM by
+# arduino-builder's report, the range, the line the sketch printed), from
+# which scripts/update-docs.sh takes the figures the docs state.
 #
 #   arduino-test.sh MAKE_LIBRARY ARDUINO_BUILDER HARDWARE_DIR BUILDER_SHARE_DIR CTAGS_DIR SIMAVR
-#                   READER WORK_DIR [SKETCH [ZBARIMG]]
+#                   READER WORK_DIR SKETCH TEXT [ZBARIMG]
 #
 # HARDWARE_DIR holds the Arduino AVR core (arduino/avr/platform.txt);
 # BUILDER_SHARE_DIR is arduino-builder's own folder, whose platform.txt holds
 # the ctags recipe; CTAGS_DIR is the folder of arduino-ctags. SKETCH is
-# SerialPrint (the default) or FramebufferPrint, which needs ZBARIMG.
+# SerialPrint or FramebufferPrint (which needs ZBARIMG), TEXT what it must
+# read back. QR_ARDUINO_RANGE="MIN MAX" builds library and sketch for that
+# range with -D flags, as arduino-cli users do, instead of the library's
+# default (1 to 40).
 set -u
-if [ $# -lt 8 ] || [ $# -gt 10 ]; then
-    echo "usage: $0 make-arduino-library.sh arduino-builder hardware-dir builder-share-dir ctags-dir simavr text_symbol_reader work-dir [sketch [zbarimg]]" >&2
+if [ $# -lt 10 ] || [ $# -gt 11 ]; then
+    echo "usage: $0 make-arduino-library.sh arduino-builder hardware-dir builder-share-dir ctags-dir simavr text_symbol_reader work-dir sketch text [zbarimg]" >&2
     exit 2
 fi
 make_library=$1 builder=$2 hardware=$3 builder_share=$4 ctags_dir=$5 simavr=$6 reader=$7 work=$8
-name=${9:-SerialPrint} zbarimg=${10:-}
-text="HTTPS://EXAMPLE.COM/TAMSEL"   # what both example sketches encode
+name=$9 text=${10} zbarimg=${11:-}
+range=${QR_ARDUINO_RANGE:-}
 
 rm -rf "$work"
 mkdir -p "$work/libraries" "$work/build"
@@ -36,7 +42,7 @@ fail() {
 library=$work/libraries/TamselQR
 
 # Every field the library format requires, none empty; the version is the header's.
-for field in name version author maintainer sentence paragraph category url architectures; do
+for field in name version author maintainer sentence paragraph category architectures includes; do
     grep -q "^$field=." "$library/library.properties" || fail "library.properties has no $field"
 done
 header_version=$(sed -n 's/^#define TAMSEL_VERSION_STRING "\(.*\)"$/\1/p' "$library/src/tamsel.h")
@@ -49,11 +55,17 @@ done
 
 # Debian's avr-gcc 5.4 does not define DECIMAL_DIG, which the core's
 # WString.cpp needs; the second -hardware folder brings the ctags recipe.
+# A range is given to the library's C and the sketch's C++ alike.
 sketch=$library/examples/$name/$name.ino
+flags="" built="1-40"
+if [ -n "$range" ]; then
+    read -r min max <<<"$range"
+    flags="-DQRCODE_MIN_VERSION=$min -DQRCODE_MAX_VERSION=$max" built="$min-$max"
+fi
 "$builder" -compile -hardware "$hardware" -hardware "$builder_share" -tools "$ctags_dir" \
     -libraries "$work/libraries" -fqbn arduino:avr:uno -build-path "$work/build" \
-    -warnings all -prefs=compiler.cpp.extra_flags=-DDECIMAL_DIG=17 \
-    "$sketch" >"$work/build.log" 2>&1
+    -warnings all "-prefs=compiler.cpp.extra_flags=-DDECIMAL_DIG=17 $flags" \
+    "-prefs=compiler.c.extra_flags=$flags" "$sketch" >"$work/build.log" 2>&1
 status=$?
 if [ $status -ne 0 ] || [ ! -f "$work/build/$name.ino.elf" ]; then
     tail -n 40 "$work/build.log"
@@ -85,7 +97,14 @@ if ! grep -qx 'TAMSEL END' "$work/uart.txt"; then
     head -c 2000 "$work/uart.txt"
     exit 1
 fi
-grep '^Version ' "$work/uart.txt"
+printed=$(grep -m1 '^Version ' "$work/uart.txt")
+echo "$printed"
+{
+    echo "sketch=$name"
+    echo "range=$built"
+    sed -n 's/^Sketch uses \([0-9]*\) bytes.*/flash=\1/p; s/^Global variables use \([0-9]*\) bytes.*/ram=\1/p' "$work/build.log"
+    echo "printed=$printed"
+} >"$work/figures.txt"
 if [ "$name" = FramebufferPrint ]; then
     sed -n '/^TAMSEL FRAME$/,/^TAMSEL END$/p' "$work/uart.txt" | sed '1d;$d' >"$work/frame.pbm"
     head -n 2 "$work/frame.pbm"
