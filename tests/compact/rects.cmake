@@ -1,0 +1,14 @@
+# SPDX-License-Identifier: MIT
+# The rectangles for display libraries: a pixel oracle at versions 1, 3, 10
+# and 40 of the widest build, in C++ and in C, the refusals, the count against
+# dark modules, and the loops of docs/DISPLAYS.md.
+qr_gtest(compact_rects_test "" rects_test.cpp tamsel_v01-40)
+qr_gtest(compact_rects_test_c99 c99. rects_test.cpp tamsel_c99_v01-40)
+
+# The stack of qrcode_startRects and qrcode_nextRect, as StackBudget measures
+# the encoder's. Measured: 24 and 80 bytes (gcc 12, x86-64, -O2).
+if(qr_call_graph)
+  add_test(NAME tests/compact/StackBudget.rects
+           COMMAND compact_stack_usage $<TARGET_OBJECTS:tamsel_probe_v03> 88 qrcode_startRects
+                   qrcode_nextRect)
+endif()
