@@ -3640,10 +3640,10 @@ uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t heig
  * at most 65535, and reach the surface modulo 65536.
  */
 
-/* A module; light beyond the side (column 255 stands for -1). */
+/* A module; light beyond the side (255 stands for -1). */
 static bool rc_dark(const QRCodeRects *rects, uint8_t x, uint8_t y) {
     uint16_t bit;
-    if (x >= rects->size) {
+    if (x >= rects->size || y >= rects->size) {
         return false;
     }
     bit = (uint16_t)((uint16_t)y * rects->size + x);
@@ -3685,20 +3685,37 @@ static bool rc_clip(const QRCodeRects *rects, uint8_t axis, uint8_t first, uint8
     return true;
 }
 
+/* The drawing's pixels [low, high) along one axis that fall on a surface of
+ * `length` pixels, the drawing's first at `place`; false when there are none. */
+static bool rc_window(QRCodeRects *rects, uint8_t axis, int16_t place, uint16_t length,
+                      uint16_t side) {
+    uint16_t start = (uint16_t)place;
+    uint16_t low = 0;
+    uint16_t high = side;
+    if (place < 0) {
+        low = (uint16_t)(0u - start); /* at most 32768 */
+        start = 0;
+    }
+    if (low >= high || start >= length) {
+        return false;
+    }
+    if ((uint16_t)(length - start) < (uint16_t)(high - low)) {
+        high = (uint16_t)(low + (length - start));
+    }
+    rects->low[axis] = low;
+    rects->high[axis] = high;
+    rects->offset[axis] = (uint16_t)place;
+    return true;
+}
+
 int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t width,
                          uint16_t height, int16_t x, int16_t y, uint8_t scale, uint8_t quiet) {
     uint32_t side;
-    uint8_t size, axis;
+    uint8_t size;
     if (rects == NULL) {
         return -1;
     }
-    rects->x = 0;
-    rects->y = 0;
-    rects->width = 0;
-    rects->height = 0;
-    rects->row = 0;
-    rects->column = 0;
-    rects->size = 0; /* no rows: nothing to give */
+    memset(rects, 0, sizeof *rects); /* size 0: no rows to give */
     if (qrcode == NULL || qrcode->modules == NULL || scale == 0u) {
         return -1;
     }
@@ -3711,33 +3728,8 @@ int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t widt
     rects->modules = qrcode->modules;
     rects->scale = scale;
     rects->quiet = quiet;
-    for (axis = 0; axis < 2u; axis++) {
-        int16_t at = axis == 0u ? x : y;
-        uint16_t length = axis == 0u ? width : height;
-        uint16_t low = 0;
-        uint16_t high = (uint16_t)side;
-        if (at < 0) {
-            /* 0 - at is at most 32768: the drawing's first pixel on the surface. */
-            low = (uint16_t)(0u - (uint16_t)at);
-            if (low >= high) {
-                return 0;
-            }
-            if (length < (uint16_t)(high - low)) {
-                high = (uint16_t)(low + length);
-            }
-        } else {
-            if ((uint16_t)at >= length) {
-                return 0;
-            }
-            if ((uint16_t)(length - (uint16_t)at) < high) {
-                high = (uint16_t)(length - (uint16_t)at);
-            }
-        }
-        rects->low[axis] = low;
-        rects->high[axis] = high;
-        rects->offset[axis] = (uint16_t)at;
-    }
-    if (rects->low[0] < rects->high[0] && rects->low[1] < rects->high[1]) {
+    if (rc_window(rects, 0, x, width, (uint16_t)side) &&
+        rc_window(rects, 1, y, height, (uint16_t)side)) {
         rects->size = size;
     }
     return 0;
@@ -3747,33 +3739,27 @@ bool qrcode_nextRect(QRCodeRects *rects) {
     if (rects == NULL) {
         return false;
     }
-    while (rects->row < rects->size) {
+    for (; rects->row < rects->size; rects->row++, rects->column = 0) {
         uint8_t row = rects->row;
-        uint8_t first = rects->column;
-        uint8_t end, last;
-        while (first < rects->size && !rc_dark(rects, first, row)) {
-            first++;
-        }
-        if (first >= rects->size) {
-            rects->row++;
-            rects->column = 0;
-            continue;
-        }
-        end = (uint8_t)(first + 1u);
-        while (rc_dark(rects, end, row)) {
-            end++;
-        }
-        rects->column = end;
-        if (row > 0u && rc_sameRun(rects, (uint8_t)(row - 1u), first, end)) {
-            continue; /* part of the rectangle of a row above */
-        }
-        last = (uint8_t)(row + 1u);
-        while (last < rects->size && rc_sameRun(rects, last, first, end)) {
-            last++;
-        }
-        if (rc_clip(rects, 0, first, end, &rects->x, &rects->width) &&
-            rc_clip(rects, 1, row, last, &rects->y, &rects->height)) {
-            return true;
+        while (rects->column < rects->size) {
+            uint8_t first = rects->column;
+            uint8_t end = first;
+            uint8_t last = (uint8_t)(row + 1u);
+            while (rc_dark(rects, end, row)) {
+                end++;
+            }
+            /* end is light, or the side: the search resumes past it. */
+            rects->column = (uint8_t)(end + 1u);
+            if (end == first || rc_sameRun(rects, (uint8_t)(row - 1u), first, end)) {
+                continue; /* a light module, or a run the rows above drew */
+            }
+            while (rc_sameRun(rects, last, first, end)) {
+                last++;
+            }
+            if (rc_clip(rects, 0, first, end, &rects->x, &rects->width) &&
+                rc_clip(rects, 1, row, last, &rects->y, &rects->height)) {
+                return true;
+            }
         }
     }
     return false;
