@@ -3736,7 +3736,8 @@ int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t widt
 }
 
 bool qrcode_nextRect(QRCodeRects *rects) {
-    if (rects == NULL) {
+    /* A zeroed record, as a refusal leaves it, has no modules to read. */
+    if (rects == NULL || rects->modules == NULL) {
         return false;
     }
     for (; rects->row < rects->size; rects->row++, rects->column = 0) {

@@ -317,8 +317,8 @@ int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t widt
                          uint16_t height, int16_t x, int16_t y, uint8_t scale, uint8_t quiet);
 
 /* The next rectangle into rects->x, y, width and height (none empty);
- * false when there is none left, and for a null or refused rects. The
- * QRCode record and its grid must not change between the calls. */
+ * false when there is none left, and for a null, zeroed or refused rects.
+ * The QRCode record and its grid must not change between the calls. */
 bool qrcode_nextRect(QRCodeRects *rects);
 
 #ifdef __cplusplus
