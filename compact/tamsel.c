@@ -3715,7 +3715,7 @@ int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t widt
     if (rects == NULL) {
         return -1;
     }
-    memset(rects, 0, sizeof *rects); /* size 0: no rows to give */
+    (void)memset(rects, 0, sizeof *rects); /* size 0: no rows to give */
     if (qrcode == NULL || qrcode->modules == NULL || scale == 0u) {
         return -1;
     }
