@@ -4,7 +4,8 @@
 // Adafruit GFX, TFT_eSPI, U8g2 and LVGL 8 and 9 with the libraries'
 // documented signatures. Each stand-in paints into a framebuffer, clipping
 // as the libraries do; the picture must be the symbol, centred at the
-// largest scale that fits, and every other pixel as it was.
+// largest scale that fits, and every other pixel as it was; and zbar must
+// read the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "tamsel.h"
+#ifdef QR_TEST_WITH_ZBAR
+#include "zbar_reader.hpp"
+#endif
 
 namespace {
 
@@ -168,5 +172,27 @@ TEST(DisplaysExamples, DrawTheSymbolThroughEachLibrary) {
         }
     }
 }
+
+#ifdef QR_TEST_WITH_ZBAR
+// What zbar reads from a TFT screen the example drew, at versions from 1 to
+// 20 and the scales that fit.
+TEST(DisplaysExamples, ZbarReadsTheScreen) {
+    const std::string text = "tamsel.test/displays";
+    std::vector<std::uint8_t> grid(QRCODE_MAX_BUFFER_SIZE);
+    for (std::uint8_t version : {2, 3, 7, 10, 20}) {
+        QRCode qr;
+        ASSERT_EQ(qrcode_initText(&qr, grid.data(), version, QRCODE_ECC_MEDIUM, text.c_str()), 0);
+        TFT_eSPI tft(480, 320);
+        drawQrCode(tft, qr, 0x0000, 0xFFFF);
+        qrtest::GreyImage image;
+        image.width = tft.screen.width;
+        image.height = tft.screen.height;
+        for (std::uint32_t p : tft.screen.pixels) image.pixels.push_back(p == 0x0000 ? 0 : 255);
+        const qrtest::DecodeResult r = qrtest::decodeImage(image);
+        EXPECT_TRUE(r.ok) << "version " << int(version) << ": " << r.error;
+        EXPECT_EQ(std::string(r.data.begin(), r.data.end()), text) << "version " << int(version);
+    }
+}
+#endif
 
 }  // namespace
