@@ -3628,3 +3628,140 @@ uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t heig
         px_divide(width < height ? width : height, (uint16_t)(qrcode->size + 2u * quiet), &unused);
     return (uint8_t)(fit > 255u ? 255u : fit);
 }
+
+/* ---- Rectangles ------------------------------------------------------------------- */
+
+/*
+ * A rectangle is a row's dark run, [first, end) of columns, and the rows
+ * below it that hold the same run exactly (light on both sides). The run
+ * on the top row of such a stack gives the rectangle; the others are
+ * skipped as the search meets them, so the state is the search's place and
+ * the rectangles never overlap. Pixel figures are those of the drawing,
+ * at most 65535, and reach the surface modulo 65536.
+ */
+
+/* A module; light beyond the side (255 stands for -1). */
+static bool rc_dark(const QRCodeRects *rects, uint8_t x, uint8_t y) {
+    uint16_t bit;
+    if (x >= rects->size || y >= rects->size) {
+        return false;
+    }
+    bit = (uint16_t)((uint16_t)y * rects->size + x);
+    return (rects->modules[bit >> 3] & (0x80u >> (bit & 7u))) != 0u;
+}
+
+/* True when row y has the dark run [first, end) with light on both sides. */
+static bool rc_sameRun(const QRCodeRects *rects, uint8_t y, uint8_t first, uint8_t end) {
+    uint8_t x;
+    if (rc_dark(rects, (uint8_t)(first - 1u), y) || rc_dark(rects, end, y)) {
+        return false;
+    }
+    for (x = first; x < end; x++) {
+        if (!rc_dark(rects, x, y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* Modules [first, end) of one axis as the surface's pixels *at and *length;
+ * false when none of them falls on the surface. */
+static bool rc_clip(const QRCodeRects *rects, uint8_t axis, uint8_t first, uint8_t end,
+                    uint16_t *at, uint16_t *length) {
+    /* The drawn side, at most 65535, bounds both products. */
+    uint16_t low = (uint16_t)((uint16_t)(rects->quiet + first) * rects->scale);
+    uint16_t high = (uint16_t)((uint16_t)(rects->quiet + end) * rects->scale);
+    if (low < rects->low[axis]) {
+        low = rects->low[axis];
+    }
+    if (high > rects->high[axis]) {
+        high = rects->high[axis];
+    }
+    if (low >= high) {
+        return false;
+    }
+    *at = (uint16_t)(low + rects->offset[axis]);
+    *length = (uint16_t)(high - low);
+    return true;
+}
+
+/* The drawing's pixels [low, high) along one axis that fall on a surface of
+ * `length` pixels, the drawing's first at `place`; false when there are none. */
+static bool rc_window(QRCodeRects *rects, uint8_t axis, int16_t place, uint16_t length,
+                      uint16_t side) {
+    uint16_t start = (uint16_t)place;
+    uint16_t low = 0;
+    uint16_t high = side;
+    if (place < 0) {
+        low = (uint16_t)(0u - start); /* at most 32768 */
+        start = 0;
+    }
+    if (low >= high || start >= length) {
+        return false;
+    }
+    if ((uint16_t)(length - start) < (uint16_t)(high - low)) {
+        high = (uint16_t)(low + (length - start));
+    }
+    rects->low[axis] = low;
+    rects->high[axis] = high;
+    rects->offset[axis] = (uint16_t)place;
+    return true;
+}
+
+int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t width,
+                         uint16_t height, int16_t x, int16_t y, uint8_t scale, uint8_t quiet) {
+    uint32_t side;
+    uint8_t size;
+    if (rects == NULL) {
+        return -1;
+    }
+    (void)memset(rects, 0, sizeof *rects); /* size 0: no rows to give */
+    if (qrcode == NULL || qrcode->modules == NULL || scale == 0u) {
+        return -1;
+    }
+    size = qrcode->size;
+    side = (uint32_t)(size + 2u * quiet) * scale;
+    if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u ||
+        side > QRCODE_MAX_DRAWN_SIDE) {
+        return -1;
+    }
+    rects->modules = qrcode->modules;
+    rects->scale = scale;
+    rects->quiet = quiet;
+    if (rc_window(rects, 0, x, width, (uint16_t)side) &&
+        rc_window(rects, 1, y, height, (uint16_t)side)) {
+        rects->size = size;
+    }
+    return 0;
+}
+
+bool qrcode_nextRect(QRCodeRects *rects) {
+    /* A zeroed record, as a refusal leaves it, has no modules to read. */
+    if (rects == NULL || rects->modules == NULL) {
+        return false;
+    }
+    for (; rects->row < rects->size; rects->row++, rects->column = 0) {
+        uint8_t row = rects->row;
+        while (rects->column < rects->size) {
+            uint8_t first = rects->column;
+            uint8_t end = first;
+            uint8_t last = (uint8_t)(row + 1u);
+            while (rc_dark(rects, end, row)) {
+                end++;
+            }
+            /* end is light, or the side: the search resumes past it. */
+            rects->column = (uint8_t)(end + 1u);
+            if (end == first || rc_sameRun(rects, (uint8_t)(row - 1u), first, end)) {
+                continue; /* a light module, or a run the rows above drew */
+            }
+            while (rc_sameRun(rects, last, first, end)) {
+                last++;
+            }
+            if (rc_clip(rects, 0, first, end, &rects->x, &rects->width) &&
+                rc_clip(rects, 1, row, last, &rects->y, &rects->height)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}

@@ -276,6 +276,51 @@ int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineByte
  * and for a null record or one whose size is no symbol's side. */
 uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet);
 
+/*
+ * Drawing with a display library's filled rectangle (fillRect, drawBox, a
+ * canvas's rectangle): the symbol's dark modules as rectangles that do not
+ * overlap, a row's dark run in one, grown downwards over the rows below that
+ * repeat it exactly. The caller paints the drawing's area light, then each
+ * rectangle dark:
+ *
+ *   QRCodeRects r;
+ *   qrcode_startRects(&r, &qrcode, width, height, x, y, scale, quiet);
+ *   while (qrcode_nextRect(&r)) fillRect(r.x, r.y, r.width, r.height, dark);
+ *
+ * The drawing is laid out as qrcode_drawRows lays it out (its quiet zone's
+ * top-left pixel at (x, y), either may be negative or beyond the surface)
+ * and clipped to a surface of width x height pixels: every rectangle lies
+ * inside it, with x + width <= the surface's width and y + height <= its
+ * height, so no coordinate is negative or wraps, and on a surface of at
+ * most 32767 pixels a side each figure fits an int16_t as well.
+ *
+ * The record is the caller's and holds all the state: no heap, no static
+ * data, no call through a pointer.
+ */
+typedef struct QRCodeRects {
+    /* The rectangle qrcode_nextRect found, in the surface's pixels. */
+    uint16_t x, y, width, height;
+    /* State, set by qrcode_startRects and read by qrcode_nextRect alone. */
+    const uint8_t *modules;
+    uint16_t low[2], high[2]; /* the surface's part of the drawing: x, then y */
+    uint16_t offset[2];       /* drawing to surface, modulo 65536 */
+    uint8_t size, scale, quiet;
+    uint8_t row, column; /* where the search for the next run resumes */
+} QRCodeRects;
+
+/* Starts the rectangles of qrcode drawn at (x, y) of a width x height
+ * surface. Returns 0, also when nothing falls on the surface. Returns -1,
+ * and leaves rects with no rectangle to give, when rects, qrcode or its
+ * modules is null, qrcode->size is no symbol's side (0 after a refused
+ * call), scale is 0 or QRCODE_DRAWN_SIDE exceeds QRCODE_MAX_DRAWN_SIDE. */
+int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t width,
+                         uint16_t height, int16_t x, int16_t y, uint8_t scale, uint8_t quiet);
+
+/* The next rectangle into rects->x, y, width and height (none empty);
+ * false when there is none left, and for a null, zeroed or refused rects.
+ * The QRCode record and its grid must not change between the calls. */
+bool qrcode_nextRect(QRCodeRects *rects);
+
 #ifdef __cplusplus
 }
 #endif

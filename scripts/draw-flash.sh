@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Flash that each drawing function adds to a firmware, on a small device, and
 # proof that an unused one adds nothing. Builds a small firmware that encodes
-# a symbol, once alone and once with each drawing function (then with all
-# four), as a firmware build would: C99, -Os, -ffunction-sections
+# a symbol, once alone and once with each drawing function (the rectangles'
+# two as one, then all of them), as a firmware build would: C99, -Os, -ffunction-sections
 # -fdata-sections -Wl,--gc-sections. A function's cost is the growth of the
 # linked image (text + data), the C library and libgcc helpers it pulls in
 # included. The firmware that does not draw must be as large as the same
@@ -26,13 +26,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=$1
 
 # Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
-# 12.2) plus about 10 %, in bytes: drawRows drawPages getPixelRow getScaleToFit all.
+# 12.2) plus about 10 %, in bytes: drawRows drawPages getPixelRow getScaleToFit
+# rects (qrcode_startRects and qrcode_nextRect) all.
 case $target in
 atmega328p)
     cc=${2:-avr-gcc} size=${3:-avr-size}
     flags=(-mmcu=atmega328p)
     libs=()
-    budgets=(1460 1560 1410 310 2500)
+    budgets=(1460 1560 1410 310 1030 3530)
     ;;
 cortex-m0)
     cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
@@ -40,7 +41,7 @@ cortex-m0)
     # first, then its C library and the stubs in place of the default libraries.
     flags=(-mcpu=cortex-m0 -mthumb -isystem /usr/include/newlib/nano)
     libs=(-nodefaultlibs -Wl,--start-group -lgcc -lc_nano -lnosys -Wl,--end-group)
-    budgets=(930 970 890 200 1490)
+    budgets=(930 970 890 200 730 2230)
     ;;
 *)
     echo "$0: unknown target $target" >&2
@@ -100,6 +101,15 @@ int main(void) {
 #if defined(USE_getScaleToFit) || defined(USE_all)
     r |= qrcode_getScaleToFit(&qrcode, (uint16_t)w, (uint16_t)w, k);
 #endif
+#if defined(USE_rects) || defined(USE_all)
+    {
+        QRCodeRects rects;
+        r |= qrcode_startRects(&rects, &qrcode, 128, 64, w, w, k, k);
+        while (qrcode_nextRect(&rects)) {
+            pixels[rects.x & 1023u] ^= (uint8_t)(rects.y + rects.width + rects.height);
+        }
+    }
+#endif
     return r;
 }
 PROBE
@@ -121,7 +131,7 @@ if [ "$base" -ne "$cut" ]; then
     echo "FAIL: the unused drawing functions add $((base - cut)) bytes"
     failed=1
 fi
-if "${size%size}nm" "$work/encoder.elf" 2>/dev/null | grep -E 'qrcode_(draw|getPixelRow|getScaleToFit)|px_'; then
+if "${size%size}nm" "$work/encoder.elf" 2>/dev/null | grep -E 'qrcode_(draw|getPixelRow|getScaleToFit|startRects|nextRect)|px_| rc_'; then
     echo "FAIL: drawing code linked into the firmware that does not draw (above)"
     failed=1
 fi
@@ -132,14 +142,15 @@ object() {
     "$size" "$work/$2.o" | awk 'NR == 2 { print $1 + $2 }'
 }
 whole=$(object "$root/compact" object) encoder=$(object "$work/encoder-only" object-cut)
-echo "  the drawing section in tamsel.o: $((whole - encoder)) bytes (object $whole, without it $encoder)"
+echo "  the drawing and rectangle sections in tamsel.o: $((whole - encoder)) bytes (object $whole, without it $encoder)"
 
 i=0
-for fn in drawRows drawPages getPixelRow getScaleToFit all; do
+for fn in drawRows drawPages getPixelRow getScaleToFit rects all; do
     bytes=$(image "$fn" "$root/compact" -DUSE_$fn)
     added=$((bytes - base))
     label="qrcode_$fn"
-    [ "$fn" = all ] && label="all four"
+    [ "$fn" = rects ] && label="qrcode_*Rects"
+    [ "$fn" = all ] && label="all of them"
     budget=${budgets[$i]}
     printf '  %-22s adds %5d bytes (budget %d)\n' "$label" "$added" "$budget"
     if [ "$added" -gt "$budget" ]; then

@@ -141,6 +141,8 @@ grep -Eq "bytesResult ∈ \{(-1; )?0\}" <<<"$final" || fail "qrcode_initBytes ne
 grep -Eq "textResult ∈ \{(-1; )?0\}" <<<"$final" || fail "qrcode_initText never succeeded"
 grep -Eq "utf8Result ∈ \{(-1; )?0\}" <<<"$final" || fail "qrcode_initBytesWith (UTF-8) never succeeded"
 grep -Eq "refusedResult ∈ \{-1\}" <<<"$final" || fail "a bad argument was not refused"
+grep -Eq "rectsResult ∈ \{-1; 0\}" <<<"$final" || fail "qrcode_startRects never succeeded"
+grep -Eq "refusedRectsResult ∈ \{-1\}" <<<"$final" || fail "the rectangles of a refused record were given"
 if grep -q "by the Eva analyzer:" "$log"; then
   grep -q "by the Eva analyzer: *0 errors *0 warnings" "$log" || fail "EVA reported errors or warnings"
 fi

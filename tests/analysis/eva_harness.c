@@ -16,7 +16,9 @@
  * Coordinates and buffer-size arguments cover all 256 values, and every run
  * also passes every level above 3, every version outside the range and
  * every unknown option. The bytes are encoded once more marked as UTF-8, and
- * the capacity and mode queries take any arguments.
+ * the capacity and mode queries take any arguments. The rectangles of a
+ * symbol's record and of a refused one are taken on any surface, at any
+ * place, scale and quiet zone.
  */
 #include "tamsel.h"
 
@@ -63,6 +65,21 @@ static void readAnyModule(const QRCode *qrcode) {
  * encoding must be able to succeed, and the bad arguments always refused. */
 int8_t bytesResult, textResult, utf8Result, refusedResult;
 
+/* Every rectangle of a record, drawn on a surface of any size at any place,
+ * scale and quiet zone; the result of qrcode_startRects. */
+static int8_t takeAnyRects(const QRCode *qrcode) {
+    QRCodeRects rects;
+    int8_t result = qrcode_startRects(
+        &rects, qrcode, Frama_C_unsigned_short_interval(0, 65535),
+        Frama_C_unsigned_short_interval(0, 65535), Frama_C_short_interval(-32768, 32767),
+        Frama_C_short_interval(-32768, 32767), (uint8_t)Frama_C_interval(0, 255),
+        (uint8_t)Frama_C_interval(0, 255));
+    while (qrcode_nextRect(&rects)) {
+    }
+    return result;
+}
+int8_t rectsResult, refusedRectsResult;
+
 int main(void) {
     QRCode qrcode;
     uint8_t modules[EVA_BUFFER_SIZE];
@@ -83,6 +100,7 @@ int main(void) {
     Frama_C_make_unknown((char *)data, sizeof data);
     bytesResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length);
     readAnyModule(&qrcode);
+    rectsResult = takeAnyRects(&qrcode);
 
     Frama_C_make_unknown(text, EVA_TEXT_MAX);
     text[EVA_TEXT_MAX] = '\0';
@@ -106,6 +124,7 @@ int main(void) {
                                       EVA_LEVEL & 3u, data, length);
 #endif
     readAnyModule(&qrcode);
+    refusedRectsResult = takeAnyRects(&qrcode);
 
     (void)qrcode_getBufferSize((uint8_t)Frama_C_interval(0, 255));
     (void)qrcode_getCapacity((uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255),
