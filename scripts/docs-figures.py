@@ -92,11 +92,14 @@ def avr_device(out, name):
     return f
 
 
+DRAW_CALLS = ["qrcode_drawRows", "qrcode_drawPages", "qrcode_getPixelRow", "qrcode_getScaleToFit",
+              "qrcode_*Rects", "all of them"]
+
+
 def draw_flash(out, name):
-    f = {"section": grab(out, r"the drawing section in tamsel\.o: (\d+) bytes", name)}
-    for fn in ["qrcode_drawRows", "qrcode_drawPages", "qrcode_getPixelRow", "qrcode_getScaleToFit",
-               "all four"]:
-        f[fn] = grab(out, rf"^\s*{fn}\s+adds\s+(\d+) bytes", name)
+    f = {"section": grab(out, r"the drawing (?:and rectangle )?sections? in tamsel\.o: (\d+) bytes", name)}
+    for fn in DRAW_CALLS:
+        f[fn] = grab(out, rf"^\s*{re.escape(fn)}\s+adds\s+(\d+) bytes", name)
     return f
 
 
@@ -285,9 +288,8 @@ def render(name, f):
         d = f["draw"]
         lines = ["| adds to a firmware that encodes | ATmega328P (avr-gcc) | Cortex-M0 (arm-none-eabi-gcc) |",
                  "|---|---|---|"]
-        for fn in ["qrcode_drawRows", "qrcode_drawPages", "qrcode_getPixelRow", "qrcode_getScaleToFit",
-                   "all four"]:
-            label = fn if fn == "all four" else f"`{fn}`"
+        for fn in DRAW_CALLS:
+            label = fn if fn == "all of them" else f"`{fn}`"
             lines.append(f"| {label} | {n(d['avr'][fn])} bytes | {n(d['m0'][fn])} bytes |")
         lines.append(f"| none | 0 | 0 |")
         lines += ["",
