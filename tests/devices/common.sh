@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Shared by the simulated devices' tests (sourced): the host twin and the
+# generated case list, the comparison of every record field and grid byte
+# with the host, the counter's check, and the figures with their budgets.
+#
+# A test script sets: target (its name in docs/TARGETS.md), version, text
+# (the text buffer's limit, or empty), work (a scratch folder), and calls
+#   device_host HOST_CXX ROOT          builds the host twin, writes $work/host
+#                                       and $work/device-cases.h
+#   device_compare DEVICE_OUTPUT        every C and G line against the host's
+#   device_counts DEVICE_OUTPUT NUM DEN the slowest symbol in the counter's
+#                                       units times NUM/DEN, after its check
+#   device_figure KEY VALUE BUDGET      prints one figure, fails over budget
+#   device_finish                       the TARGET line (also into the file
+#                                       $QR_DEV_FIGURES), the exit status
+# With QR_DEVICE_PLANT set, the firmware is built with one grid byte of one
+# case flipped, and the test passes only if the comparison fails on it.
+set -u
+failed=0
+figures=""
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+plant_flags=""
+plant_case=5
+[ -n "${QR_DEVICE_PLANT:-}" ] && plant_flags="-DDEVICE_PLANT=$plant_case"
+
+device_host() {
+    local cxx=$1 root=$2 limit=""
+    [ -n "${text:-}" ] && limit=-DHARNESS_TEXT_LIMIT=$text
+    "$cxx" -std=c++17 -O1 -DQRCODE_MIN_VERSION="$version" -DQRCODE_MAX_VERSION="$version" $limit \
+        -I"$root/tests/support" -I"$root/compact" "$root/tests/devices/avr/host.cpp" \
+        -x c++ "$root/compact/tamsel.c" -o "$work/host-twin" || { echo "FAIL: the host twin did not build"; exit 1; }
+    "$work/host-twin" --c-cases >"$work/device-cases.h" &&
+        "$work/host-twin" >"$work/host" 2>"$work/host-errors" ||
+        { echo "FAIL: the host twin failed:"; cat "$work/host-errors"; exit 1; }
+}
+
+# The bytes where two hex strings differ, as " index:device/host".
+byteDiffs() {
+    local device=$1 host=$2 b diffs=""
+    for ((b = 0; b < ${#host}; b += 2)); do
+        [ "${host:b:2}" = "${device:b:2}" ] || diffs+=" $((b / 2)):${device:b:2}/${host:b:2}"
+    done
+    printf '%s' "$diffs"
+}
+
+device_compare() {
+    local out=$1 cases device_cases i name want got compared=0 before=$failed
+    if ! grep -qx END "$out"; then
+        echo "FAIL: the simulated device did not finish; its output ends:"
+        tail -n 5 "$out"
+        exit 1
+    fi
+    cases=$(grep -c '^N ' "$work/host")
+    device_cases=$(sed -n 's/^QR-DEV cases=//p' "$out")
+    [ "$device_cases" = "$cases" ] || fail "the device ran ${device_cases:-no} cases, the host $cases"
+    for ((i = 0; i < cases; ++i)); do
+        name=$(sed -n "s/^N $i //p" "$work/host")
+        want=$(grep "^C $i " "$work/host") got=$(grep "^C $i " "$out")
+        [ "$want" = "$got" ] || fail "case $i ($name): record differs: device \"${got#C $i }\", host \"${want#C $i }\""
+        want=$(sed -n "s/^G $i //p" "$work/host" | tr -d '\n') got=$(sed -n "s/^G $i //p" "$out" | tr -d '\n')
+        if [ -z "$got" ]; then
+            fail "case $i ($name): the device sent no grid"
+        elif [ "$want" != "$got" ]; then
+            fail "case $i ($name): grid bytes differ (byte:device/host):$(byteDiffs "$got" "$want")"
+        else
+            compared=$((compared + ${#want} / 2))
+        fi
+    done
+    if [ -n "${QR_DEVICE_PLANT:-}" ]; then
+        # The planted byte must be caught, and nothing else may differ.
+        if [ "$failed" -ne 0 ] && [ "$compared" -eq $(((cases - 1) * ${#want} / 2)) ]; then
+            echo "Planted difference in case $plant_case caught, as it must be: the test passes"
+            exit 0
+        fi
+        echo "FAIL: the planted difference in case $plant_case was not caught alone"
+        exit 1
+    fi
+    [ "$failed" -eq $before ] && echo "All $cases cases: $compared grid bytes and every record field are the host's"
+}
+
+# Counter check: the two loops' difference is 2 * (200000 - 100000)
+# instructions, which the counter must give to within one count.
+slowest=0 slowest_case=""
+device_counts() {
+    local out=$1 num=$2 den=$3 c0 c1 c2 diff i line count stack name
+    c0=$(sed -n 's/^CAL loop=0 count=//p' "$out")
+    c1=$(sed -n 's/^CAL loop=100000 count=//p' "$out")
+    c2=$(sed -n 's/^CAL loop=200000 count=//p' "$out")
+    diff=$(( (c2 - c1) * num ))
+    if [ -z "$c0" ] || [ $((diff - 200000 * den)) -gt "$num" ] || [ $((200000 * den - diff)) -gt "$num" ]; then
+        echo "FAIL: the counter does not count instructions at $num/$den a count: $(grep ^CAL "$out" | tr '\n' ' ')"
+        exit 1
+    fi
+    echo "Counter check: loops of 200,000 and 400,000 instructions measure $c1 and $c2 counts" \
+        "(x $num/$den: 200,000 apart, to within one count); the $c0-count frame is taken off below"
+    printf '%-4s %-36s %12s %7s\n' case text "$unit" stack
+    max_stack=0
+    while read -r _ i line; do
+        count=$(sed -n 's/.*count=\([0-9]*\).*/\1/p' <<<"$line")
+        stack=$(sed -n 's/.*stack=\([0-9]*\).*/\1/p' <<<"$line")
+        name=$(sed -n "s/^N $i //p" "$work/host")
+        count=$(( (count - c0) * num / den ))
+        printf '%-4s %-36s %12s %7s\n' "$i" "$name" "$count" "$stack"
+        [ "$count" -gt "$slowest" ] && slowest=$count slowest_case=$name
+        [ "$stack" -gt "$max_stack" ] && max_stack=$stack
+    done < <(grep '^T ' "$out")
+    echo "Slowest symbol: $slowest_case"
+}
+
+device_figure() {
+    local key=$1 value=$2 budget=$3
+    echo "  $key: $value (budget $budget)"
+    [ "$value" -le "$budget" ] || fail "$key $value exceeds its budget $budget"
+    figures+=" $key=$value"
+}
+
+device_finish() {
+    echo "TARGET $target$figures"
+    # The figures for docs/TARGETS.md (scripts/targets-table.sh), kept only
+    # from a run within budget.
+    [ "$failed" -eq 0 ] && [ -n "${QR_DEV_FIGURES:-}" ] && echo "TARGET $target$figures" >"$QR_DEV_FIGURES"
+    [ "$failed" -eq 0 ] || exit 1
+}
+
+# The profile the default build took on this target: the forms it chose,
+# read by the target's own preprocessor (CC and its flags as arguments).
+device_profile() {
+    cat >"$work/profile.c" <<'PROBE'
+#include "tamsel.c"
+#if WIDE_CORE && QRCODE_SMALL && QRCODE_LANE_BITS == 32
+device_profile_is portable
+#elif !WIDE_CORE && !QRCODE_SMALL && QRCODE_LANE_BITS == 8
+device_profile_is 8-bit
+#elif WIDE_CORE && !QRCODE_SMALL && QRCODE_LANE_BITS == 64
+device_profile_is host
+#else
+device_profile_is none
+#endif
+PROBE
+    profile=$("$@" "$work/profile.c" 2>/dev/null | sed -n 's/^device_profile_is //p')
+    [ -n "$profile" ] || { echo "FAIL: no profile read with $*"; exit 1; }
+    echo "Profile taken by default: $profile"
+    figures+=" profile=$profile"
+}
