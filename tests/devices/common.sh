@@ -55,7 +55,7 @@ device_compare() {
         exit 1
     fi
     cases=$(grep -c '^N ' "$work/host")
-    device_cases=$(sed -n 's/^QR-DEV cases=//p' "$out")
+    device_cases=$(sed -n 's/^QR-DEV cases=\([0-9]*\).*/\1/p' "$out")
     [ "$device_cases" = "$cases" ] || fail "the device ran ${device_cases:-no} cases, the host $cases"
     for ((i = 0; i < cases; ++i)); do
         name=$(sed -n "s/^N $i //p" "$work/host")
@@ -83,20 +83,36 @@ device_compare() {
 }
 
 # Counter check: the two loops' difference is 2 * (200000 - 100000)
-# instructions, which the counter must give to within one count.
+# instructions, which the counter must give to within one count. With
+# "linear" (a loop of unknown cycles), the second 100,000 iterations must
+# count as the first, to within 0.1 % and a count: no wrap missed.
 slowest=0 slowest_case=""
 device_counts() {
-    local out=$1 num=$2 den=$3 c0 c1 c2 diff i line count stack name
+    local out=$1 num=$2 den=$3 mode=${4:-exact} c0 c1 c2 diff i line count stack name
     c0=$(sed -n 's/^CAL loop=0 count=//p' "$out")
     c1=$(sed -n 's/^CAL loop=100000 count=//p' "$out")
     c2=$(sed -n 's/^CAL loop=200000 count=//p' "$out")
-    diff=$(( (c2 - c1) * num ))
-    if [ -z "$c0" ] || [ $((diff - 200000 * den)) -gt "$num" ] || [ $((200000 * den - diff)) -gt "$num" ]; then
-        echo "FAIL: the counter does not count instructions at $num/$den a count: $(grep ^CAL "$out" | tr '\n' ' ')"
+    if [ -z "$c0" ] || [ -z "$c1" ] || [ -z "$c2" ]; then
+        echo "FAIL: no counter check from the device"
         exit 1
     fi
-    echo "Counter check: loops of 200,000 and 400,000 instructions measure $c1 and $c2 counts" \
-        "(x $num/$den: 200,000 apart, to within one count); the $c0-count frame is taken off below"
+    if [ "$mode" = linear ]; then
+        diff=$(( (c2 - c1) - (c1 - c0) ))
+        if [ "${diff#-}" -gt $(( (c1 - c0) / 1000 + 1 )) ]; then
+            echo "FAIL: the counter is not linear: $(grep ^CAL "$out" | tr '\n' ' ')"
+            exit 1
+        fi
+        echo "Counter check: 100,000 and 200,000 loop iterations count $((c1 - c0)) and $((c2 - c0))" \
+            "(x $num/$den cycles); the $c0-count frame is taken off below"
+    else
+        diff=$(( (c2 - c1) * num ))
+        if [ $((diff - 200000 * den)) -gt "$num" ] || [ $((200000 * den - diff)) -gt "$num" ]; then
+            echo "FAIL: the counter does not count instructions at $num/$den a count: $(grep ^CAL "$out" | tr '\n' ' ')"
+            exit 1
+        fi
+        echo "Counter check: loops of 200,000 and 400,000 instructions measure $c1 and $c2 counts" \
+            "(x $num/$den: 200,000 apart, to within one count); the $c0-count frame is taken off below"
+    fi
     printf '%-4s %-36s %12s %7s\n' case text "$unit" stack
     max_stack=0
     while read -r _ i line; do
@@ -116,6 +132,37 @@ device_figure() {
     echo "  $key: $value (budget $budget)"
     [ "$value" -le "$budget" ] || fail "$key $value exceeds its budget $budget"
     figures+=" $key=$value"
+}
+
+# device_ram RECORD RAM: the version's grid buffer, the record, the text
+# buffer and the measured stack must fit RAM bytes, and the next version's
+# must not (its stack taken as this one's: it only grows with the version).
+device_ram() {
+    local record=$1 ram=$2 need next
+    buffer() { local s=$((17 + 4 * $1)); echo $(((s * s + 7) / 8)); }
+    need=$(($(buffer "$version") + record + text + max_stack))
+    echo "RAM of a $ram-byte part at version $version: grid buffer $(buffer "$version") + record $record" \
+        "+ text $text + stack $max_stack = $need bytes"
+    device_figure ram "$need" "$ram"
+    next=$(($(buffer $((version + 1))) + record + text + max_stack))
+    [ "$next" -gt "$ram" ] || fail "version $((version + 1)) would fit too ($next bytes): raise the version"
+    figures+=" largest=$version"
+}
+
+# device_largest RECORD RAM...: for each RAM size, the largest version whose
+# grid buffer, record, 100-byte text and the stack measured here fit.
+device_largest() {
+    local record=$1 ram v s list=""
+    shift
+    for ram in "$@"; do
+        for ((v = 40; v >= 1; --v)); do
+            s=$((17 + 4 * v))
+            [ $(((s * s + 7) / 8 + record + 100 + max_stack)) -le "$ram" ] && break
+        done
+        list+="${list:+,}$ram:$v"
+    done
+    echo "Largest version with a 100-byte text, by RAM bytes (this stack): $list"
+    figures+=" largest-by-ram=$list"
 }
 
 device_finish() {
@@ -143,6 +190,6 @@ device_profile_is none
 PROBE
     profile=$("$@" "$work/profile.c" 2>/dev/null | sed -n 's/^device_profile_is //p')
     [ -n "$profile" ] || { echo "FAIL: no profile read with $*"; exit 1; }
-    echo "Profile taken by default: $profile"
+    echo "Profile of this build: $profile"
     figures+=" profile=$profile"
 }

@@ -5,7 +5,7 @@
  * case list (the AVR harness's cases.h, through the host twin's --c-cases)
  * and reports, one line per item:
  *
- *   QR-DEV cases=<n>
+ *   QR-DEV cases=<n> record=<bytes of the record>
  *   CAL loop=<n> count=<n>            (three lines: no work, then two loops)
  *   C <case> rc=<r> version=<v> size=<s> ecc=<e> mode=<m> mask=<k> modules=<grid|other>
  *   G <case> <up to 100 grid bytes in upper-case hex>  (as many lines as the buffer takes)
@@ -13,10 +13,9 @@
  *   END
  *
  * count is the port's counter across one qrcode_initText call; the CAL lines
- * count loops of a known number of instructions, from which the test checks
- * that the counter counts what it says and takes off the measuring frame.
- * stack is the deeper of two runs over a stack painted with two bytes, so a
- * call that happens to store the paint byte cannot hide.
+ * count loops of a known length, from which the test checks that the
+ * counter counts what it says and takes off the measuring frame. stack is
+ * the bytes of stack the call took below the caller's, found by painting.
  */
 #include <stdint.h>
 #include <string.h>
@@ -51,10 +50,16 @@ static void putField(const char *name, uint32_t v) {
     putUnsigned(v);
 }
 
+static char hexDigit(uint8_t d) { return (char)(d < 10u ? '0' + d : 'A' - 10 + d); }
+
+/* Both digits through one string: SDCC 4.2 for the STM8 compiled the
+ * second port_put as a tail call whose frame pop overwrote its argument. */
 static void putHexByte(uint8_t v) {
-    static const char HEX[] = "0123456789ABCDEF";
-    port_put(HEX[v >> 4]);
-    port_put(HEX[v & 0x0Fu]);
+    char pair[3];
+    pair[0] = hexDigit((uint8_t)(v >> 4));
+    pair[1] = hexDigit((uint8_t)(v & 0x0Fu));
+    pair[2] = '\0';
+    putText(pair);
 }
 
 static void scramble(void) {
@@ -68,34 +73,48 @@ static int8_t encode(uint8_t i) {
                                    DEVICE_CASE_TEXT[i]);
 }
 
-/* The same frame times every piece of work: a loop of 0 iterations means none. */
-static uint32_t countWork(uint8_t i, uint32_t loop, int8_t *rc) {
+/* Counts across a loop of known length (0: no work, the frame alone). */
+static uint32_t countLoop(uint32_t loop) {
     uint32_t start = port_count();
-    if (loop != 0u)
-        port_loop(loop);
-    else if (rc != 0)
-        *rc = encode(i);
+    if (loop != 0u) port_loop(loop);
     return (port_count() - start) & PORT_COUNT_MASK;
 }
 
-/* Bytes of stack one call takes below the current stack pointer, painted
- * down to the port's limit. The paint goes through a volatile pointer so
- * that no memset, whose own frame lies in the painted area, does it.
- * Returns 0xFFFFFFFF if the call used the whole area. */
-static uint32_t stackDepth(uint8_t i, uint8_t paint) {
-    volatile uint8_t *bottom = port_stack_limit();
-    volatile uint8_t *top = port_sp() - 64; /* clear of this frame's own bytes */
+static volatile uint8_t *paintTop;
+
+/* Paints the stack below the current stack pointer down to the port's
+ * limit, through a volatile pointer so that no memset, whose own frame
+ * would lie in the painted area, does it. */
+static void port_paint(uint8_t paint) {
     volatile uint8_t *p;
-    for (p = bottom; p < top; ++p) *p = paint;
-    (void)encode(i);
-    for (p = bottom; p < top && *p == paint; ++p) {
+    paintTop = port_sp() - 64; /* clear of this frame's own bytes */
+    for (p = port_stack_limit(); p < paintTop; ++p) *p = paint;
+}
+
+/* Bytes below the caller's stack pointer no longer holding the paint;
+ * 0xFFFFFFFF if none does. */
+static uint32_t port_painted(uint8_t paint) {
+    volatile uint8_t *bottom = port_stack_limit();
+    volatile uint8_t *p;
+    for (p = bottom; p < paintTop && *p == paint; ++p) {
     }
     if (p == bottom) return 0xFFFFFFFFu;
     return (uint32_t)(port_sp() - p);
 }
 
+/* Encodes case i over a stack painted with paint, counting the call;
+ * returns the bytes of stack it took. */
+static uint32_t runCase(uint8_t i, uint8_t paint, uint32_t *count, int8_t *rc) {
+    uint32_t start;
+    port_paint(paint);
+    start = port_count();
+    *rc = encode(i);
+    *count = (port_count() - start) & PORT_COUNT_MASK;
+    return port_painted(paint);
+}
+
 static void putCalibration(uint32_t loop) {
-    uint32_t count = countWork(0, loop, 0);
+    uint32_t count = countLoop(loop);
     putText("CAL");
     putField("loop", loop);
     putField("count", count);
@@ -107,22 +126,20 @@ int main(void) {
     port_init();
     putText("QR-DEV");
     putField("cases", DEVICE_CASE_COUNT);
+    putField("record", sizeof record);
     port_put('\n');
     putCalibration(0);
     putCalibration(100000u);
     putCalibration(200000u);
 
     for (i = 0; i < DEVICE_CASE_COUNT; ++i) {
-        uint32_t depth, depth2, count;
+        uint32_t depth, count;
         uint16_t b;
-        int8_t rc = 0;
+        int8_t rc;
         scramble();
-        depth = stackDepth(i, 0xA5u);
-        scramble();
-        depth2 = stackDepth(i, 0x5Au);
-        if (depth2 > depth) depth = depth2;
-        scramble();
-        count = countWork(i, 0, &rc);
+        /* The cases take the two paints in turn, so that a call that happens
+         * to store one paint byte cannot hide its depth from the peak. */
+        depth = runCase(i, (i & 1u) != 0u ? 0x5Au : 0xA5u, &count, &rc);
 #ifdef DEVICE_PLANT
         /* The test's proof that one wrong byte fails the comparison. */
         if (i == DEVICE_PLANT) grid[sizeof grid / 2u] ^= 0x10u;

@@ -16,7 +16,8 @@ void port_put(char c);
 void port_end(void);
 /* The counter's value; differences are taken modulo PORT_COUNT_MASK + 1. */
 uint32_t port_count(void);
-/* Runs a loop of exactly 2 * n + PORT_LOOP_EXTRA instructions (n >= 1). */
+/* Runs a loop of n iterations (n >= 1): exactly 2 * n instructions where
+ * the port counts instructions. */
 void port_loop(uint32_t n);
 /* The lowest byte the stack may reach, and the current stack pointer (the
  * stack grows down from it). */

@@ -58,15 +58,6 @@ device_figure stack "$max_stack" "${QR_DEV_STACK_BUDGET:-480}"
 device_figure instructions "$slowest" "${QR_DEV_COUNT_BUDGET:-400000}"
 if [ -n "$ram" ]; then
     # The record's size on this core, from the firmware's symbol table.
-    record=$((16#$("${gcc%gcc}nm" -S "$work/firmware.elf" | awk '$4 == "record" { print $2 }')))
-    side() { echo $((17 + 4 * $1)); }
-    buffer() { local s; s=$(side "$1"); echo $(((s * s + 7) / 8)); }
-    need=$(($(buffer "$version") + record + text + max_stack))
-    echo "RAM of a $ram-byte part at version $version: grid buffer $(buffer "$version") + record $record" \
-        "+ text $text + stack $max_stack = $need bytes"
-    device_figure ram "$need" "$ram"
-    next=$(($(buffer $((version + 1))) + record + text + max_stack))
-    [ "$next" -gt "$ram" ] || fail "version $((version + 1)) would fit too ($next bytes): raise the version"
-    figures+=" largest=$version"
+    device_ram $((16#$("${gcc%gcc}nm" -S "$work/firmware.elf" | awk '$4 == "record" { print $2 }'))) "$ram"
 fi
 device_finish
