@@ -150,19 +150,25 @@ device_ram() {
 }
 
 # device_largest RECORD RAM...: for each RAM size, the largest version whose
-# grid buffer, record, 100-byte text and the stack measured here fit.
+# grid buffer, record, 100-byte text and stack fit, the stack taken at its
+# budget: it grows a little with the version.
 device_largest() {
-    local record=$1 ram v s list=""
+    local record=$1 ram v s list="" stack=${QR_DEV_STACK_BUDGET:-$max_stack}
     shift
     for ram in "$@"; do
         for ((v = 40; v >= 1; --v)); do
             s=$((17 + 4 * v))
-            [ $(((s * s + 7) / 8 + record + 100 + max_stack)) -le "$ram" ] && break
+            [ $(((s * s + 7) / 8 + record + 100 + stack)) -le "$ram" ] && break
         done
         list+="${list:+,}$ram:$v"
     done
-    echo "Largest version with a 100-byte text, by RAM bytes (this stack): $list"
+    echo "Largest version with a 100-byte text, by RAM bytes (stack $stack): $list"
     figures+=" largest-by-ram=$list"
+}
+
+# device_compiler NAME VERSION: the compiler of the row in docs/TARGETS.md.
+device_compiler() {
+    figures+=" compiler=$1-$2"
 }
 
 device_finish() {

@@ -19,3 +19,14 @@ function(qr_device_test name script)
   endif()
 endfunction()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/targets)
+
+# docs/TARGETS.md's table is the one the device tests' figures make
+# (scripts/targets-table.py): a figure that drifts fails here until the
+# table is written anew. Only where every device family is built.
+if(QR_WITH_AVR AND QR_WITH_QEMU_ARM AND QR_WITH_RISCV AND QR_WITH_SDCC AND QR_WITH_XTENSA)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME tests/devices/targets_table
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/targets-table.py ${CMAKE_BINARY_DIR}/targets
+                   --check ${PROJECT_SOURCE_DIR}/docs/TARGETS.md)
+  set_tests_properties(tests/devices/targets_table PROPERTIES FIXTURES_REQUIRED qr_targets)
+endif()

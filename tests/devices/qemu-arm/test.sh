@@ -49,7 +49,9 @@ read -r t d b < <("$size" "$work/encoder.o" | awk 'NR == 2 { print $1, $2, $3 }'
 [[ $t =~ ^[1-9][0-9]*$ && $d =~ ^[0-9]+$ && $b =~ ^[0-9]+$ ]] || { echo "FAIL: no size read of the encoder"; exit 1; }
 [ $((d + b)) -eq 0 ] || fail "the encoder has $((d + b)) bytes of writable static data"
 echo "Figures ($("$gcc" --version | head -n 1)):"
+device_compiler gcc "$("$gcc" -dumpfullversion)"
 device_figure flash $((t + d)) "${QR_DEV_FLASH_BUDGET:-4900}"
 device_figure stack "$max_stack" "${QR_DEV_STACK_BUDGET:-600}"
 device_figure instructions "$slowest" "${QR_DEV_COUNT_BUDGET:-300000}"
+device_largest "$(sed -n 's/^QR-DEV .* record=//p' "$work/device")" 2048 4096 16384
 device_finish

@@ -53,11 +53,14 @@ read -r t d b < <("$size" "$work/encoder.o" | awk 'NR == 2 { print $1, $2, $3 }'
 [[ $t =~ ^[1-9][0-9]*$ && $d =~ ^[0-9]+$ && $b =~ ^[0-9]+$ ]] || { echo "FAIL: no size read of the encoder"; exit 1; }
 [ $((d + b)) -eq 0 ] || fail "the encoder has $((d + b)) bytes of writable static data"
 echo "Figures ($("$gcc" --version | head -n 1)), version $version:"
+device_compiler gcc "$("$gcc" -dumpfullversion)"
 device_figure flash $((t + d)) "${QR_DEV_FLASH_BUDGET:-6000}"
 device_figure stack "$max_stack" "${QR_DEV_STACK_BUDGET:-480}"
 device_figure instructions "$slowest" "${QR_DEV_COUNT_BUDGET:-400000}"
+record=$(sed -n 's/^QR-DEV .* record=//p' "$work/device")
 if [ -n "$ram" ]; then
-    # The record's size on this core, from the firmware's symbol table.
-    device_ram $((16#$("${gcc%gcc}nm" -S "$work/firmware.elf" | awk '$4 == "record" { print $2 }'))) "$ram"
+    device_ram "$record" "$ram"
+else
+    device_largest "$record" 2048 4096 16384
 fi
 device_finish

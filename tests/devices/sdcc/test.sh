@@ -86,6 +86,7 @@ fi
 [ "$code" -gt 0 ] || { echo "FAIL: no code size read of tamsel.rel"; exit 1; }
 [ "$data" -eq 0 ] || fail "the encoder has $data bytes of static data"
 echo "Figures ($("$sdcc" --version | head -n 1 | sed 's/ (.*//; s/^SDCC : [^ ]* /SDCC /')), version $version:"
+device_compiler sdcc "$("$sdcc" --version | sed -n '1s/.* \([0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*\) .*/\1/p')"
 device_figure flash "$code" "${QR_DEV_FLASH_BUDGET:-99999}"
 if [ "$family" = stm8 ]; then
     device_figure stack "$max_stack" "${QR_DEV_STACK_BUDGET:-999}"

@@ -26,5 +26,6 @@ read -r t d b < <("$size" "$work/encoder.o" | awk 'NR == 2 { print $1, $2, $3 }'
 [[ $t =~ ^[1-9][0-9]*$ && $d =~ ^[0-9]+$ && $b =~ ^[0-9]+$ ]] || { echo "FAIL: no size read of the encoder"; exit 1; }
 [ $((d + b)) -eq 0 ] || fail "the encoder has $((d + b)) bytes of writable static data"
 echo "Figures ($("$gcc" --version | head -n 1)):"
+device_compiler gcc "$("$gcc" -dumpfullversion)"
 device_figure flash $((t + d)) "${QR_DEV_FLASH_BUDGET:-6730}"
 device_finish
