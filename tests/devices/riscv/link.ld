@@ -1,12 +1,13 @@
 /* SPDX-License-Identifier: MIT */
-/* QEMU's virt machine loads the firmware at the start of its RAM; 16 KB
- * of it are the firmware's. */
+/* QEMU's virt machine loads the firmware at the start of its RAM; the
+ * firmware takes 64 KB of it, the stack at the top. */
 MEMORY {
   RAM (rwx) : ORIGIN = 0x80000000, LENGTH = 64K
 }
 ENTRY(_start)
 SECTIONS {
-  .text : { KEEP(*(.init)) *(.text*) *(.rodata*) *(.srodata*) . = ALIGN(4); } > RAM
+  .text : { KEEP(*(.init)) *(.text*) } > RAM
+  .rodata : { *(.rodata*) *(.srodata*) . = ALIGN(4); } > RAM
   _sidata = .;
   .data : { _sdata = .; *(.data*) *(.sdata*) . = ALIGN(4); _edata = .; } > RAM
   __global_pointer$ = _sdata + 0x800;

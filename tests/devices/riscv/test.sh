@@ -41,6 +41,13 @@ device_profile "$gcc" "${flags[@]}" -E
         -nostartfiles -T "$root/tests/devices/riscv/link.ld" -Wl,--gc-sections -Wl,--no-warn-rwx-segments \
         -o "$work/firmware.elf" || { echo "FAIL: the firmware did not build"; exit 1; }
 
+# QEMU 7.2 runs an E core's code but does not trap x16 to x31, so the test
+# reads the firmware's instructions for them.
+if [[ $arch == rv32e* ]]; then
+    high=$("${gcc%gcc}objdump" -d "$work/firmware.elf" | awk -F'\t' 'NF >= 4 { print $3, $4 }' |
+        grep -E '(^|[ ,(])(a[67]|s[2-9]|s1[01]|t[3-6])([,) ]|$)')
+    [ -z "$high" ] || { echo "FAIL: the rv32e firmware uses registers x16 to x31:"; head -n 5 <<<"$high"; exit 1; }
+fi
 timeout 120 "$qemu" -M virt -cpu "$cpu" -bios none -display none -monitor none -serial stdio \
     -icount shift=0 -kernel "$work/firmware.elf" >"$work/device" 2>&1 </dev/null
 device_compare "$work/device"
