@@ -25,7 +25,7 @@ ROWS = [
     ("riscv_rv32ec", "RISC-V rv32ec (ilp32e)", "QEMU virt, RV32E: every grid byte", "tests/devices/riscv/rv32ec",
      ["riscv_rv32ec_v22"]),
     ("sdcc_stm8", "STM8", "ucsim sstm8: every grid byte", "tests/devices/sdcc/stm8", ["sdcc_stm8_v24"]),
-    ("sdcc_mcs51", "8051 (large model, --stack-auto)", "built only (does not run: see below)",
+    ("sdcc_mcs51", "8051 (large model, --stack-auto --xstack)", "ucsim s51: every grid byte",
      "tests/devices/sdcc/mcs51", []),
     ("xtensa_esp8266", "ESP8266 (Xtensa lx106)", "built only (no simulator packaged)", "tests/devices/xtensa/esp8266", []),
 ]
@@ -73,7 +73,7 @@ def table(folder):
         if "default-profile" in row:
             profile = f"{profile} (default: {row['default-profile']})"
         if "cycles" in row:
-            count = f"{number(row['cycles'])} cycles"
+            count = f"{number(row['cycles'])} {'machine ' if name == 'sdcc_mcs51' else ''}cycles"
         elif "instructions" in row:
             count = f"{number(row['instructions'])} instructions"
         else:

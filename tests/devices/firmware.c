@@ -80,6 +80,7 @@ static uint32_t countLoop(uint32_t loop) {
     return (port_count() - start) & PORT_COUNT_MASK;
 }
 
+#ifndef PORT_OWN_PAINT
 static volatile uint8_t *paintTop;
 
 /* Paints the stack below the current stack pointer down to the port's
@@ -101,6 +102,7 @@ static uint32_t port_painted(uint8_t paint) {
     if (p == bottom) return 0xFFFFFFFFu;
     return (uint32_t)(port_sp() - p);
 }
+#endif
 
 /* Encodes case i over a stack painted with paint, counting the call;
  * returns the bytes of stack it took. */

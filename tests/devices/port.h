@@ -20,8 +20,19 @@ uint32_t port_count(void);
  * the port counts instructions. */
 void port_loop(uint32_t n);
 /* The lowest byte the stack may reach, and the current stack pointer (the
- * stack grows down from it). */
+ * stack grows down from it). A port whose stacks differ defines
+ * PORT_OWN_PAINT and paints them itself: port_paint paints below where the
+ * stack stands, port_painted gives the bytes a call took since. */
+#ifdef PORT_OWN_PAINT
+void port_paint(uint8_t paint);
+uint32_t port_painted(uint8_t paint);
+#else
 uint8_t *port_stack_limit(void);
 uint8_t *port_sp(void);
+#endif
+#if defined(__SDCC_mcs51)
+/* SDCC builds an interrupt's vector only where main's file declares it. */
+void port_timer0(void) __interrupt(1);
+#endif
 
 #endif
