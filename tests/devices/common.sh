@@ -5,13 +5,19 @@
 # with the host, the counter's check, and the figures with their budgets.
 #
 # A test script sets: target (its name in docs/TARGETS.md), version, text
-# (the text buffer's limit, or empty), work (a scratch folder), and calls
+# (the text buffer's limit, or empty), unit (of the counter's figure), work
+# (a scratch folder), and calls
 #   device_host HOST_CXX ROOT          builds the host twin, writes $work/host
 #                                       and $work/device-cases.h
+#   device_profile CC FLAGS... -E       the profile the build takes
 #   device_compare DEVICE_OUTPUT        every C and G line against the host's
-#   device_counts DEVICE_OUTPUT NUM DEN the slowest symbol in the counter's
+#   device_counts DEVICE_OUTPUT NUM DEN [linear]
+#                                       the slowest symbol in the counter's
 #                                       units times NUM/DEN, after its check
 #   device_figure KEY VALUE BUDGET      prints one figure, fails over budget
+#   device_compiler NAME VERSION        the compiler, for the table
+#   device_ram RECORD RAM               the version fits RAM bytes, the next not
+#   device_largest RECORD RAM...        the largest version for each RAM size
 #   device_finish                       the TARGET line (also into the file
 #                                       $QR_DEV_FIGURES), the exit status
 # With QR_DEVICE_PLANT set, the firmware is built with one grid byte of one
