@@ -16,6 +16,10 @@ if [[ "${1:-}" == "--tests" ]]; then
     gcc-avr avr-libc simavr               # the 8-bit device build and its simulator
     arduino-builder arduino-core-avr      # the Arduino library's example, built for the Uno
     gcc-arm-none-eabi libnewlib-arm-none-eabi   # Cortex-M0 and M4 flash figures
+    qemu-system-arm                       # the Cortex-M0 and M4 run in QEMU
+    gcc-riscv64-unknown-elf picolibc-riscv64-unknown-elf qemu-system-misc   # RISC-V in QEMU
+    sdcc sdcc-ucsim                       # the STM8 and 8051 builds and their simulators
+    gcc-xtensa-lx106 picolibc-xtensa-lx106-elf   # ESP8266 flash figures
     g++-multilib                          # the 32-bit host build
     frama-c-base cppcheck clang-tidy python3   # EVA proof, MISRA report, static analysers
     python3-yaml                          # the ESP-IDF and Zephyr manifests' check

@@ -15,7 +15,8 @@ step() { echo; echo "=== $* ($((SECONDS - start)) s)"; }
 
 step "Main build and test suite (QR_JOBS=$jobs)"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_WITH_AVR=ON \
-      -DQR_WITH_ARDUINO=ON -DQR_WITH_CORTEX_M=ON -DQR_REQUIRE_JSQR=ON
+      -DQR_WITH_ARDUINO=ON -DQR_WITH_CORTEX_M=ON -DQR_WITH_QEMU_ARM=ON -DQR_WITH_RISCV=ON \
+      -DQR_WITH_SDCC=ON -DQR_WITH_XTENSA=ON -DQR_REQUIRE_JSQR=ON
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
 

@@ -207,3 +207,9 @@ if [ $failed -ne 0 ]; then
     exit 1
 fi
 echo "All $cases cases: device and host symbols identical"
+# The figures for docs/TARGETS.md (scripts/targets-table.py).
+if [ -n "${QR_DEV_FIGURES:-}" ]; then
+    compiler=$(grep -a -o -m 1 'GCC: ([^)]*) [0-9.]*' "$elf" | head -n 1 | sed 's/.* //')
+    echo "TARGET atmega328p profile=8-bit compiler=gcc-$compiler flash=$flash stack=$max_stack" \
+        "cycles=$max_cycles free=$min_free" >"$QR_DEV_FIGURES"
+fi
