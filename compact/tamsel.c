@@ -2075,22 +2075,28 @@ static lane_t liveLines(uint8_t first, uint8_t size) {
 }
 
 #if PROFILE_IS_PORTABLE
+/* Swaps the bits under low of each lane a[k] of the upper half of a
+ * sub-block of 2 width lanes with those width places lower in a[k + width]:
+ * one stage of a transpose. */
+static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
+    uint8_t i, k;
+    for (i = 0; i < LANE_BITS; i = (uint8_t)(i + 2u * width)) {
+        for (k = i; k < i + width; k++) {
+            lane_t t = (lane_t)((a[k] ^ a[k + width] >> width) & low);
+            a[k] = (lane_t)(a[k] ^ t);
+            a[k + width] = (lane_t)(a[k + width] ^ t << width);
+        }
+    }
+}
+
 /* Transposes a square block of LANE_BITS lanes in place (the top bit of
  * lane 0 is the corner) by swapping ever smaller sub-blocks: halves, then
- * quarters, down to single bits, each stage the bits under low of the
- * upper lane of each pair width apart with those width places lower. */
+ * quarters, down to single bits. */
 static void transposeLanes(lane_t *a) {
     uint8_t width = LANE_BITS / 2;
     lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
     while (width != 0) {
-        uint8_t i, k;
-        for (i = 0; i < LANE_BITS; i = (uint8_t)(i + 2u * width)) {
-            for (k = i; k < i + width; k++) {
-                lane_t t = (lane_t)((a[k] ^ a[k + width] >> width) & low);
-                a[k] = (lane_t)(a[k] ^ t);
-                a[k + width] = (lane_t)(a[k + width] ^ t << width);
-            }
-        }
+        transposeStage(a, width, low);
         width = (uint8_t)(width >> 1);
         low = (lane_t)(low ^ low << width);
     }
