@@ -1847,76 +1847,6 @@ static SHARED_HELPER uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < NO_MASK ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
-#if PROFILE_IS_HOST
-/* Inverts the first `count` modules (1 to 64) from bit offset on whose
- * bits are set in flips, the first in its top bit. */
-static void xorWord(BitGrid *grid, uint16_t offset, uint64_t flips, uint8_t count) {
-    uint8_t *data = grid->data;
-    uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t shift = (uint8_t)(offset & 7u);
-    uint8_t n = (uint8_t)((shift + count + 7u) >> 3); /* the bytes they touch, 9 at most */
-    uint8_t j;
-    if (n >= 8 && index + 8u <= BYTES_OF(grid)) { /* a whole word, unrolled */
-        for (j = 0; j < 8; j++) {
-            data[index + j] =
-                (uint8_t)(data[index + j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
-        }
-    } else {
-        for (j = 0; j < n && j < 8 && index + j < BYTES_OF(grid); j++) {
-            data[index + j] =
-                (uint8_t)(data[index + j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
-        }
-    }
-    if (n == 9 && index + 8u < BYTES_OF(grid)) {
-        data[index + 8u] = (uint8_t)(data[index + 8u] ^ (uint8_t)(flips << (8u - shift)));
-    }
-}
-
-#define LINE_WORDS ((uint8_t)((LINE_BYTES + 7) / 8))
-
-/* Each row's flips as words of 64 columns: the 6-column period repeated,
- * column 0 in the top bit, each word on from the one before by 64, which
- * is 4 mod 6; function modules (and the bits past the side) keep theirs. */
-static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
-    uint8_t line[LINE_BYTES] = {0}; /* zeroed so that the value analysis sees them set */
-    uint64_t function[LINE_WORDS] = {0};
-    uint8_t y, phase = 0, kind = NO_KIND, w, j;
-    for (y = 0; y < side; y++) {
-        uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
-        uint64_t period;
-        uint8_t rowKind;
-        if (++phase == 12) {
-            phase = 0;
-        }
-        if (bits == 0) {
-            continue;
-        }
-        rowKind = getLineKind(g, y);
-        if (rowKind != kind) {
-            kind = rowKind;
-            getFunctionLineOfKind(g, kind, line);
-            for (w = 0; w < LINE_WORDS; w++) {
-                function[w] = 0;
-                for (j = 0; j < 8; j++) {
-                    uint8_t at = (uint8_t)(8u * w + j);
-                    /* at < LINE_BYTES holds with the first test; gcc's -O3 needs it */
-                    function[w] =
-                        function[w] << 8 | (at < lineBytes && at < LINE_BYTES ? line[at] : 0xFFu);
-                }
-            }
-        }
-        period = ((uint64_t)bits * 0x0041041041041041ULL) << 4 | (uint64_t)(bits >> 2);
-        for (w = 0; w < LINE_WORDS && (uint8_t)(8u * w) < lineBytes; w++) {
-            uint8_t rest = (uint8_t)(side - 64u * w);
-            xorWord(grid, (uint16_t)((uint16_t)y * side + 64u * w), period & ~function[w],
-                    rest < 64 ? rest : 64u);
-            period = period << 4 | (period >> 56 & 0xFu);
-        }
-    }
-}
-#else
 /* Flips the modules under flip, but function modules, of byte j of a row
  * that starts at bit `shift` of out[0], where factor is 0x80 >> shift: its
  * high part ORed with the carry from byte j - 1 goes to out[j]; returns its
@@ -1993,8 +1923,6 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
         }
     }
 }
-
-#endif
 
 /* ---- Penalty ---------------------------------------------------------------------- */
 
