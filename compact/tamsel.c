@@ -1574,10 +1574,9 @@ static void putBlock(BitGrid *grid, uint8_t row, uint8_t column, const uint8_t *
     BitGrid local = *grid; /* a copy that the stores to its bytes cannot change */
     uint8_t side = SIDE_OF(grid);
     uint8_t count = (uint8_t)(side - column < 8 ? side - column : 8);
-    uint16_t offset = (uint16_t)((uint16_t)row * side + column);
     uint8_t i;
-    for (i = 0; i < 8 && row + i < side; i++, offset = (uint16_t)(offset + side)) {
-        putBits(&local, offset, block[i], count);
+    for (i = 0; i < 8 && row + i < side; i++) {
+        putBits(&local, (uint16_t)((uint16_t)(uint8_t)(row + i) * side + column), block[i], count);
     }
 }
 
