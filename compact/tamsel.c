@@ -1055,20 +1055,36 @@ static const uint8_t QR_TABLE RS_LOG[256] = { /* log2 x at x; 0 at 0, never read
      79, 174, 213, 233, 230, 231, 173, 232, 116, 214, 244, 234, 168,  80,  88, 175,
 };
 /* clang-format on */
-#elif PROFILE_IS_PORTABLE
+#endif
+
+#if PROFILE_IS_PORTABLE
+/* x times 2: a shift, and the field's reduction where the top bit left. */
 static uint8_t rs_double(uint8_t x) {
     return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
 }
+#endif
 
-/* A field element's products with every 4-bit value n and with 16 n, built
- * once per factor on the stack: the product with any element y is then one
- * XOR of two entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per
- * bit. */
-typedef struct FieldMultiples {
+#if !PROFILE_IS_HOST
+
+/*
+ * The factor of a division step, ready for its products with the
+ * generator's coefficients: on 8-bit cores its logarithm, for the tables
+ * above; elsewhere its products with every 4-bit value n and with 16 n,
+ * built on the stack, so that the product with any y is one XOR of two
+ * entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per bit.
+ */
+typedef struct FieldFactor {
+#if PROFILE_IS_8BIT
+    uint8_t logarithm;
+#else
     uint8_t times[32]; /* x n at n, x 16 n at 16 + n */
-} FieldMultiples;
+#endif
+} FieldFactor;
 
-static void rs_multiples(FieldMultiples *f, uint8_t x) {
+static void rs_factor(FieldFactor *f, uint8_t x) {
+#if PROFILE_IS_8BIT
+    f->logarithm = QR_READ_BYTE(&RS_LOG[x]);
+#else
     uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
     uint8_t n;
     f->times[0] = 0;
@@ -1082,12 +1098,24 @@ static void rs_multiples(FieldMultiples *f, uint8_t x) {
             f->times[16u + n] = rs_double(f->times[16u + (unsigned)(n >> 1)]);
         }
     }
+#endif
 }
 
-static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
-    /* The high nibble masked before the shift, which an 8-bit core then
+/* The factor times the generator's coefficient at `coefficient`. */
+static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coefficient) {
+#if PROFILE_IS_8BIT
+    /* The coefficient is held as its logarithm: one sum, mod 255. */
+    uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + f->logarithm);
+    if (power < f->logarithm) { /* carried past 255: mod 255, one more */
+        power++;
+    }
+    return QR_READ_BYTE(&RS_EXP[power]);
+#else
+    /* The high nibble masked before the shift, which a narrow core then
      * takes as a swap rather than four steps of a 16-bit shift. */
+    uint8_t y = QR_READ_BYTE(coefficient);
     return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (uint8_t)((y & 0xF0u) >> 4)]);
+#endif
 }
 #endif
 
@@ -1138,7 +1166,7 @@ static void rs_prepare(Generator *gen, const uint8_t *coefficients, uint8_t degr
 }
 
 /* One data codeword into the remainder, the division's step. */
-static void rs_step(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
+static void rs_stepWords(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
     uint8_t factor = (uint8_t)(codeword ^ (uint8_t)(remainder[0] >> 56));
     uint8_t w, k;
     for (w = 0; w + 1u < RS_WORDS_N; w++) {
@@ -1158,33 +1186,6 @@ static void rs_step(const Generator *gen, uint8_t codeword, uint64_t *remainder)
 static uint8_t rs_byte(const uint64_t *remainder, uint8_t j) {
     return (uint8_t)(remainder[j >> 3] >> (56u - 8u * (j & 7u)));
 }
-#elif PROFILE_IS_8BIT
-/* 2^logarithm times the coefficient whose logarithm is at `coefficient`. */
-static ALWAYS_INLINE uint8_t rs_product(uint8_t logarithm, const uint8_t *coefficient) {
-    uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + logarithm);
-    if (power < logarithm) { /* carried past 255: mod 255, one more */
-        power++;
-    }
-    return QR_READ_BYTE(&RS_EXP[power]);
-}
-
-/* One data codeword into the remainder, the division's step: the remainder
- * moves a place and takes the factor's multiple of the generator. */
-static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, uint8_t *result) {
-    uint8_t last = (uint8_t)(degree - 1u);
-    uint8_t factor = (uint8_t)(codeword ^ result[0]);
-    uint8_t j;
-    if (factor == 0) {
-        (void)memmove(result, &result[1], last);
-        result[last] = 0;
-        return;
-    }
-    factor = QR_READ_BYTE(&RS_LOG[factor]);
-    for (j = 0; j < last; j++) {
-        result[j] = (uint8_t)(result[j + 1u] ^ rs_product(factor, &generator[j]));
-    }
-    result[last] = rs_product(factor, &generator[last]);
-}
 #else
 /* One data codeword into the remainder, the division's step: the remainder
  * moves a place and takes the factor's multiple of the generator. */
@@ -1192,12 +1193,17 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
     uint8_t last = (uint8_t)(degree - 1u);
     uint8_t factor = (uint8_t)(codeword ^ result[0]);
     uint8_t j;
-    FieldMultiples f;
-    rs_multiples(&f, factor);
-    for (j = 0; j < last; j++) {
-        result[j] = (uint8_t)(result[j + 1u] ^ rs_times(&f, QR_READ_BYTE(&generator[j])));
+    FieldFactor f;
+    if (factor == 0) {
+        (void)memmove(result, &result[1], last);
+        result[last] = 0;
+        return;
     }
-    result[last] = rs_times(&f, QR_READ_BYTE(&generator[last]));
+    rs_factor(&f, factor);
+    for (j = 0; j < last; j++) {
+        result[j] = (uint8_t)(result[j + 1u] ^ rs_times(&f, &generator[j]));
+    }
+    result[last] = rs_times(&f, &generator[last]);
 }
 #endif
 
@@ -1229,7 +1235,7 @@ static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *la
         for (index = 0; index < length; index++) {
             uint8_t codeword = *(last - getDataAddress(blocks, block, index));
 #if PROFILE_IS_HOST
-            rs_step(&generator, codeword, remainder);
+            rs_stepWords(&generator, codeword, remainder);
 #else
             rs_step(blocks->eccPerBlock, generator, codeword, remainder);
 #endif
