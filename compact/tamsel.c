@@ -99,6 +99,7 @@ typedef uint32_t lane_t;
 #define STAGE_FRAME
 #define SHARED_HELPER NOINLINE
 #define COUNT_INLINE NOINLINE
+#define COLUMN_FRAME
 #elif QRCODE_PROFILE == QRCODE_PROFILE_8BIT
 #define PROFILE_IS_8BIT 1
 #define PROFILE_IS_HOST 0
@@ -107,6 +108,7 @@ typedef uint8_t lane_t;
 #define STAGE_FRAME
 #define SHARED_HELPER NOINLINE
 #define COUNT_INLINE ALWAYS_INLINE
+#define COLUMN_FRAME NOINLINE
 #elif QRCODE_PROFILE == QRCODE_PROFILE_HOST
 #define PROFILE_IS_8BIT 0
 #define PROFILE_IS_HOST 1
@@ -115,6 +117,7 @@ typedef uint64_t lane_t;
 #define STAGE_FRAME NOINLINE
 #define SHARED_HELPER
 #define COUNT_INLINE ALWAYS_INLINE
+#define COLUMN_FRAME
 #else
 #error "QRCODE_PROFILE must be QRCODE_PROFILE_PORTABLE, QRCODE_PROFILE_8BIT or QRCODE_PROFILE_HOST"
 #endif
@@ -1963,7 +1966,6 @@ static ALWAYS_INLINE lane_t getFinderLike(const lane_t *b, lane_t live) {
  * LANE_BITS columns); rows come through blocks.
  */
 
-#if PROFILE_IS_PORTABLE /* byte lanes read bytes straight */
 /* LANE_BITS modules from bit `shift` of data[0] on, the first in the lane's
  * top bit, and in *after the module that follows them, where factor is
  * 1 << shift: a shift by a variable costs an 8-bit core a step per bit, a
@@ -1976,7 +1978,8 @@ static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8
         lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
     }
     *after = (uint8_t)((next >> 7) & 1u);
-    return (lane_t)((lane_t)(lane * factor) | (lane_t)(next >> 8));
+    /* The product unsigned, which a byte lane's is not where int is 16 bits. */
+    return (lane_t)((lane_t)(lane * (unsigned)factor) | (lane_t)(next >> 8));
 }
 
 /* A lane of the grid from byte `index` on, at the shift of the factor,
@@ -1999,7 +2002,6 @@ static ALWAYS_INLINE lane_t grid_getLane(const BitGrid *grid, uint16_t index, ui
     }
     return grid_getLaneAtEnd(grid, index, factor, after);
 }
-#endif
 
 /* The lines of a group that lie inside a side: all, or the first few. */
 static lane_t liveLines(uint8_t first, uint8_t size) {
@@ -2131,16 +2133,15 @@ static uint32_t ls_score(LineScorer *s) {
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
-#if PROFILE_IS_8BIT
-/* One group of eight columns, group and the seven after it, into the
- * scorer: returns its 2 x 2 squares. Each row's byte and the module left
- * of it come from two bytes at one shift, by one factor (1 << shift); the
- * next row's is this one times 1 << side % 8, one byte on where it
- * carries: a product rather than a shift by a variable, which an 8-bit
- * core steps through a bit at a time. A frame of its own keeps the row
- * loop's state in registers. */
-static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
-    const uint8_t *data = grid->data; /* in a local: the window's stores could change it */
+/*
+ * One group of columns, from column `group` on, into the scorer: returns its
+ * 2 x 2 squares. Each row's lane and the module left of it are read at one
+ * shift, by one factor (1 << shift); the next row's factor is this one
+ * times 1 << side % 8, one byte on where it carries: a product rather than
+ * a shift by a variable, which an 8-bit core steps through a bit at a time.
+ * There a frame of its own keeps the row loop's state in registers.
+ */
+static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
     uint8_t side = SIDE_OF(grid);
     uint8_t rowBytes = (uint8_t)(side >> 3);
     uint8_t step = bb_shiftFactor((uint8_t)(side & 7u));
@@ -2156,15 +2157,16 @@ static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, ui
     uint8_t factor = bb_shiftFactor((uint8_t)(from & 7u));
     uint8_t y;
     ls_start(s, live);
-    /* A row's two bytes always lie in the grid, whose side is odd: the test
-     * on them is a bound for the value analysis, never reached. */
-    for (y = 0; y < side && index < BYTES_OF(grid) - 1u; y++) {
-        const uint8_t *at = data + index;
-        uint16_t low = (uint16_t)((uint16_t)at[1] * factor);
+    /* A row of byte lanes always lies in the grid, whose side is odd: the
+     * test on its bytes is a bound for the value analysis, never reached.
+     * Wider lanes may pass the grid's end and are read through its test. */
+    for (y = 0; y < side && (!PROFILE_IS_8BIT || index < BYTES_OF(grid) - 1u); y++) {
+        uint8_t after;
+        lane_t b = PROFILE_IS_8BIT ? lane_read(grid->data + index, factor, &after)
+                                   : grid_getLane(grid, index, factor, &after);
         uint16_t next = (uint16_t)((uint16_t)factor * step);
-        lane_t b = (lane_t)((uint8_t)((uint16_t)at[0] * factor) | low >> 8);
         lane_t carry = 0; /* the module left of the group; light at column 0 */
-        lane_t same;
+        lane_t same, square;
         index = (uint16_t)(index + rowBytes);
         if (next >> 8 != 0) {
             factor = (uint8_t)(next >> 8);
@@ -2173,15 +2175,14 @@ static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, ui
             factor = (uint8_t)next;
         }
         if (group != 0) {
-            carry = (lane_t)(b >> 7);
-            b = (lane_t)((unsigned)b << 1 | ((low >> 7) & 1u));
+            carry = (lane_t)(b >> (LANE_BITS - 1));
+            b = (lane_t)(b << 1 | after);
         }
-        same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << 7)));
-        { /* none at row 0, where sameAbove is still 0 */
-            lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
-            if (square != 0) {
-                squares = (uint16_t)(squares + popcount(square));
-            }
+        same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1))));
+        /* none at row 0, where sameAbove is still 0 */
+        square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
+        if (square != 0) {
+            squares = (uint16_t)(squares + popcount(square));
         }
         above = b;
         sameAbove = same;
@@ -2210,59 +2211,6 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint3
     }
     return result;
 }
-#else
-/* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
- * lane of a row and the lane above it show: added to result, group by
- * group, until it reaches bound. */
-static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
-                                       uint32_t bound) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t group, y;
-    for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
-        lane_t live = liveLines(group, side);
-        /* A square ends at its right column: none at column 0. */
-        lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
-        lane_t above = 0, sameAbove = 0;
-        uint16_t squares = 0;
-        uint8_t filled = 0; /* steps in the scorer's chunk */
-        /* From the module left of the group on, but at column 0 */
-        uint16_t from = (uint16_t)(group == 0 ? 0u : group - 1u);
-        ls_start(s, live);
-        for (y = 0; y < side; y++) {
-            uint8_t after;
-            lane_t carry = 0; /* the module left of the group; light at column 0 */
-            lane_t same, b;
-            b = grid_getLane(grid, (uint16_t)(from >> 3), bb_shiftFactor((uint8_t)(from & 7u)),
-                             &after);
-            from = (uint16_t)(from + side);
-            if (group != 0) {
-                carry = (lane_t)(b >> (LANE_BITS - 1));
-                b = (lane_t)(b << 1 | after);
-            }
-            same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1))));
-            if (y > 0) {
-                lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
-                if (square != 0) {
-                    squares = (uint16_t)(squares + popcount(square));
-                }
-            }
-            above = b;
-            sameAbove = same;
-            if (filled == CHUNK_STEPS) { /* the chunk scored, kept in a local till then */
-                s->filled = filled;
-                ls_flush(s);
-                filled = 0;
-            }
-            s->window[HISTORY + filled] = b;
-            filled++;
-        }
-        s->filled = filled;
-        result += PENALTY_N2 * (uint32_t)squares + ls_score(s);
-    }
-    return result;
-}
-
-#endif
 
 /* Runs and finder-like windows in rows, added to result as the columns'
  * are: each block of LANE_BITS rows and LANE_BITS columns is read into the
