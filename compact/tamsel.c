@@ -905,6 +905,28 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
 }
 
+/* The data codewords of the text, with the terminator of up to four zero
+ * bits, zero bits to the byte boundary (the capacity is whole bytes: it
+ * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
+ * in their interleaved places backwards from last. */
+static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
+                                           uint16_t length, uint8_t version, uint8_t mode,
+                                           bool marked) {
+    BitBucket codewords;
+    uint16_t capacityBits = (uint16_t)(blocks->numData * 8u);
+    uint16_t aligned;
+    uint8_t padByte;
+    bb_init(&codewords, last, blocks);
+    encodeDataCodewords(&codewords, data, length, version, mode, marked);
+    aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
+    bb_appendBits(
+        &codewords, 0,
+        (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
+    for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
+        bb_appendBits(&codewords, padByte, 8);
+    }
+}
+
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
 /*
@@ -2323,7 +2345,7 @@ static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_
  * take each mask's own bit.
  */
 #define HISTORY 10
-#define CHUNK_STEPS 6 /* 8 costs 16 bytes more stack for 0.4 % fewer instructions */
+#define CHUNK_STEPS 6                            /* a longer chunk costs stack and gains little */
 #define ONE_EACH ((lane_t)0x0101010101010101ULL) /* bit 0 of every byte */
 #define TOP_EACH ((lane_t)0x8080808080808080ULL) /* bit 7 of every byte */
 
@@ -2487,8 +2509,7 @@ static uint8_t ms_nextRun(const MaskScorer *s, uint8_t *run) {
  * The function modules of the lines of run *run into the scorer, and the
  * group's byte of them (the group from first on) into groupFunction: the
  * pass over the group's rows, which comes next, takes that byte rather than
- * read the line again (1 % of a version-3 symbol's instructions, 2 % at
- * version 40). Moves *run on as ms_nextRun does.
+ * read the line again. Moves *run on as ms_nextRun does.
  */
 static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint8_t *run) {
     uint8_t r = ms_runIndex(*run);
@@ -2600,7 +2621,7 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
         /* The group's modules, and in bit 8 the one before where there is one.
          * The offset in 32 bits: in 16, gcc keeps it on the stack, adds to it
          * there in 16 bits and reads it back in 32, a read the x86-64's store
-         * forwarding cannot serve (7 % of a version-3 symbol's time). */
+         * forwarding cannot serve. */
         uint32_t from = (uint32_t)y * side + first - lead;
         uint16_t index = (uint16_t)(from >> 3);
         unsigned bits = (unsigned)data[index] << 8;
@@ -2729,28 +2750,6 @@ static ALWAYS_INLINE void getPenaltyScores(const BitGrid *grid, const Geometry *
 }
 #endif /* PROFILE_IS_HOST */
 
-/* The data codewords of the text, with the terminator of up to four zero
- * bits, zero bits to the byte boundary (the capacity is whole bytes: it
- * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
- * in their interleaved places backwards from last. */
-static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
-                                           uint16_t length, uint8_t version, uint8_t mode,
-                                           bool marked) {
-    BitBucket codewords;
-    uint16_t capacityBits = (uint16_t)(blocks->numData * 8u);
-    uint16_t aligned;
-    uint8_t padByte;
-    bb_init(&codewords, last, blocks);
-    encodeDataCodewords(&codewords, data, length, version, mode, marked);
-    aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
-    bb_appendBits(
-        &codewords, 0,
-        (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
-    for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
-        bb_appendBits(&codewords, padByte, 8);
-    }
-}
-
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
 /* Every refusal leaves the grid buffer untouched and the record with size 0,
@@ -2852,17 +2851,75 @@ int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
     return qrcode_initBytesWith(qrcode, modules, version, ecc, bytes, (uint16_t)length, options);
 }
 
+/* The version to encode: the one asked for if the range has it, or for
+ * version 0 the smallest that holds the data; 0 when there is none. */
+static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
+                           bool marked) {
+#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
+    /* The one version: every stage folds to its constants, and data that
+     * does not fit it is refused by the caller's capacity check. */
+    (void)formatCode;
+    (void)mode;
+    (void)length;
+    (void)marked;
+    return version == QRCODE_VERSION_AUTO || version == QRCODE_MIN_VERSION ? QRCODE_MIN_VERSION
+                                                                           : 0u;
+#else
+    if (version == QRCODE_VERSION_AUTO) {
+        return chooseVersion(formatCode, mode, length, marked);
+    }
+    return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
+#endif
+}
+
+/*
+ * The mask of the lowest penalty, ties to the lower number, applied with its
+ * format information; each mask is scored with its own. The host scores the
+ * eight at once on the unmasked grid; the other profiles try each in turn, a
+ * mask taken off as the next goes on, and a trial's scoring stops once it
+ * reaches the best score so far.
+ */
+static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCode) {
+    uint8_t mask = 0, i, from;
+#if PROFILE_IS_HOST
+    uint32_t scores[8];
+    drawFormatBits(grid, formatCode, 0); /* for the dark module */
+    getPenaltyScores(grid, g, formatCode, scores);
+    for (i = 1; i < 8; i++) {
+        if (scores[i] < scores[mask]) {
+            mask = i;
+        }
+    }
+    from = NO_MASK;
+#else
+    uint32_t minPenalty = LARGEST_PENALTY;
+    LineScorer scorer;
+    /* Only steps already added are read, but the value analysis needs the
+     * window zeroed to see it: once for all the trials. */
+    (void)memset(scorer.window, 0, sizeof scorer.window);
+    for (i = 0; i < 8; i++) {
+        uint32_t penalty;
+        drawFormatBits(grid, formatCode, i);
+        changeMask(grid, g, i == 0 ? NO_MASK : (uint8_t)(i - 1u), i);
+        penalty = getPenaltyScore(grid, &scorer, minPenalty);
+        if (penalty < minPenalty) {
+            mask = i;
+            minPenalty = penalty;
+        }
+    }
+    from = 7; /* the last trial's */
+#endif
+    drawFormatBits(grid, formatCode, mask);
+    changeMask(grid, g, from, mask);
+    return mask;
+}
+
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options) {
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
-    uint8_t formatCode, mask, i, mode;
-    uint16_t capacityBits;
-#if !PROFILE_IS_HOST
-    uint32_t minPenalty;
-    LineScorer scorer;
-#endif
+    uint8_t formatCode, mode;
     bool marked;
 
     if (qrcode == NULL) {
@@ -2878,28 +2935,19 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     formatCode = getFormatCode(ecc);
     mode = getDataMode(data, length);
     marked = isMarkedUtf8(mode, options);
-#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
-    /* The one version: every stage folds to its constants, and data that
-     * does not fit it is refused by the capacity check below. */
-    if (version != QRCODE_VERSION_AUTO && version != QRCODE_MIN_VERSION) {
+    version = pickVersion(version, formatCode, mode, length, marked);
+    if (version == 0) {
         return refuse(qrcode);
     }
-    version = QRCODE_MIN_VERSION;
-#else
-    if (version == QRCODE_VERSION_AUTO) {
-        version = chooseVersion(formatCode, mode, length, marked);
-        if (version == 0) {
-            return refuse(qrcode);
-        }
-    } else if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
-        return refuse(qrcode);
+    if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION) {
+        version = QRCODE_MIN_VERSION; /* a constant that every stage folds */
     }
+#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
     /* For the value analysis (tests/analysis): each version apart from here. */
     /*@ split version; */
 #endif
     getBlocks(&blocks, version, formatCode);
-    capacityBits = (uint16_t)(blocks.numData * 8u);
-    if (getSegmentBits(version, mode, length, marked) > capacityBits) {
+    if (getSegmentBits(version, mode, length, marked) > (uint16_t)(blocks.numData * 8u)) {
         return refuse(qrcode); /* before the buffer is touched */
     }
 
@@ -2920,47 +2968,8 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
     drawFunctionPatterns(&grid, &geometry);
 
-#if PROFILE_IS_HOST
-    /* 3. Every mask scored at once, each with its own format information;
-     * ties keep the lower mask number. */
-    drawFormatBits(&grid, formatCode, 0); /* for the dark module */
-    {
-        uint32_t scores[8];
-        getPenaltyScores(&grid, &geometry, formatCode, scores);
-        mask = 0;
-        for (i = 1; i < 8; i++) {
-            if (scores[i] < scores[mask]) {
-                mask = i;
-            }
-        }
-    }
-    qrcode->mask = mask;
-    drawFormatBits(&grid, formatCode, mask);
-    changeMask(&grid, &geometry, NO_MASK, mask);
-#else
-    /* 3. Each trial is scored with its own format information drawn; a mask
-     * is taken off as the next goes on, and ties keep the lower mask number,
-     * so a trial's scoring stops once it reaches the best score so far. */
-    /* Only steps already added are read, but the value analysis needs the
-     * window zeroed to see it: once for all the trials. */
-    (void)memset(scorer.window, 0, sizeof scorer.window);
-    mask = 0;
-    minPenalty = LARGEST_PENALTY;
-    for (i = 0; i < 8; i++) {
-        uint32_t penalty;
-        drawFormatBits(&grid, formatCode, i);
-        changeMask(&grid, &geometry, i == 0 ? NO_MASK : (uint8_t)(i - 1u), i);
-        penalty = getPenaltyScore(&grid, &scorer, minPenalty);
-        if (penalty < minPenalty) {
-            mask = i;
-            minPenalty = penalty;
-        }
-    }
-    qrcode->mask = mask;
-
-    drawFormatBits(&grid, formatCode, mask);
-    changeMask(&grid, &geometry, 7, mask);
-#endif
+    /* 3. The mask. */
+    qrcode->mask = applyBestMask(&grid, &geometry, formatCode);
     return 0;
 }
 
