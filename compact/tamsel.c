@@ -1703,6 +1703,59 @@ static uint32_t spreadFromBottom(uint32_t bits, uint8_t gaps) {
 }
 
 /*
+ * A chunk's 16 stream bits (from the top) into the rows of its right and
+ * left columns, count rows of eight, that their function modules leave free:
+ * the right module of a row before the left, from the top row down, or
+ * upward from the bottom row up.
+ */
+static ALWAYS_INLINE void splitChunk(uint16_t in, uint8_t functionR, uint8_t functionL,
+                                     uint8_t count, bool upward, uint8_t *right, uint8_t *left) {
+    uint8_t outR = 0, outL = 0, rows = count, i;
+    /* Bit 7 of a byte of a line is the first row of the eight. */
+    uint8_t probe = upward ? (uint8_t)(0x80u >> ((count - 1u) & 7u)) : 0x80u;
+    if (PROFILE_IS_HOST && functionR == functionL && bb_atMostTwo(functionR)) {
+        /* Both columns skip the same rows: the free rows' bits alternate
+         * right, left, from the top row down (from the bottom up when
+         * upward, the bits reversed), so each column takes every other bit,
+         * spread over its free rows: at most two gaps, past which the bit
+         * loop is cheaper. */
+        if (upward) {
+            in = reverseBits16(in);
+            outR = evenBits(in);
+            outL = evenBits((uint16_t)(in >> 1));
+        } else {
+            outR = evenBits((uint16_t)(in >> 1));
+            outL = evenBits(in);
+        }
+        if (functionR != 0) {
+            uint8_t free = (uint8_t)~functionR;
+            uint32_t both = (uint32_t)outR << 16 | outL;
+            both = upward ? spreadFromBottom(both, functionR) : spreadFromTop(both, functionR);
+            outR = (uint8_t)((both >> 16) & free);
+            outL = (uint8_t)(both & free);
+        }
+        rows = 0; /* all placed */
+    }
+    for (i = 0; i < rows; i++) {
+        if ((functionR & probe) == 0) {
+            if ((in & 0x8000u) != 0) {
+                outR = (uint8_t)(outR | probe);
+            }
+            in = (uint16_t)(in << 1);
+        }
+        if ((functionL & probe) == 0) {
+            if ((in & 0x8000u) != 0) {
+                outL = (uint8_t)(outL | probe);
+            }
+            in = (uint16_t)(in << 1);
+        }
+        probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
+    }
+    *right = outR;
+    *left = outL;
+}
+
+/*
  * Zigzag placement of the stream of bitCount bits (the raw data modules of
  * the version), which the grid buffer holds backwards from its last byte:
  * over column pairs from the right, the first pair upward and the direction
@@ -1772,52 +1825,9 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
             /* On wide cores the chunks are written in words, from the top. */
             uint8_t chunk = upward && !PROFILE_IS_HOST ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
-            uint8_t rows = count; /* still to place bit by bit */
-            uint8_t functionR = function[chunk], functionL = function[LINE_BYTES + chunk];
-            uint8_t outR = 0, outL = 0, probe, i;
-            uint8_t at = (uint8_t)(2u * chunk);
-            uint16_t in = (uint16_t)((uint16_t)bits[at] << 8 | bits[at + 1u]);
-            /* Bit 7 of a byte of a line is the first row of the eight. */
-            probe = upward ? (uint8_t)(0x80u >> ((count - 1u) & 7u)) : 0x80u;
-            if (PROFILE_IS_HOST && functionR == functionL && bb_atMostTwo(functionR)) {
-                /* Both columns skip the same rows: the free rows' bits
-                 * alternate right, left, from the top row down (from the
-                 * bottom up when upward, the bits reversed), so each column
-                 * takes every other bit, spread over its free rows: at
-                 * most two gaps, past which the bit loop is cheaper. */
-                if (upward) {
-                    in = reverseBits16(in);
-                    outR = evenBits(in);
-                    outL = evenBits((uint16_t)(in >> 1));
-                } else {
-                    outR = evenBits((uint16_t)(in >> 1));
-                    outL = evenBits(in);
-                }
-                if (functionR != 0) {
-                    uint8_t free = (uint8_t)~functionR;
-                    uint32_t both = (uint32_t)outR << 16 | outL;
-                    both =
-                        upward ? spreadFromBottom(both, functionR) : spreadFromTop(both, functionR);
-                    outR = (uint8_t)((both >> 16) & free);
-                    outL = (uint8_t)(both & free);
-                }
-                rows = 0; /* all placed */
-            }
-            for (i = 0; i < rows; i++) {
-                if ((functionR & probe) == 0) {
-                    if ((in & 0x8000u) != 0) {
-                        outR = (uint8_t)(outR | probe);
-                    }
-                    in = (uint16_t)(in << 1);
-                }
-                if ((functionL & probe) == 0) {
-                    if ((in & 0x8000u) != 0) {
-                        outL = (uint8_t)(outL | probe);
-                    }
-                    in = (uint16_t)(in << 1);
-                }
-                probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
-            }
+            uint8_t outR, outL;
+            splitChunk((uint16_t)((uint16_t)bits[2u * chunk] << 8 | bits[2u * chunk + 1u]),
+                       function[chunk], function[LINE_BYTES + chunk], count, upward, &outR, &outL);
 #if PROFILE_IS_HOST
             wordR = wordR << 8 | outR;
             wordL = wordL << 8 | outL;
