@@ -2735,8 +2735,8 @@ static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t firs
 
 /* The penalty of each mask into scores, from the grid with its modules
  * unmasked and the dark module drawn (the format modules' are replaced). */
-static ALWAYS_INLINE void getPenaltyScores(const BitGrid *grid, const Geometry *g,
-                                           uint8_t formatCode, uint32_t *scores) {
+static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
+                                         uint32_t *scores) {
     MaskScorer s;
     uint8_t side = SIDE_OF(grid);
     uint8_t first, m, i;
@@ -2833,34 +2833,6 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
     return (int8_t)getDataMode(data, length);
 }
 
-int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                       const char *data) {
-    return qrcode_initTextWith(qrcode, modules, version, ecc, data, 0);
-}
-
-int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                        const uint8_t *data, uint16_t length) {
-    return qrcode_initBytesWith(qrcode, modules, version, ecc, data, length, 0);
-}
-
-int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                           const char *data, uint8_t options) {
-    const uint8_t *bytes = (const uint8_t *)data;
-    size_t length = 1;
-    /* A missing text, and one whose length does not fit 16 bits (it would be
-     * encoded as a shorter text), go on as NULL data of length 1, refused
-     * there like any other argument. Shifting twice by 8 stays defined (and
-     * warning-free) where size_t is 16 bits. */
-    if (data != NULL) {
-        length = strlen(data);
-        if (((length >> 8) >> 8) != 0) {
-            bytes = NULL;
-            length = 1;
-        }
-    }
-    return qrcode_initBytesWith(qrcode, modules, version, ecc, bytes, (uint16_t)length, options);
-}
-
 /* The version to encode: the one asked for if the range has it, or for
  * version 0 the smallest that holds the data; 0 when there is none. */
 static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
@@ -2924,13 +2896,37 @@ static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCod
     return mask;
 }
 
-int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                            const uint8_t *data, uint16_t length, uint8_t options) {
+/* What a call asks for besides its memory and data: in one argument, so that
+ * each public function passes the call on as a jump, with no frame of its
+ * own under the encoder's (a seventh argument would go on the stack). */
+typedef struct Request {
+    uint8_t version;
+    uint8_t ecc;
+    uint8_t options;
+    bool text; /* data is a NUL-terminated text, its length still to count */
+} Request;
+
+static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data, uint16_t length,
+                           Request request) {
+    uint8_t version = request.version, ecc = request.ecc, options = request.options;
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
     uint8_t formatCode, mode;
     bool marked;
+
+    if (request.text) {
+        /* A missing text, and one whose length does not fit 16 bits (it
+         * would be encoded as a shorter text), go on as NULL data of length
+         * 1, refused below like any other argument. Shifting twice by 8
+         * stays defined (and warning-free) where size_t is 16 bits. */
+        size_t count = data != NULL ? strlen((const char *)data) : 1u;
+        if (data == NULL || ((count >> 8) >> 8) != 0) {
+            data = NULL;
+            count = 1;
+        }
+        length = (uint16_t)count;
+    }
 
     if (qrcode == NULL) {
         return -1;
@@ -2981,6 +2977,37 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     /* 3. The mask. */
     qrcode->mask = applyBestMask(&grid, &geometry, formatCode);
     return 0;
+}
+
+/* The request of a call. */
+static Request request(uint8_t version, uint8_t ecc, uint8_t options, bool text) {
+    Request r;
+    r.version = version;
+    r.ecc = ecc;
+    r.options = options;
+    r.text = text;
+    return r;
+}
+
+int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                            const uint8_t *data, uint16_t length, uint8_t options) {
+    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, options, false));
+}
+
+int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                        const uint8_t *data, uint16_t length) {
+    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, 0, false));
+}
+
+int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const char *data, uint8_t options) {
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, options, true));
+}
+
+int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                       const char *data) {
+    return qrcode_initTextWith(qrcode, modules, version, ecc, data, 0);
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
