@@ -1,19 +1,17 @@
 # SPDX-License-Identifier: MIT
-# Every build of tamsel.c the suite makes, one tamsel_build() each (the recipe
-# is in cmake/tamsel.cmake), but the library itself (compact/) and tamsel_v03,
-# the version-3 build of run-tests and most tests (the root). Test folders use
-# them by target name; CONTRIBUTING.md says how to add one.
+# Every build of tamsel.c the suite makes but the library (compact/) and
+# tamsel_v03 (the root), by tamsel_build() (cmake/tamsel.cmake). Test folders
+# use them by target name; CONTRIBUTING.md says how to add one.
 
-# The profiles of the stages (tamsel.h), the one list every test folder asks:
-# each is built at the default range and at 1-40 (tamsel_v03_<profile>,
-# tamsel_v01-40_<profile>) whatever this host's own choice, which the builds
-# without PROFILE take, as a user's would. QR_SWEEPS: the library builds that
-# tests/compact holds to the reference, version by version.
+# The profiles (tamsel.h), the one list every test folder asks: each is built
+# at the default range and at 1-40 whatever this host's own choice, which the
+# builds without PROFILE take, as a user's would. QR_SWEEPS: the library
+# builds that tests/compact holds to the reference, version by version.
 set(QR_PROFILES portable 8bit host)
 set(QR_SWEEPS qrcode_compact tamsel_v03)
 
-# C++11 as the library ships: every one-version range (tamsel_v01 ... v40),
-# short ranges at both ends, the README's example range and the widest.
+# C++11 as the library ships: every one-version range, short ranges at both
+# ends, the README's example range and the widest.
 foreach(v RANGE 1 40)
   string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
   if(NOT v EQUAL 3)
@@ -35,9 +33,9 @@ foreach(profile IN LISTS QR_PROFILES)
   list(APPEND QR_SWEEPS tamsel_v01-40_${profile})
 endforeach()
 
-# C99 as a C-only project builds it, warning-free under the strict set. gcc's
-# sanitizers rewrite expressions before its conversion warnings see them and
-# draw false ones, so instrumented builds leave the set to the plain builds.
+# C99 as a C-only project builds it, warning-free under the strict set, which
+# instrumented builds leave to the plain ones: gcc's sanitizers rewrite
+# expressions before its conversion warnings see them and draw false ones.
 set(qr_strict -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
 set(qr_c99 C99 OPTIONS ${qr_strict})
 if(CMAKE_C_FLAGS MATCHES "-fsanitize")
@@ -49,8 +47,7 @@ tamsel_build(tamsel_c99_v01-40 MIN 1 MAX 40 ${qr_c99})
 list(APPEND QR_SWEEPS tamsel_c99_v01-10 tamsel_c99_v01-40)
 
 # Stack probes: objects at a pinned -O2, free of the build's instrumentation,
-# with gcc's frame figures and call graph beside them (gcc 12 and later);
-# scripts/version-table.sh asks for one of every version (QR_VERSION_TABLE).
+# with gcc's frame figures and call graph (gcc 12 and later) beside them.
 set(qr_probe OBJECT OPTIONS -O2 -fno-sanitize=all -fomit-frame-pointer -fstack-usage)
 set(qr_call_graph OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
@@ -92,10 +89,9 @@ qr_strict(clang-c++11 "${QR_CLANGXX}" OPTIONS -O2 ${qr_strict})
 qr_strict(avr-gcc-c99 "${QR_AVR_GCC}" C99 OPTIONS -mmcu=atmega328p -Os ${qr_strict})
 qr_strict(avr-g++-c++11 "${QR_AVR_GXX}" OPTIONS -mmcu=atmega328p -Os ${qr_strict})
 
-# The devices, with the flags a firmware build would use; any warning fails.
-# The AVR objects carry debug information for scripts/avr-profile.sh: -g
-# changes no code, and flash counts text and data alone. Version 23 is the
-# largest a 2 KB ATmega328P holds with a 100-byte text.
+# The devices, with the flags a firmware build would use. The AVR objects carry
+# debug information for scripts/avr-profile.sh (-g changes no code); version
+# 23 is the largest a 2 KB ATmega328P holds with a 100-byte text.
 set(QR_AVR_LARGEST_VERSION 23)
 set(qr_firmware -Os -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections)
 if(QR_WITH_AVR)
