@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Counts the forms of the compact encoder that a user's settings can reach.
 
-    count_forms.py [--max N] [--cc gcc] [--source compact/tamsel.c]
+    count_forms.py [--max N] [--cc gcc] [--source compact/tamsel.c] [--diff]
 
 A form is one distinct text of tamsel.c and tamsel.h after the preprocessor,
 at the default range. The texts are taken over every value of every setting
@@ -19,9 +19,11 @@ no form.
 Prints each form with the settings that reach it and whether it is the text
 of one of the profiles as the test suite builds them (QRCODE_PROFILE given,
 on this host, at -O2). Fails on more than --max forms, on a form no profile
-build has, and on a setting it has no values for.
+build has, and on a setting it has no values for. --diff shows how each such
+form differs from the nearest profile build.
 """
 import argparse
+import difflib
 import itertools
 import os
 import re
@@ -142,6 +144,7 @@ def main():
     parser.add_argument("--max", type=int, default=3)
     parser.add_argument("--cc", default="gcc")
     parser.add_argument("--source", default=os.path.join(ROOT, "compact", "tamsel.c"))
+    parser.add_argument("--diff", action="store_true")
     args = parser.parse_args()
     source = os.path.abspath(args.source)
     header = os.path.join(os.path.dirname(source), "tamsel.h")
@@ -176,6 +179,11 @@ def main():
             unbuilt += 1
         print(f"form {number}: {profile or 'built by no profile'}, {len(text.splitlines())} lines, "
               f"{len(reached)} settings, e.g. {'; '.join(reached[:3])}")
+        if args.diff and profile is None:
+            lines = text.splitlines()
+            near = max(built, key=lambda b: difflib.SequenceMatcher(None, b.splitlines(), lines).ratio())
+            diff = difflib.unified_diff(near.splitlines(), lines, built[near], "this form", n=0, lineterm="")
+            print("\n".join(list(diff)[:40]))
     print(f"forms: {len(forms)} over {sum(len(r) for r in forms.values())} settings "
           f"({', '.join(settings)}), {unbuilt} built by no profile; at most {args.max}")
     return 0 if len(forms) <= args.max and unbuilt == 0 else 1

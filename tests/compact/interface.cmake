@@ -1,9 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The interface beyond encoding: buffer size, capacity and mode asked at run
-# time, null pointers, the UTF-8 marker, each against the default range, the
-# widest and one that starts above 1 (7-12 crosses both the version
-# information's start and a change of count widths); and the range carried in
-# the link names, proved by links that must fail.
+# The interface beyond encoding (buffer size, capacity and mode asked at run
+# time, null pointers, the UTF-8 marker) at the default range, the widest and
+# 7-12, which crosses the version information's start and a change of count
+# widths; and the range carried in the link names.
 foreach(build "v03;" "v01-40;v01-40." "v07-12;v07-12.")
   list(POP_FRONT build range prefix)
   string(REPLACE "-" "_" suffix ${range})
@@ -14,12 +13,10 @@ foreach(build "v03;" "v01-40;v01-40." "v07-12;v07-12.")
                              $<$<BOOL:${QR_WITH_DECODER}>:QR_TEST_WITH_ZBAR>)
 endforeach()
 
-# The range in the link names: a caller links with a library built for its
-# own range alone, and otherwise fails to link naming its range (or, for a
-# caller that declares the plain names itself, a binding, the plain names,
-# which the default build alone answers to). With the default build's plain
-# names as aliases, and as a compiler without aliases builds them (functions
-# that pass the call on).
+# A caller links with a library of its own range alone, and otherwise fails
+# naming its range; a binding (a caller that declares the plain names) links
+# with the default build alone, whose plain names are aliases or, as a
+# compiler without aliases builds them (_forwarding), functions.
 separate_arguments(c_flags UNIX_COMMAND "${CMAKE_C_FLAGS}")
 foreach(check "default;v01-40;_for_versions_3_to_3" "v01-40;v03;_for_versions_1_to_40"
               "v01-10;v01-40;_for_versions_1_to_10" "v01-40;v01-10;_for_versions_1_to_40"
@@ -43,8 +40,7 @@ foreach(check "default;v01-40;_for_versions_3_to_3" "v01-40;v03;_for_versions_1_
   if(expected STREQUAL runs)
     add_test(NAME ${name} COMMAND ${QR_BASH} -c "\"$@\" && ${program}" build ${build})
   else()
-    # The link must fail by the names of the caller's range: the pass expression
-    # stands for the exit status, and a link that succeeds prints nothing.
+    # The pass expression stands for the status: a link that succeeds prints nothing.
     add_test(NAME ${name} COMMAND ${build})
     set_tests_properties(${name} PROPERTIES
                          PASS_REGULAR_EXPRESSION "undefined reference to .qrcode_init[A-Za-z]*${expected}[^A-Za-z0-9_]")

@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Fails when an object of the compact encoder has writable static data: an
-# allocated, writable section with bytes (.data, .bss, .tdata, .init_array,
-# ...), which a microcontroller must place in RAM and whose writes would make
-# the encoder non-reentrant. Given budgets, one per object in order, it also
-# fails when an object's flash (its allocated sections that hold bytes: text
-# and data) exceeds its budget.
+# Fails when an object of the compact encoder has writable static data (an
+# allocated, writable section with bytes: .data, .bss, .init_array, ...), which
+# a microcontroller keeps in RAM and whose writes would make the encoder
+# non-reentrant; given budgets, one per object, when its flash (text and
+# data) exceeds its budget.
 #
 # cmake -DREADELF=<readelf> "-DOBJECTS=<object;...>" ["-DBUDGETS=<label>=<bytes>;..."]
 #       -P object_test.cmake
