@@ -89,7 +89,11 @@
  *   of their own, so that the deepest chain holds one of them at a time
  *   (the host's arrays are the largest; elsewhere inlined is smaller);
  * - SHARED_HELPER: whether the small helpers that many places call stay
- *   calls, which costs the microcontrollers' flash less.
+ *   calls, which costs the microcontrollers' flash less;
+ * - COUNT_INLINE: whether a lane's bit count is written out where it is
+ *   used (the portable profile calls it, for the flash);
+ * - COLUMN_FRAME: whether the column scorer keeps a frame of its own (on an
+ *   8-bit core, inlined, its loop loses registers to the penalty's).
  */
 #if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
 #define PROFILE_IS_8BIT 0
