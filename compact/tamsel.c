@@ -575,7 +575,7 @@ typedef struct BitGrid {
     uint8_t side;
 } BitGrid;
 
-/* 0x80 >> (offset & 7); on a narrow core from a table, where a shift by a
+/* 0x80 >> (offset & 7); on an 8-bit core from a table, where a shift by a
  * variable loops once per bit position. */
 static uint8_t bb_bitMask(uint16_t offset) {
     static const uint8_t QR_TABLE MASKS[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
@@ -607,7 +607,7 @@ static SHARED_HELPER void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bo
 }
 
 /* A byte placed `shift` bits (0 to 7) into a pair of bytes: the first in the
- * high byte of the result, the second in the low. On a narrow core a
+ * high byte of the result, the second in the low. On an 8-bit core a
  * multiplication, which it does at once where a shift by a variable takes a
  * step per bit. */
 static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
@@ -1134,7 +1134,7 @@ static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coeff
     }
     return QR_READ_BYTE(&RS_EXP[power]);
 #else
-    /* The high nibble masked before the shift, which a narrow core then
+    /* The high nibble masked before the shift, which an 8-bit core then
      * takes as a swap rather than four steps of a 16-bit shift. */
     uint8_t y = QR_READ_BYTE(coefficient);
     return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (uint8_t)((y & 0xF0u) >> 4)]);
@@ -1778,7 +1778,7 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
     uint8_t *last = grid->data + BYTES_OF(grid) - 1u;
     /* Each column's function modules, built again only where its kind
      * differs from the column's two places to the right (pairs mostly repeat
-     * their neighbours'), and every time when built small; zeroed so that
+     * their neighbours'), and every time in the portable profile; zeroed so that
      * the value analysis sees them set. */
     uint8_t function[2 * LINE_BYTES] = {0}; /* the right column's, then the left's */
     uint8_t kinds[2] = {NO_KIND, NO_KIND};
@@ -1815,7 +1815,7 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
             copyStreamBits(&bits[(uint8_t)(2u * chunk)], last, BYTES_OF(grid), end);
         }
         for (k = 0; k < lineBytes; k++) {
-            /* On wide cores the chunks are written in words, from the top. */
+            /* The host writes the chunks in words, from the top. */
             uint8_t chunk = upward && !PROFILE_IS_HOST ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
             uint8_t outR, outL;
