@@ -4,18 +4,17 @@
 # one version argument, one level. Fails on any alarm or any property not
 # proven valid, and on a run that did not analyse the whole harness.
 #
-#   eva.sh [--range MIN-MAX] [--lane BITS] [--machdep M] [--narrow] [--small]
-#          [--precision P] [--option OPT]... [--out DIR] [--source FILE]
-#          VERSION LEVEL
+#   eva.sh [--range MIN-MAX] [--profile P] [--machdep M] [--precision P]
+#          [--option OPT]... [--out DIR] [--source FILE] VERSION LEVEL
 #
 # --range   the build's QRCODE_MIN_VERSION-QRCODE_MAX_VERSION (default: none
 #           set, the default build)
-# --lane    QRCODE_LANE_BITS (default: the source's own choice)
-# --machdep Frama-C machine model, x86_64 (default), x86_32, or x86_16
-#           (16-bit int and size_t, as on the AVR; its pointers are 32 bits,
-#           so the source takes the wide cores' forms there unless --narrow)
-# --narrow  the 8-bit core's forms, as the AVR builds them (QRCODE_WIDE_CORE=0)
-# --small   the small forms, as the Cortex-M builds them at -Os (QRCODE_SMALL=1)
+# --profile portable, 8bit or host: QRCODE_PROFILE (default: the source's
+#           own choice for the machine model)
+# --machdep Frama-C machine model: x86_64, x86_32, or x86_16 (16-bit int and
+#           size_t, as on the AVR). By default the profile's class of target:
+#           x86_16 for 8bit (whose 32-bit pointers make the setting force the
+#           profile), x86_32 for portable, x86_64 for host and for none.
 # --precision  -eva-precision (default 1, or EVA_PRECISION)
 # --option  one more Frama-C option, as -name=value (repeatable), for
 #           settings that keep the analysis precise without hiding an alarm:
@@ -28,16 +27,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-range="" lane="" machdep=x86_64 narrow="" small="" precision="${EVA_PRECISION:-1}" out=""
+range="" profile="" machdep="" precision="${EVA_PRECISION:-1}" out=""
 source="$root/compact/tamsel.c"
 extra=()
 while (($# > 2)); do
   case "$1" in
     --range) range=$2; shift 2 ;;
-    --lane) lane=$2; shift 2 ;;
+    --profile) profile=$2; shift 2 ;;
     --machdep) machdep=$2; shift 2 ;;
-    --narrow) narrow=1; shift ;;
-    --small) small=1; shift ;;
     --precision) precision=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --source) source=$2; shift 2 ;;
@@ -65,18 +62,17 @@ if [[ -n $range ]]; then
 else
   name="default-$name"
 fi
-if [[ -n $lane ]]; then
-  defines+=(-DQRCODE_LANE_BITS="$lane")
-  name="$name-lane$lane"
+if [[ -n $profile ]]; then
+  case "$profile" in
+    portable) machdep=${machdep:-x86_32} ;;
+    8bit) machdep=${machdep:-x86_16} ;;
+    host) machdep=${machdep:-x86_64} ;;
+    *) echo "eva.sh: --profile takes portable, 8bit or host" >&2; exit 2 ;;
+  esac
+  defines+=(-DQRCODE_PROFILE="QRCODE_PROFILE_${profile^^}")
+  name="$name-$profile"
 fi
-if [[ -n $narrow ]]; then
-  defines+=(-DQRCODE_WIDE_CORE=0)
-  name="$name-narrow"
-fi
-if [[ -n $small ]]; then
-  defines+=(-DQRCODE_SMALL=1)
-  name="$name-small"
-fi
+machdep=${machdep:-x86_64}
 name="$name-$machdep-p$precision"
 for option in "${extra[@]}"; do
   name="$name${option//[^a-z0-9]/_}"
@@ -94,9 +90,10 @@ min=3 max=3
 if [[ -n $range ]]; then
   min=${range%-*} max=${range#*-}
 fi
-splits=""
+# encodeSymbol, which each of them passes its call on to, is split first.
+splits="encodeSymbol:0"
 for entry in qrcode_initBytes qrcode_initText qrcode_initBytesWith qrcode_initTextWith; do
-  splits+="${splits:+,}${entry}_for_versions_${min}_to_${max}:0"
+  splits+=",${entry}_for_versions_${min}_to_${max}:0"
 done
 start=$(date +%s%N)
 status=0
@@ -110,7 +107,7 @@ frama-c -machdep "$machdep" \
 tenths=$((($(date +%s%N) - start) / 100000000))
 seconds="$((tenths / 10)).$((tenths % 10))"
 
-label="eva ${range:-default} lane ${lane:-auto}${narrow:+ narrow}${small:+ small} $machdep p$precision${extra[*]:+ ${extra[*]}} version $version level $level"
+label="eva ${range:-default} ${profile:-auto} $machdep p$precision${extra[*]:+ ${extra[*]}} version $version level $level"
 fail() {
   echo "FAIL $label: $*, ${seconds} s (log: $log)"
   exit 1

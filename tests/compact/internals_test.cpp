@@ -17,14 +17,14 @@
 namespace qrtest {
 namespace {
 
-#if WIDE_FAST
+#if PROFILE_IS_HOST
 // A field product through the encoder's own division step: codeword x into
 // the empty remainder of the one-coefficient generator y leaves x times y.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
     Generator gen;
     rs_prepare(&gen, &y, 1);
     uint64_t rem[RS_WORDS_N] = {};
-    rs_step(&gen, x, rem);
+    rs_stepWords(&gen, x, rem);
     return rs_byte(rem, 0);
 }
 
@@ -34,35 +34,26 @@ struct Division {
     uint64_t rem[RS_WORDS_N] = {};
     uint8_t degree;
     explicit Division(uint8_t d) : degree(d) { rs_prepare(&gen, rs_getGenerator(d), d); }
-    void step(uint8_t c) { rs_step(&gen, c, rem); }
+    void step(uint8_t c) { rs_stepWords(&gen, c, rem); }
     std::vector<uint8_t> remainder() const {
         std::vector<uint8_t> out;
         for (uint8_t j = 0; j < degree; j++) out.push_back(rs_byte(rem, j));
         return out;
     }
 };
-#elif !QRCODE_SMALL
-// A field product through the encoder's tables of powers and logarithms.
+#else
+// A field product through the encoder's own factor: its products with the
+// generator's coefficients, held as their logarithms in the 8-bit profile.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
     if (x == 0 || y == 0) return 0;
-    const uint8_t logY = RS_LOG[y];
-    return rs_product(RS_LOG[x], &logY);
-}
-
-struct Division {
-    const uint8_t *gen;
-    uint8_t rem[MAX_ECC_PER_BLOCK] = {};
-    uint8_t degree;
-    explicit Division(uint8_t d) : gen(rs_getGenerator(d)), degree(d) {}
-    void step(uint8_t c) { rs_step(degree, gen, c, rem); }
-    std::vector<uint8_t> remainder() const { return {rem, rem + degree}; }
-};
+    FieldFactor f;
+    rs_factor(&f, x);
+#if PROFILE_IS_8BIT
+    const uint8_t coefficient = RS_LOG[y];
 #else
-// A field product through the encoder's own multiples of x.
-uint8_t rs_multiply(uint8_t x, uint8_t y) {
-    FieldMultiples f;
-    rs_multiples(&f, x);
-    return rs_times(&f, y);
+    const uint8_t coefficient = y;
+#endif
+    return rs_times(&f, &coefficient);
 }
 
 struct Division {
@@ -188,7 +179,7 @@ std::vector<uint8_t> referenceRemainder(const std::vector<uint8_t> &gen, const u
 // Coefficient j of a generator row as the build keeps it: where products
 // come from powers and logarithms the row holds logarithms.
 uint8_t coefficientOf(const uint8_t *row, int j) {
-#if !WIDE_FAST && !QRCODE_SMALL
+#if PROFILE_IS_8BIT
     return RS_EXP[row[j]];
 #else
     return row[j];
@@ -280,7 +271,7 @@ TEST(CompactBitBucket, WritesEachCodewordAtItsInterleavedPlace) {
     }
 }
 
-#if WIDE_FAST
+#if PROFILE_IS_HOST
 // Bytes appended at once land as they would a byte at a time: at every room
 // the codeword being filled has, across blocks of two lengths, and not past
 // the data codewords when more bytes come than they hold.
@@ -447,7 +438,7 @@ TEST(CompactErrorCorrection, Generators) {
         ASSERT_EQ(rs_getGenerator(degree), row + 1);
         for (int j = 0; j < degree; j++) {
             EXPECT_NE(coefficientOf(row + 1, j), 0) << "degree " << int(degree);
-#if !WIDE_FAST && !QRCODE_SMALL
+#if PROFILE_IS_8BIT
             EXPECT_LT(row[1 + j], 255) << "degree " << int(degree);  // a logarithm
 #endif
         }
@@ -522,7 +513,7 @@ TEST(CompactErrorCorrection, BlocksAndInterleaving) {
 
 // ---- Layout -----------------------------------------------------------------------
 
-#if !WIDE_FAST && !QRCODE_SMALL
+#if PROFILE_IS_8BIT
 // The mask change reads a row's kind only where a band may end: every line
 // before that end is of the kind of the line where the band was read.
 TEST(CompactLayout, KindBandsEndWhereTheKindMayChange) {
@@ -779,7 +770,7 @@ int32_t plainPenalty(const Grid &g) {
     return qrtest::plainPenalty(g.side(), [&g](int x, int y) { return g.get(x, y); });
 }
 
-#if MASKS_AT_ONCE
+#if PROFILE_IS_HOST
 // Every mask's penalty as the encoder scores them all at once, from the grid
 // unmasked with the dark module drawn, against the plain rules over the grid
 // that mask and its format information make.
@@ -816,7 +807,7 @@ int32_t penalty(const Grid &g) { return int32_t(scoreWith(&g.bg, LARGEST_PENALTY
 // plain rules.
 void expectPenalty(const Grid &grid, int32_t expected, const std::string &what) {
     EXPECT_EQ(plainPenalty(grid), expected) << what;
-#if MASKS_AT_ONCE
+#if PROFILE_IS_HOST
     const Geometry g = geometryOf((grid.side() - 17) / 4);
     for (uint8_t m = 0; m < 8; m++) {
         Grid unmasked = grid;
@@ -921,7 +912,7 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
                 }
             }
             const Grid plain = modules;
-#if MASKS_AT_ONCE
+#if PROFILE_IS_HOST
             expectEveryMaskPlain(plain, uint8_t(trial % 4), "every mask");
 #else
             ASSERT_EQ(penalty(modules), plainPenalty(plain)) << "unmasked";
@@ -934,7 +925,7 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
                                   plain.get(x, y) != (!function[size_t(y) * side + size_t(x)] &&
                                                       maskInverts(mask, x, y)))
                             << "mask " << mask << " at " << x << "," << y;
-#if !MASKS_AT_ONCE
+#if !PROFILE_IS_HOST
                 ASSERT_EQ(penalty(modules), plainPenalty(modules)) << "mask " << mask;
 #endif
             }
@@ -945,7 +936,7 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
     }
 }
 
-#if !MASKS_AT_ONCE
+#if !PROFILE_IS_HOST
 // A bounded score is the exact one below the bound, and at least the bound
 // from it on, however far the scoring got: a trial that stopped early never
 // passes for a better one.
