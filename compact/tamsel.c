@@ -1596,10 +1596,11 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
 }
 /* Writes a block's rows that lie in the grid, each as far as the side. */
 static void putBlock(BitGrid *grid, uint8_t row, uint8_t column, const uint8_t *block) {
-    BitGrid local = *grid; /* a copy that the stores to its bytes cannot change */
+    BitGrid local; /* a copy that the stores to its bytes cannot change */
     uint8_t side = SIDE_OF(grid);
     uint8_t count = (uint8_t)(side - column < 8 ? side - column : 8);
     uint8_t i;
+    local = *grid;
     for (i = 0; i < 8 && row + i < side; i++) {
         putBits(&local, (uint16_t)((uint16_t)(uint8_t)(row + i) * side + column), block[i], count);
     }
