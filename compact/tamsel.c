@@ -3437,12 +3437,15 @@ static void px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *
     area->quiet = quiet;
     area->scale = scale;
     for (axis = 0; axis < 2u; axis++) {
-        int16_t at = axis == 0 ? x : y;
+        int16_t at = y;
         uint16_t length = axis == 0 ? surface->width : surface->height;
         uint16_t first = 0;
         uint16_t skip = 0;
         uint16_t end = 0;
         uint16_t phase = 0;
+        if (axis == 0) {
+            at = x;
+        }
         if (at < 0) {
             skip = (uint16_t)(0u - (uint16_t)at); /* at most 32768 */
         } else {
@@ -3504,7 +3507,7 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
             }
         } else {
             while (p < stop) {
-                uint8_t *byte = out + (p >> 3);
+                uint8_t *byte = &out[p >> 3];
                 if (mask == 0x80u && (uint16_t)(stop - p) >= 8u) {
                     *byte = fill;
                     p = (uint16_t)(p + 8u);
@@ -3539,7 +3542,8 @@ int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16
     row = area.module[1];
     phase = area.phase[1];
     for (py = area.first[1]; py < area.end[1]; py++) {
-        px_paint(&area, row, surface->pixels + (size_t)py * surface->stride, 0, surface->dark);
+        uint8_t *out = &surface->pixels[(size_t)py * surface->stride];
+        px_paint(&area, row, out, 0, surface->dark);
         phase++;
         if (phase == scale) {
             phase = 0;
@@ -3568,7 +3572,7 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
     phase = area.phase[1];
     py = area.first[1];
     while (py < area.end[1]) {
-        uint8_t *out = surface->pixels + (size_t)(py >> 3) * surface->stride;
+        uint8_t *out = &surface->pixels[(size_t)(py >> 3) * surface->stride];
         uint8_t pageBits = 0;
         do {
             pageBits = (uint8_t)(pageBits | (1u << (py & 7u)));
@@ -3604,7 +3608,7 @@ int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineByte
     area.phase[0] = 0;
     /* The row light, padding bits included; its pixels go over it, so that no
      * byte of the caller's line is read before it is written. */
-    memset(line, dark != 0u ? 0x00 : 0xFF, (size_t)((side - 1u) >> 3) + 1u);
+    (void)memset(line, dark != 0u ? 0x00 : 0xFF, (size_t)((side - 1u) >> 3) + 1u);
     px_paint(&area, px_divide(y, scale, &phase), line, 0, dark);
     return 0;
 }
