@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -268,6 +269,32 @@ TEST(CompactQueries, NullPointersAreRefused) {
     EXPECT_EQ(qrcode_getMode(nullptr, 1), -1);
     EXPECT_EQ(qrcode_getMode(nullptr, 65535), -1);
     EXPECT_EQ(qrcode_getMode(nullptr, 0), QRCODE_MODE_NUMERIC);
+}
+
+// The versions just outside the range, given a grid buffer of their own
+// size, are refused as any bad argument is: -1, nothing written, the record
+// as a refusal leaves it (a build that took one would encode with tables it
+// does not have).
+TEST(CompactQueries, VersionsJustOutsideTheRangeAreRefused) {
+    std::vector<int> versions = {QRCODE_MAX_VERSION + 1};
+    if (QRCODE_MIN_VERSION > 1) versions.push_back(QRCODE_MIN_VERSION - 1);
+    for (int v : versions) {
+        const std::uint8_t version = static_cast<std::uint8_t>(v);
+        for (bool text : {false, true}) {
+            SCOPED_TRACE("version " + std::to_string(v) + (text ? ", text" : ", bytes"));
+            Guarded g(std::max<std::size_t>(qrcode_getBufferSize(version), 1));
+            g.record()->mode = 0xEE;
+            g.record()->mask = 0xEE;
+            const int8_t result =
+                text ? qrcode_initText(g.record(), g.modules(), version, QRCODE_ECC_LOW, "1")
+                     : encode(g, version, QRCODE_ECC_LOW, "1", 0);
+            EXPECT_EQ(result, -1);
+            EXPECT_TRUE(g.gridUntouched());
+            EXPECT_TRUE(g.guardsIntact());
+            EXPECT_EQ(refusedRecordDifference(*g.record(), version, QRCODE_ECC_LOW, g.modules(), 0xEE),
+                      "");
+        }
+    }
 }
 
 // A record without modules, zeroed or sized by hand to plan a layout: every
