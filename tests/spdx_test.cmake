@@ -7,21 +7,15 @@
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<dir> -P ${CMAKE_SCRIPT_MODE_FILE}")
 endif()
-
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
-     ${SOURCE_DIR}/*.c ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp
-     ${SOURCE_DIR}/*.ino ${SOURCE_DIR}/*.sh ${SOURCE_DIR}/*.cmake ${SOURCE_DIR}/*.in
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.c ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp
+     ${SOURCE_DIR}/*.hpp ${SOURCE_DIR}/*.ino ${SOURCE_DIR}/*.sh ${SOURCE_DIR}/*.cmake ${SOURCE_DIR}/*.in
      ${SOURCE_DIR}/CMakeLists.txt)
-list(APPEND files .ci/run)
-set(missing)
+set(missing "")
 set(checked 0)
-foreach(file IN LISTS files)
+foreach(file IN LISTS files ITEMS .ci/run)
   # Build trees (build/, build-*/ or wherever this one is) are not sources.
-  if(file MATCHES "^(build[^/]*|\\.git)/" OR
+  if(file MATCHES "^(build[^/]*|\\.git)/" OR NOT EXISTS ${SOURCE_DIR}/${file} OR
      (BINARY_DIR AND "${SOURCE_DIR}/${file}" MATCHES "^${BINARY_DIR}/"))
-    continue()
-  endif()
-  if(NOT EXISTS ${SOURCE_DIR}/${file})
     continue()
   endif()
   file(STRINGS ${SOURCE_DIR}/${file} head LIMIT_COUNT 3)
