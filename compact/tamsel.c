@@ -3480,7 +3480,6 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
     const uint8_t *modules = area->modules;
     uint8_t size = area->size;
     uint8_t scale = area->scale;
-    uint16_t column = (uint16_t)(area->module[0] - area->quiet); /* wraps left of the symbol */
     uint16_t rowStart = 0;
     uint16_t rowEnd = 0; /* 0 in the quiet zone */
     uint16_t bit;
@@ -3494,15 +3493,15 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
         rowStart = (uint16_t)(row * size);
         rowEnd = (uint16_t)(rowStart + size);
     }
-    /* The module's bit, wrapping left of the symbol, and its mask: both step
-     * a module at a time, so the mask follows the bit through the wrap. */
-    bit = (uint16_t)(rowStart + column);
+    /* The module's bit, and its mask: both step a module at a time, so the
+     * mask follows the bit through a wrap. Left of the symbol (at most 255
+     * modules) the bit falls below rowStart, or wraps far past rowEnd. */
+    bit = (uint16_t)(rowStart + (uint16_t)(area->module[0] - area->quiet));
     bitMask = (uint8_t)(0x80u >> (bit & 7u));
     while (p < end) {
         uint8_t fill = 0x00u;
         uint16_t stop = (uint16_t)(p + run);
-        /* bit < rowEnd holds wherever column < size does; it bounds the read. */
-        if (column < size && bit < rowEnd && (modules[bit >> 3] & bitMask) != 0) {
+        if (bit >= rowStart && bit < rowEnd && (modules[bit >> 3] & bitMask) != 0) {
             fill = 0xFFu;
         }
         if (darkBit == 0) {
@@ -3531,7 +3530,6 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
                 }
             }
         }
-        column++;
         bit++;
         bitMask = (uint8_t)((bitMask >> 1) | (bitMask << 7)); /* 0x01 turns to 0x80 */
         run = scale;
