@@ -821,8 +821,8 @@ void expectPenalty(const Grid &grid, int32_t expected, const std::string &what) 
 
 }  // namespace
 
-#if !MASKS_AT_ONCE && (LANE_BITS != 8 || QRCODE_SMALL)
-// The lane reads the scorers build on (16 and 32 bits among them): at every
+#if PROFILE_IS_PORTABLE
+// The lane reads the scorers build on (32 bits): at every
 // byte of the grid and every shift, the LANE_BITS modules from there and the
 // one after, bits past the grid's end reading 0, as the grid's addressing
 // says. The guard bytes past the grid are not 0, so a read of one shows.
