@@ -844,20 +844,20 @@ static uint8_t getLastGroupBits(uint8_t mode, uint8_t count) {
 #define ECI_UTF8 0x71Au
 #define ECI_UTF8_BITS 12u
 
-static bool isMarkedUtf8(uint8_t mode, uint8_t options) {
-    return mode == MODE_BYTE && (options & QRCODE_OPTION_UTF8) != 0;
+static uint8_t getMarkBits(uint8_t mode, uint8_t options) {
+    return mode == MODE_BYTE && (options & QRCODE_OPTION_UTF8) != 0 ? ECI_UTF8_BITS : 0u;
 }
 
-/* Bits ahead of the data: the designator if marked, mode indicator and count. */
-static uint8_t getHeaderBits(uint8_t version, uint8_t mode, bool marked) {
-    return (uint8_t)((marked ? ECI_UTF8_BITS : 0u) + 4u + (uint8_t)getModeBits(version, mode));
+/* Bits ahead of the data: the prefix (a designator), mode indicator and count. */
+static uint8_t getHeaderBits(uint8_t version, uint8_t mode, uint8_t prefixBits) {
+    return (uint8_t)(prefixBits + 4u + (uint8_t)getModeBits(version, mode));
 }
 
-/* Bits of header and data for a text of this length. */
-static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, bool marked) {
+/* Bits of prefix, header and data for a text of this length. */
+static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, uint8_t prefixBits) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t rest = (uint8_t)(length % groupSize);
-    return getHeaderBits(version, mode, marked) +
+    return getHeaderBits(version, mode, prefixBits) +
            (uint32_t)(length / groupSize) * getGroupBits(mode) +
            (rest != 0 ? getLastGroupBits(mode, rest) : 0u);
 }
@@ -2775,25 +2775,18 @@ static ALWAYS_INLINE void getPenaltyScores(const BitGrid *grid, const Geometry *
 }
 #endif /* PROFILE_IS_HOST */
 
-/* The data codewords of the text, with the terminator of up to four zero
- * bits, zero bits to the byte boundary (the capacity is whole bytes: it
- * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
- * in their interleaved places backwards from last. */
-static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
-                                           uint16_t length, uint8_t version, uint8_t mode,
-                                           bool marked) {
-    BitBucket codewords;
-    uint16_t capacityBits = (uint16_t)(blocks->numData * 8u);
-    uint16_t aligned;
+/* The terminator of up to four zero bits, zero bits to the byte boundary
+ * (the capacity is whole bytes: it bounds both) and the pad bytes 0xEC and
+ * 0x11 in turn up to the capacity. */
+static void padDataCodewords(BitBucket *codewords) {
+    uint16_t capacityBits = (uint16_t)(codewords->blocks->numData * 8u);
+    uint16_t aligned = (uint16_t)((codewords->bitCount + 4u + 7u) & ~7u);
     uint8_t padByte;
-    bb_init(&codewords, last, blocks);
-    encodeDataCodewords(&codewords, data, length, version, mode, marked);
-    aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
     bb_appendBits(
-        &codewords, 0,
-        (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
-    for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
-        bb_appendBits(&codewords, padByte, 8);
+        codewords, 0,
+        (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords->bitCount));
+    for (padByte = 0xEC; codewords->bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
+        bb_appendBits(codewords, padByte, 8);
     }
 }
 
@@ -2814,11 +2807,12 @@ static uint8_t getFormatCode(uint8_t ecc) {
 
 #if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
 /* The smallest version of the range whose capacity at the level holds the
- * data, or 0 when none does. */
-static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked) {
+ * data behind its prefix, or 0 when none does. */
+static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length,
+                             uint8_t prefixBits) {
     uint8_t version;
     for (version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
-        if (getSegmentBits(version, mode, length, marked) <=
+        if (getSegmentBits(version, mode, length, prefixBits) <=
             (uint32_t)getNumDataCodewords(version, formatCode) * 8u) {
             return version;
         }
@@ -2826,6 +2820,22 @@ static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, 
     return 0;
 }
 #endif
+
+/* Characters of the mode that this many bits hold: whole groups, then the
+ * longest last group that fits what is left. */
+static uint16_t getCharactersIn(uint16_t bits, uint8_t mode) {
+    uint8_t groupSize = (uint8_t)(3u - mode);
+    uint8_t groupBits = getGroupBits(mode);
+    uint16_t characters = (uint16_t)(bits / groupBits * groupSize);
+    uint8_t rest = (uint8_t)(bits % groupBits);
+    uint8_t count;
+    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
+        if (getLastGroupBits(mode, count) <= rest) {
+            return (uint16_t)(characters + count);
+        }
+    }
+    return characters;
+}
 
 uint16_t qrcode_getBufferSize(uint8_t version) {
     if (version == QRCODE_VERSION_AUTO) {
@@ -2838,8 +2848,6 @@ uint16_t qrcode_getBufferSize(uint8_t version) {
 }
 
 uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options) {
-    uint8_t groupSize, groupBits, rest, count;
-    uint16_t bits, characters;
     if (version == QRCODE_VERSION_AUTO) {
         version = QRCODE_MAX_VERSION;
     }
@@ -2847,20 +2855,10 @@ uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t 
         mode > MODE_BYTE || (options & ~QRCODE_OPTION_UTF8) != 0) {
         return 0;
     }
-    /* The capacity less the segment's header, then as many whole groups as
-     * fit and the longest last group that fits what is left. */
-    bits = (uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u -
-                      getHeaderBits(version, mode, isMarkedUtf8(mode, options)));
-    groupSize = (uint8_t)(3u - mode);
-    groupBits = getGroupBits(mode);
-    characters = (uint16_t)(bits / groupBits * groupSize);
-    rest = (uint8_t)(bits % groupBits);
-    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
-        if (getLastGroupBits(mode, count) <= rest) {
-            return (uint16_t)(characters + count);
-        }
-    }
-    return characters;
+    /* The capacity less the segment's header, in characters. */
+    return getCharactersIn((uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u -
+                                      getHeaderBits(version, mode, getMarkBits(mode, options))),
+                           mode);
 }
 
 int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
@@ -2898,17 +2896,142 @@ int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
     return qrcode_initBytesWith(qrcode, modules, version, ecc, bytes, (uint16_t)length, options);
 }
 
-int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                            const uint8_t *data, uint16_t length, uint8_t options) {
+/* What the stages of one symbol share once its version is known. */
+typedef struct Symbol {
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
-    uint8_t formatCode, mask, i, mode;
-    uint16_t capacityBits;
+} Symbol;
+
+/* The version's layout, and the grid buffer zeroed for the data codewords,
+ * which go backwards from its last byte (SYMBOL_LAST). */
+static void beginSymbol(Symbol *s, uint8_t *modules, uint8_t version) {
+    getGeometry(&s->geometry, version);
+    s->grid.data = modules;
+    s->grid.side = s->geometry.side;
+    s->grid.bytes = getGridBytes(s->geometry.side);
+    (void)memset(modules, 0, s->grid.bytes);
+}
+#define SYMBOL_LAST(s) ((s)->grid.data + BYTES_OF(&(s)->grid) - 1u)
+
+/* The symbol from its data codewords: error correction, placement, function
+ * patterns, and the mask given (NO_MASK: the best of the eight). */
+static ALWAYS_INLINE void finishSymbol(Symbol *s, QRCode *qrcode, uint8_t formatCode,
+                                       uint8_t mask) {
+    BitGrid *grid = &s->grid;
+    const Geometry *geometry = &s->geometry;
 #if !PROFILE_IS_HOST
-    uint32_t minPenalty;
-    LineScorer scorer;
+    uint8_t from = NO_MASK; /* the mask on the grid before the last change */
 #endif
+    performErrorCorrection(&s->blocks, SYMBOL_LAST(s));
+
+    /* 2. The stream placed as modules, then every function module drawn. */
+    drawCodewords(grid, geometry, getNumRawDataModules(VERSION_OF(geometry)));
+    drawFunctionPatterns(grid, geometry);
+
+#if PROFILE_IS_HOST
+    /* 3. Every mask scored at once, each with its own format information;
+     * ties keep the lower mask number. */
+    if (mask == NO_MASK) {
+        uint32_t scores[8];
+        uint8_t i;
+        drawFormatBits(grid, formatCode, 0); /* for the dark module */
+        getPenaltyScores(grid, geometry, formatCode, scores);
+        mask = 0;
+        for (i = 1; i < 8; i++) {
+            if (scores[i] < scores[mask]) {
+                mask = i;
+            }
+        }
+    }
+    qrcode->mask = mask;
+    drawFormatBits(grid, formatCode, mask);
+    changeMask(grid, geometry, NO_MASK, mask);
+#else
+    /* 3. Each trial is scored with its own format information drawn; a mask
+     * is taken off as the next goes on, and ties keep the lower mask number,
+     * so a trial's scoring stops once it reaches the best score so far. */
+    if (mask == NO_MASK) {
+        LineScorer scorer;
+        uint32_t minPenalty = LARGEST_PENALTY;
+        uint8_t i;
+        /* Only steps already added are read, but the value analysis needs the
+         * window zeroed to see it: once for all the trials. */
+        (void)memset(scorer.window, 0, sizeof scorer.window);
+        mask = 0;
+        for (i = 0; i < 8; i++) {
+            uint32_t penalty;
+            drawFormatBits(grid, formatCode, i);
+            changeMask(grid, geometry, from, i);
+            from = i;
+            penalty = getPenaltyScore(grid, &scorer, minPenalty);
+            if (penalty < minPenalty) {
+                mask = i;
+                minPenalty = penalty;
+            }
+        }
+    }
+    qrcode->mask = mask;
+
+    drawFormatBits(grid, formatCode, mask);
+    changeMask(grid, geometry, from, mask);
+#endif
+}
+
+#if QRCODE_FEATURES
+/* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
+#define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
+#define getOptionMask(options) \
+    ((options & 0x08u) != 0 ? (uint8_t)((options >> 4) & 7u) : (uint8_t)NO_MASK)
+#else
+#define OPTION_MASK_ANY 0u
+#define getOptionMask(options) ((uint8_t)NO_MASK)
+#endif
+
+/* What a symbol carries: one segment of data behind a prefix of up to 32
+ * bits (an ECI designator, a structured-append header, or none). */
+#define MODE_OF_DATA 3u /* the mode getDataMode finds */
+typedef struct Request {
+    const uint8_t *data;
+    uint16_t length;
+    uint8_t mode;
+    bool utf8;    /* marked as UTF-8 if the mode is byte */
+    bool refused; /* an argument the entry point found wrong */
+#if QRCODE_FEATURES
+    uint8_t prefixBits;
+    uint32_t prefix;
+#define REQUEST_PREFIX_BITS(r) ((r)->prefixBits)
+#else
+#define REQUEST_PREFIX_BITS(r) 0u
+#endif
+} Request;
+
+/* The data codewords: the prefix, then the data in one segment of the mode,
+ * then the padding, in their interleaved places backwards from last. */
+static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
+                                           uint16_t length, uint8_t version, uint8_t mode,
+                                           bool marked, const Request *r) {
+    BitBucket codewords;
+    bb_init(&codewords, last, blocks);
+#if QRCODE_FEATURES
+    if (r->prefixBits > 16u) {
+        bb_appendBits(&codewords, (uint16_t)(r->prefix >> 16), (uint8_t)(r->prefixBits - 16u));
+    }
+    bb_appendBits(&codewords, (uint16_t)r->prefix, r->prefixBits > 16u ? 16u : r->prefixBits);
+#else
+    (void)r;
+#endif
+    encodeDataCodewords(&codewords, data, length, version, mode, marked);
+    padDataCodewords(&codewords);
+}
+
+/* Every entry point that encodes ends here. */
+static int8_t encodeRequest(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                            const Request *r, uint8_t mask) {
+    Symbol s;
+    const uint8_t *data = r->data;
+    uint16_t length = r->length;
+    uint8_t formatCode, mode, prefixBits;
     bool marked;
 
     if (qrcode == NULL) {
@@ -2917,13 +3040,13 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH ||
-        (options & ~QRCODE_OPTION_UTF8) != 0) {
+    if (r->refused || modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH) {
         return refuse(qrcode);
     }
     formatCode = getFormatCode(ecc);
-    mode = getDataMode(data, length);
-    marked = isMarkedUtf8(mode, options);
+    mode = r->mode == MODE_OF_DATA ? getDataMode(data, length) : r->mode;
+    marked = r->utf8 && mode == MODE_BYTE;
+    prefixBits = (uint8_t)(REQUEST_PREFIX_BITS(r) + (marked ? ECI_UTF8_BITS : 0u));
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
      * does not fit it is refused by the capacity check below. */
@@ -2933,7 +3056,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     version = QRCODE_MIN_VERSION;
 #else
     if (version == QRCODE_VERSION_AUTO) {
-        version = chooseVersion(formatCode, mode, length, marked);
+        version = chooseVersion(formatCode, mode, length, prefixBits);
         if (version == 0) {
             return refuse(qrcode);
         }
@@ -2943,71 +3066,35 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     /* For the value analysis (tests/analysis): each version apart from here. */
     /*@ split version; */
 #endif
-    getBlocks(&blocks, version, formatCode);
-    capacityBits = (uint16_t)(blocks.numData * 8u);
-    if (getSegmentBits(version, mode, length, marked) > capacityBits) {
+    getBlocks(&s.blocks, version, formatCode);
+    if (getSegmentBits(version, mode, length, prefixBits) > (uint32_t)s.blocks.numData * 8u) {
         return refuse(qrcode); /* before the buffer is touched */
     }
 
     /* 1. The codeword stream, data then error correction, interleaved,
      * backwards from the last byte of the zeroed grid buffer. */
-    getGeometry(&geometry, version);
-    grid.data = modules;
-    grid.side = geometry.side;
-    grid.bytes = getGridBytes(geometry.side);
-    (void)memset(modules, 0, grid.bytes);
-    writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked);
+    beginSymbol(&s, modules, version);
+    writeDataCodewords(&s.blocks, SYMBOL_LAST(&s), data, length, version, mode, marked, r);
     qrcode->version = version; /* the one chosen, for version 0 */
-    qrcode->size = geometry.side;
+    qrcode->size = s.geometry.side;
     qrcode->mode = mode;
-    performErrorCorrection(&blocks, modules + grid.bytes - 1u);
-
-    /* 2. The stream placed as modules, then every function module drawn. */
-    drawCodewords(&grid, &geometry, getNumRawDataModules(version));
-    drawFunctionPatterns(&grid, &geometry);
-
-#if PROFILE_IS_HOST
-    /* 3. Every mask scored at once, each with its own format information;
-     * ties keep the lower mask number. */
-    drawFormatBits(&grid, formatCode, 0); /* for the dark module */
-    {
-        uint32_t scores[8];
-        getPenaltyScores(&grid, &geometry, formatCode, scores);
-        mask = 0;
-        for (i = 1; i < 8; i++) {
-            if (scores[i] < scores[mask]) {
-                mask = i;
-            }
-        }
-    }
-    qrcode->mask = mask;
-    drawFormatBits(&grid, formatCode, mask);
-    changeMask(&grid, &geometry, NO_MASK, mask);
-#else
-    /* 3. Each trial is scored with its own format information drawn; a mask
-     * is taken off as the next goes on, and ties keep the lower mask number,
-     * so a trial's scoring stops once it reaches the best score so far. */
-    /* Only steps already added are read, but the value analysis needs the
-     * window zeroed to see it: once for all the trials. */
-    (void)memset(scorer.window, 0, sizeof scorer.window);
-    mask = 0;
-    minPenalty = LARGEST_PENALTY;
-    for (i = 0; i < 8; i++) {
-        uint32_t penalty;
-        drawFormatBits(&grid, formatCode, i);
-        changeMask(&grid, &geometry, i == 0 ? NO_MASK : (uint8_t)(i - 1u), i);
-        penalty = getPenaltyScore(&grid, &scorer, minPenalty);
-        if (penalty < minPenalty) {
-            mask = i;
-            minPenalty = penalty;
-        }
-    }
-    qrcode->mask = mask;
-
-    drawFormatBits(&grid, formatCode, mask);
-    changeMask(&grid, &geometry, 7, mask);
-#endif
+    finishSymbol(&s, qrcode, formatCode, mask);
     return 0;
+}
+
+int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                            const uint8_t *data, uint16_t length, uint8_t options) {
+    Request r;
+    r.data = data;
+    r.length = length;
+    r.mode = MODE_OF_DATA;
+#if QRCODE_FEATURES
+    r.prefix = 0;
+    r.prefixBits = 0;
+#endif
+    r.utf8 = (options & QRCODE_OPTION_UTF8) != 0;
+    r.refused = (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0;
+    return encodeRequest(qrcode, modules, version, ecc, &r, getOptionMask(options));
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
@@ -3061,6 +3148,123 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
     offset = (uint16_t)((uint16_t)y * qrcode->size + x);
     return getBit(qrcode->modules, offset);
 }
+
+/* ---- ECI designators and structured append ---------------------------------------- */
+#if QRCODE_FEATURES
+
+/* Mode indicator 0111, then the designator in 8, 16 or 24 bits: 0 and 7
+ * bits below 128, 10 and 14 bits below 16,384, 110 and 21 bits above. */
+int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const uint8_t *data, uint16_t length, uint32_t designator,
+                           uint8_t options) {
+    Request r;
+    r.data = data;
+    r.length = length;
+    r.mode = MODE_BYTE;
+    r.utf8 = false;
+    r.refused = designator > QRCODE_ECI_LARGEST || (options & ~OPTION_MASK_ANY) != 0;
+    if (designator < 128u) {
+        r.prefix = 0x700u | designator;
+        r.prefixBits = 12;
+    } else if (designator < 16384u) {
+        r.prefix = 0x78000UL | designator;
+        r.prefixBits = 20;
+    } else {
+        r.prefix = 0x7C00000UL | (designator & 0x1FFFFFUL);
+        r.prefixBits = 28;
+    }
+    return encodeRequest(qrcode, modules, version, ecc, &r, getOptionMask(options));
+}
+
+/* The structured-append header: mode indicator 0011, the symbol's index and
+ * the count less one in 4 bits each, the parity of the message in 8. */
+#define PART_HEADER_BITS 20u
+
+/* How a message splits: every symbol but the last holds perPart characters
+ * of the message's one mode. count is 0 for a bad argument or a message of
+ * more than 16 symbols. */
+typedef struct Parts {
+    uint16_t perPart;
+    uint8_t count;
+    uint8_t mode;
+} Parts;
+
+static void getParts(Parts *parts, uint8_t version, uint8_t ecc, const uint8_t *data,
+                     uint16_t length) {
+    uint16_t capacity, header;
+    uint8_t width;
+    parts->count = 0;
+    parts->perPart = 0;
+    parts->mode = MODE_BYTE;
+    if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION || ecc > QRCODE_ECC_HIGH ||
+        (data == NULL && length != 0)) {
+        return;
+    }
+    parts->mode = getDataMode(data, length);
+    width = (uint8_t)getModeBits(version, parts->mode);
+    capacity = (uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u);
+    header = (uint16_t)(PART_HEADER_BITS + 4u + width);
+    if (capacity > header) {
+        uint16_t k = getCharactersIn((uint16_t)(capacity - header), parts->mode);
+        uint16_t widest = (uint16_t)(width >= 16u ? 0xFFFFu : (1u << width) - 1u);
+        parts->perPart = k < widest ? k : widest;
+    }
+    if (length == 0) {
+        parts->count = 1;
+    } else if (parts->perPart != 0) {
+        uint16_t count = (uint16_t)((length - 1u) / parts->perPart + 1u);
+        parts->count = (uint8_t)(count <= QRCODE_MAX_PARTS ? count : 0u);
+    }
+}
+
+uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length) {
+    Parts parts;
+    getParts(&parts, version, ecc, data, length);
+    return parts.count;
+}
+
+int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                      uint8_t index, uint16_t *offset, uint16_t *partLength) {
+    Parts parts;
+    uint16_t first;
+    getParts(&parts, version, ecc, data, length);
+    if (index >= parts.count || offset == NULL || partLength == NULL) {
+        return -1;
+    }
+    first = (uint16_t)((uint16_t)index * parts.perPart); /* below length: index < count */
+    *offset = first;
+    *partLength = (uint16_t)(length - first < parts.perPart ? length - first : parts.perPart);
+    return 0;
+}
+
+int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                       const uint8_t *data, uint16_t length, uint8_t index, uint8_t options) {
+    Parts parts;
+    Request r;
+    uint16_t i, first = 0;
+    uint8_t parity = 0;
+    getParts(&parts, version, ecc, data, length);
+    /* count is 0 for every bad argument */
+    r.refused = index >= parts.count || (options & ~OPTION_MASK_ANY) != 0;
+    r.data = data;
+    r.length = 0;
+    if (!r.refused) {
+        first = (uint16_t)((uint16_t)index * parts.perPart);
+        for (i = 0; i < length; i++) {
+            parity = (uint8_t)(parity ^ data[i]);
+        }
+        r.data = data + first;
+        r.length = (uint16_t)(length - first < parts.perPart ? length - first : parts.perPart);
+    }
+    r.mode = parts.mode;
+    r.utf8 = false;
+    r.prefixBits = PART_HEADER_BITS;
+    r.prefix = 0x30000UL | (uint32_t)index << 12 | (uint32_t)((parts.count - 1u) & 15u) << 8 |
+               parity;
+    return encodeRequest(qrcode, modules, version, ecc, &r, getOptionMask(options));
+}
+
+#endif /* QRCODE_FEATURES */
 
 /* ---- Drawing ---------------------------------------------------------------------- */
 

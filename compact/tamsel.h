@@ -65,6 +65,20 @@
 #define QRCODE_PROFILE_8BIT 2     /* 16-bit pointers: byte lanes, constant shifts */
 #define QRCODE_PROFILE_HOST 3     /* 64-bit pointers: the eight masks scored at once */
 
+/*
+ * QRCODE_FEATURES: 1 for the requests beyond one text in one mode and the
+ * automatic mask: a fixed mask (QRCODE_OPTION_MASK), any ECI designator
+ * (qrcode_initBytesEci) and structured append (qrcode_initPart and its
+ * helpers); 0 (the default) for none of them, the library as it was. The
+ * mask option lives in the shared pipeline, so 1 costs a firmware flash
+ * even when it asks for no fixed mask (about 80 bytes on the ATmega328P and
+ * the Cortex-M0); an entry point it never calls costs nothing where the
+ * linker drops unused sections (-ffunction-sections, --gc-sections).
+ */
+#ifndef QRCODE_FEATURES
+#define QRCODE_FEATURES 0
+#endif
+
 #ifndef QRCODE_MIN_VERSION
 #define QRCODE_MIN_VERSION 3
 #endif
@@ -98,6 +112,8 @@
 #define qrcode_initBytes QRCODE_LINK_NAME(qrcode_initBytes)
 #define qrcode_initTextWith QRCODE_LINK_NAME(qrcode_initTextWith)
 #define qrcode_initBytesWith QRCODE_LINK_NAME(qrcode_initBytesWith)
+#define qrcode_initBytesEci QRCODE_LINK_NAME(qrcode_initBytesEci)
+#define qrcode_initPart QRCODE_LINK_NAME(qrcode_initPart)
 
 /* Pass as the version to get the smallest version of the range that fits. */
 #define QRCODE_VERSION_AUTO 0
@@ -180,6 +196,14 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y);
  */
 #define QRCODE_OPTION_UTF8 0x01u
 
+#if QRCODE_FEATURES
+/* QRCODE_OPTION_MASK(m): mask pattern m (0 to 7) instead of the best of the
+ * eight, which skips the trials and their scoring (most of a call's time);
+ * the record's mask is m. Any m is taken modulo 8. Without it the mask is
+ * chosen, as always. */
+#define QRCODE_OPTION_MASK(m) ((uint8_t)(0x08u | (((unsigned)(m)&7u) << 4)))
+#endif
+
 /* As qrcode_initText and qrcode_initBytes, with options; also -1 for an
  * option bit not defined above. */
 int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
@@ -193,6 +217,47 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
  * the version is neither 0 nor in the range, ecc is above QRCODE_ECC_HIGH,
  * the mode above QRCODE_MODE_BYTE or an option undefined. */
 uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options);
+
+#if QRCODE_FEATURES
+/*
+ * Any ECI designator: the data in one byte segment behind the designator
+ * (0 to QRCODE_ECI_LARGEST), which tells a reader its character set, as
+ * qrcode_initBytesWith encodes otherwise. The designator takes 12 bits of
+ * the symbol below 128, 20 below 16384, 28 above. Options:
+ * QRCODE_OPTION_MASK alone (QRCODE_OPTION_UTF8 is the shortcut for 26).
+ * Refusals as qrcode_initBytesWith's, and -1 for a designator above
+ * QRCODE_ECI_LARGEST or any other option.
+ */
+#define QRCODE_ECI_LARGEST 999999UL
+int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const uint8_t *data, uint16_t length, uint32_t designator,
+                           uint8_t options);
+
+/*
+ * Structured append: one message of length bytes over up to QRCODE_MAX_PARTS
+ * symbols of one version (of the range, not 0) and level, which a reader
+ * joins again. The message takes one mode, qrcode_getMode's over all of it;
+ * every symbol but the last holds as many of its characters as fit behind
+ * the 20 bits of the symbol's position, the count and the parity (the XOR
+ * of every byte of the message).
+ */
+#define QRCODE_MAX_PARTS 16
+/* Symbols the message needs: 1 to QRCODE_MAX_PARTS (1 for the empty one);
+ * 0 for more, a version not in the range, ecc above QRCODE_ECC_HIGH, or NULL
+ * data with a length above 0. */
+uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length);
+/* Which bytes go into symbol index: data[*offset] on, *partLength of them.
+ * Returns 0, or -1 for an index at or beyond the count, a NULL offset or
+ * partLength, or any argument qrcode_getPartCount answers 0 for. */
+int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                      uint8_t index, uint16_t *offset, uint16_t *partLength);
+/* Encodes symbol index of the message. Options: QRCODE_OPTION_MASK alone.
+ * Refusals as qrcode_initBytesWith's, and -1 for an index at or beyond the
+ * count and every argument qrcode_getPartCount answers 0 for (version 0
+ * among them). */
+int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                       const uint8_t *data, uint16_t length, uint8_t index, uint8_t options);
+#endif /* QRCODE_FEATURES */
 
 /* The mode (QRCODE_MODE_*) that qrcode_initBytes would encode these length
  * bytes in, found without encoding them; -1 for NULL data with a length
