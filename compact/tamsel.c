@@ -2896,88 +2896,6 @@ int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
     return qrcode_initBytesWith(qrcode, modules, version, ecc, bytes, (uint16_t)length, options);
 }
 
-/* What the stages of one symbol share once its version is known. */
-typedef struct Symbol {
-    Geometry geometry;
-    Blocks blocks;
-    BitGrid grid;
-} Symbol;
-
-/* The version's layout, and the grid buffer zeroed for the data codewords,
- * which go backwards from its last byte (SYMBOL_LAST). */
-static void beginSymbol(Symbol *s, uint8_t *modules, uint8_t version) {
-    getGeometry(&s->geometry, version);
-    s->grid.data = modules;
-    s->grid.side = s->geometry.side;
-    s->grid.bytes = getGridBytes(s->geometry.side);
-    (void)memset(modules, 0, s->grid.bytes);
-}
-#define SYMBOL_LAST(s) ((s)->grid.data + BYTES_OF(&(s)->grid) - 1u)
-
-/* The symbol from its data codewords: error correction, placement, function
- * patterns, and the mask given (NO_MASK: the best of the eight). */
-static ALWAYS_INLINE void finishSymbol(Symbol *s, QRCode *qrcode, uint8_t formatCode,
-                                       uint8_t mask) {
-    BitGrid *grid = &s->grid;
-    const Geometry *geometry = &s->geometry;
-#if !PROFILE_IS_HOST
-    uint8_t from = NO_MASK; /* the mask on the grid before the last change */
-#endif
-    performErrorCorrection(&s->blocks, SYMBOL_LAST(s));
-
-    /* 2. The stream placed as modules, then every function module drawn. */
-    drawCodewords(grid, geometry, getNumRawDataModules(VERSION_OF(geometry)));
-    drawFunctionPatterns(grid, geometry);
-
-#if PROFILE_IS_HOST
-    /* 3. Every mask scored at once, each with its own format information;
-     * ties keep the lower mask number. */
-    if (mask == NO_MASK) {
-        uint32_t scores[8];
-        uint8_t i;
-        drawFormatBits(grid, formatCode, 0); /* for the dark module */
-        getPenaltyScores(grid, geometry, formatCode, scores);
-        mask = 0;
-        for (i = 1; i < 8; i++) {
-            if (scores[i] < scores[mask]) {
-                mask = i;
-            }
-        }
-    }
-    qrcode->mask = mask;
-    drawFormatBits(grid, formatCode, mask);
-    changeMask(grid, geometry, NO_MASK, mask);
-#else
-    /* 3. Each trial is scored with its own format information drawn; a mask
-     * is taken off as the next goes on, and ties keep the lower mask number,
-     * so a trial's scoring stops once it reaches the best score so far. */
-    if (mask == NO_MASK) {
-        LineScorer scorer;
-        uint32_t minPenalty = LARGEST_PENALTY;
-        uint8_t i;
-        /* Only steps already added are read, but the value analysis needs the
-         * window zeroed to see it: once for all the trials. */
-        (void)memset(scorer.window, 0, sizeof scorer.window);
-        mask = 0;
-        for (i = 0; i < 8; i++) {
-            uint32_t penalty;
-            drawFormatBits(grid, formatCode, i);
-            changeMask(grid, geometry, from, i);
-            from = i;
-            penalty = getPenaltyScore(grid, &scorer, minPenalty);
-            if (penalty < minPenalty) {
-                mask = i;
-                minPenalty = penalty;
-            }
-        }
-    }
-    qrcode->mask = mask;
-
-    drawFormatBits(grid, formatCode, mask);
-    changeMask(grid, geometry, from, mask);
-#endif
-}
-
 #if QRCODE_FEATURES
 /* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
 #define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
@@ -2995,8 +2913,9 @@ typedef struct Request {
     const uint8_t *data;
     uint16_t length;
     uint8_t mode;
-    bool utf8;    /* marked as UTF-8 if the mode is byte */
-    bool refused; /* an argument the entry point found wrong */
+    uint8_t options;
+    uint8_t allowed; /* the options defined for the entry point */
+    bool refused;    /* an argument the entry point found wrong */
 #if QRCODE_FEATURES
     uint8_t prefixBits;
     uint32_t prefix;
@@ -3025,13 +2944,19 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
     padDataCodewords(&codewords);
 }
 
-/* Every entry point that encodes ends here. */
+/* Every entry point that encodes ends here: the mask is NO_MASK for the
+ * best of the eight. */
 static int8_t encodeRequest(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const Request *r, uint8_t mask) {
-    Symbol s;
+    Geometry geometry;
+    Blocks blocks;
+    BitGrid grid;
     const uint8_t *data = r->data;
     uint16_t length = r->length;
-    uint8_t formatCode, mode, prefixBits;
+    uint8_t formatCode, i, mode, prefixBits;
+#if !PROFILE_IS_HOST
+    uint8_t from = NO_MASK; /* the mask on the grid before the last change */
+#endif
     bool marked;
 
     if (qrcode == NULL) {
@@ -3040,12 +2965,13 @@ static int8_t encodeRequest(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (r->refused || modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH) {
+    if (r->refused || modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH ||
+        (r->options & ~r->allowed) != 0) {
         return refuse(qrcode);
     }
     formatCode = getFormatCode(ecc);
     mode = r->mode == MODE_OF_DATA ? getDataMode(data, length) : r->mode;
-    marked = r->utf8 && mode == MODE_BYTE;
+    marked = mode == MODE_BYTE && (r->options & QRCODE_OPTION_UTF8) != 0;
     prefixBits = (uint8_t)(REQUEST_PREFIX_BITS(r) + (marked ? ECI_UTF8_BITS : 0u));
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
@@ -3066,19 +2992,73 @@ static int8_t encodeRequest(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     /* For the value analysis (tests/analysis): each version apart from here. */
     /*@ split version; */
 #endif
-    getBlocks(&s.blocks, version, formatCode);
-    if (getSegmentBits(version, mode, length, prefixBits) > (uint32_t)s.blocks.numData * 8u) {
+    getBlocks(&blocks, version, formatCode);
+    if (getSegmentBits(version, mode, length, prefixBits) > (uint32_t)blocks.numData * 8u) {
         return refuse(qrcode); /* before the buffer is touched */
     }
 
     /* 1. The codeword stream, data then error correction, interleaved,
      * backwards from the last byte of the zeroed grid buffer. */
-    beginSymbol(&s, modules, version);
-    writeDataCodewords(&s.blocks, SYMBOL_LAST(&s), data, length, version, mode, marked, r);
+    getGeometry(&geometry, version);
+    grid.data = modules;
+    grid.side = geometry.side;
+    grid.bytes = getGridBytes(geometry.side);
+    (void)memset(modules, 0, grid.bytes);
+    writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked, r);
     qrcode->version = version; /* the one chosen, for version 0 */
-    qrcode->size = s.geometry.side;
+    qrcode->size = geometry.side;
     qrcode->mode = mode;
-    finishSymbol(&s, qrcode, formatCode, mask);
+    performErrorCorrection(&blocks, modules + grid.bytes - 1u);
+
+    /* 2. The stream placed as modules, then every function module drawn. */
+    drawCodewords(&grid, &geometry, getNumRawDataModules(version));
+    drawFunctionPatterns(&grid, &geometry);
+
+#if PROFILE_IS_HOST
+    /* 3. Every mask scored at once, each with its own format information;
+     * ties keep the lower mask number. */
+    if (mask == NO_MASK) {
+        uint32_t scores[8];
+        drawFormatBits(&grid, formatCode, 0); /* for the dark module */
+        getPenaltyScores(&grid, &geometry, formatCode, scores);
+        mask = 0;
+        for (i = 1; i < 8; i++) {
+            if (scores[i] < scores[mask]) {
+                mask = i;
+            }
+        }
+    }
+    qrcode->mask = mask;
+    drawFormatBits(&grid, formatCode, mask);
+    changeMask(&grid, &geometry, NO_MASK, mask);
+#else
+    /* 3. Each trial is scored with its own format information drawn; a mask
+     * is taken off as the next goes on, and ties keep the lower mask number,
+     * so a trial's scoring stops once it reaches the best score so far. */
+    if (mask == NO_MASK) {
+        LineScorer scorer;
+        uint32_t minPenalty = LARGEST_PENALTY;
+        /* Only steps already added are read, but the value analysis needs the
+         * window zeroed to see it: once for all the trials. */
+        (void)memset(scorer.window, 0, sizeof scorer.window);
+        mask = 0;
+        for (i = 0; i < 8; i++) {
+            uint32_t penalty;
+            drawFormatBits(&grid, formatCode, i);
+            changeMask(&grid, &geometry, from, i);
+            from = i;
+            penalty = getPenaltyScore(&grid, &scorer, minPenalty);
+            if (penalty < minPenalty) {
+                mask = i;
+                minPenalty = penalty;
+            }
+        }
+    }
+    qrcode->mask = mask;
+
+    drawFormatBits(&grid, formatCode, mask);
+    changeMask(&grid, &geometry, from, mask);
+#endif
     return 0;
 }
 
@@ -3092,8 +3072,9 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     r.prefix = 0;
     r.prefixBits = 0;
 #endif
-    r.utf8 = (options & QRCODE_OPTION_UTF8) != 0;
-    r.refused = (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0;
+    r.options = options;
+    r.allowed = QRCODE_OPTION_UTF8 | OPTION_MASK_ANY;
+    r.refused = false;
     return encodeRequest(qrcode, modules, version, ecc, &r, getOptionMask(options));
 }
 
@@ -3161,8 +3142,9 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
     r.data = data;
     r.length = length;
     r.mode = MODE_BYTE;
-    r.utf8 = false;
-    r.refused = designator > QRCODE_ECI_LARGEST || (options & ~OPTION_MASK_ANY) != 0;
+    r.options = options;
+    r.allowed = OPTION_MASK_ANY;
+    r.refused = designator > QRCODE_ECI_LARGEST;
     if (designator < 128u) {
         r.prefix = 0x700u | designator;
         r.prefixBits = 12;
@@ -3244,8 +3226,9 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     uint16_t i, first = 0;
     uint8_t parity = 0;
     getParts(&parts, version, ecc, data, length);
-    /* count is 0 for every bad argument */
-    r.refused = index >= parts.count || (options & ~OPTION_MASK_ANY) != 0;
+    r.options = options;
+    r.allowed = OPTION_MASK_ANY;
+    r.refused = index >= parts.count; /* count is 0 for every bad argument */
     r.data = data;
     r.length = 0;
     if (!r.refused) {
@@ -3257,7 +3240,6 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
         r.length = (uint16_t)(length - first < parts.perPart ? length - first : parts.perPart);
     }
     r.mode = parts.mode;
-    r.utf8 = false;
     r.prefixBits = PART_HEADER_BITS;
     r.prefix = 0x30000UL | (uint32_t)index << 12 | (uint32_t)((parts.count - 1u) & 15u) << 8 |
                parity;
