@@ -99,6 +99,7 @@ typedef uint32_t lane_t;
 #define STAGE_FRAME
 #define SHARED_HELPER NOINLINE
 #define COUNT_INLINE NOINLINE
+#define COLUMN_FRAME
 #elif QRCODE_PROFILE == QRCODE_PROFILE_8BIT
 #define PROFILE_IS_8BIT 1
 #define PROFILE_IS_HOST 0
@@ -107,6 +108,7 @@ typedef uint8_t lane_t;
 #define STAGE_FRAME
 #define SHARED_HELPER NOINLINE
 #define COUNT_INLINE ALWAYS_INLINE
+#define COLUMN_FRAME NOINLINE
 #elif QRCODE_PROFILE == QRCODE_PROFILE_HOST
 #define PROFILE_IS_8BIT 0
 #define PROFILE_IS_HOST 1
@@ -115,6 +117,7 @@ typedef uint64_t lane_t;
 #define STAGE_FRAME NOINLINE
 #define SHARED_HELPER
 #define COUNT_INLINE ALWAYS_INLINE
+#define COLUMN_FRAME
 #else
 #error "QRCODE_PROFILE must be QRCODE_PROFILE_PORTABLE, QRCODE_PROFILE_8BIT or QRCODE_PROFILE_HOST"
 #endif
@@ -844,20 +847,20 @@ static uint8_t getLastGroupBits(uint8_t mode, uint8_t count) {
 #define ECI_UTF8 0x71Au
 #define ECI_UTF8_BITS 12u
 
-static uint8_t getMarkBits(uint8_t mode, uint8_t options) {
-    return mode == MODE_BYTE && (options & QRCODE_OPTION_UTF8) != 0 ? ECI_UTF8_BITS : 0u;
+static bool isMarkedUtf8(uint8_t mode, uint8_t options) {
+    return mode == MODE_BYTE && (options & QRCODE_OPTION_UTF8) != 0;
 }
 
-/* Bits ahead of the data: the prefix (a designator), mode indicator and count. */
-static uint8_t getHeaderBits(uint8_t version, uint8_t mode, uint8_t prefixBits) {
-    return (uint8_t)(prefixBits + 4u + (uint8_t)getModeBits(version, mode));
+/* Bits ahead of the data: the designator if marked, mode indicator and count. */
+static uint8_t getHeaderBits(uint8_t version, uint8_t mode, bool marked) {
+    return (uint8_t)((marked ? ECI_UTF8_BITS : 0u) + 4u + (uint8_t)getModeBits(version, mode));
 }
 
-/* Bits of prefix, header and data for a text of this length. */
-static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, uint8_t prefixBits) {
+/* Bits of header and data for a text of this length. */
+static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, bool marked) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t rest = (uint8_t)(length % groupSize);
-    return getHeaderBits(version, mode, prefixBits) +
+    return getHeaderBits(version, mode, marked) +
            (uint32_t)(length / groupSize) * getGroupBits(mode) +
            (rest != 0 ? getLastGroupBits(mode, rest) : 0u);
 }
@@ -899,6 +902,51 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
     if (accumCount > 0) {
         bb_appendBits(dataCodewords, accumData, getLastGroupBits(mode, accumCount));
+    }
+}
+
+/* What goes ahead of a segment's mode indicator: an ECI designator or a
+ * structured-append header, up to 32 bits; none without QRCODE_FEATURES. */
+typedef struct Prefix {
+    uint32_t bits;
+    uint8_t count;
+} Prefix;
+
+static void appendPrefix(BitBucket *codewords, const Prefix *prefix) {
+#if QRCODE_FEATURES
+    if (prefix == NULL) {
+        return;
+    }
+    if (prefix->count > 16u) {
+        bb_appendBits(codewords, (uint16_t)(prefix->bits >> 16), (uint8_t)(prefix->count - 16u));
+    }
+    bb_appendBits(codewords, (uint16_t)prefix->bits, prefix->count > 16u ? 16u : prefix->count);
+#else
+    (void)codewords;
+    (void)prefix;
+#endif
+}
+
+/* The data codewords of the text, with the terminator of up to four zero
+ * bits, zero bits to the byte boundary (the capacity is whole bytes: it
+ * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
+ * in their interleaved places backwards from last. */
+static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
+                                           uint16_t length, uint8_t version, uint8_t mode,
+                                           bool marked, const Prefix *prefix) {
+    BitBucket codewords;
+    uint16_t capacityBits = (uint16_t)(blocks->numData * 8u);
+    uint16_t aligned;
+    uint8_t padByte;
+    bb_init(&codewords, last, blocks);
+    appendPrefix(&codewords, prefix);
+    encodeDataCodewords(&codewords, data, length, version, mode, marked);
+    aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
+    bb_appendBits(
+        &codewords, 0,
+        (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
+    for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
+        bb_appendBits(&codewords, padByte, 8);
     }
 }
 
@@ -1055,20 +1103,36 @@ static const uint8_t QR_TABLE RS_LOG[256] = { /* log2 x at x; 0 at 0, never read
      79, 174, 213, 233, 230, 231, 173, 232, 116, 214, 244, 234, 168,  80,  88, 175,
 };
 /* clang-format on */
-#elif PROFILE_IS_PORTABLE
+#endif
+
+#if PROFILE_IS_PORTABLE
+/* x times 2: a shift, and the field's reduction where the top bit left. */
 static uint8_t rs_double(uint8_t x) {
     return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
 }
+#endif
 
-/* A field element's products with every 4-bit value n and with 16 n, built
- * once per factor on the stack: the product with any element y is then one
- * XOR of two entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per
- * bit. */
-typedef struct FieldMultiples {
+#if !PROFILE_IS_HOST
+
+/*
+ * The factor of a division step, ready for its products with the
+ * generator's coefficients: on 8-bit cores its logarithm, for the tables
+ * above; elsewhere its products with every 4-bit value n and with 16 n,
+ * built on the stack, so that the product with any y is one XOR of two
+ * entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per bit.
+ */
+typedef struct FieldFactor {
+#if PROFILE_IS_8BIT
+    uint8_t logarithm;
+#else
     uint8_t times[32]; /* x n at n, x 16 n at 16 + n */
-} FieldMultiples;
+#endif
+} FieldFactor;
 
-static void rs_multiples(FieldMultiples *f, uint8_t x) {
+static void rs_factor(FieldFactor *f, uint8_t x) {
+#if PROFILE_IS_8BIT
+    f->logarithm = QR_READ_BYTE(&RS_LOG[x]);
+#else
     uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
     uint8_t n;
     f->times[0] = 0;
@@ -1082,12 +1146,24 @@ static void rs_multiples(FieldMultiples *f, uint8_t x) {
             f->times[16u + n] = rs_double(f->times[16u + (unsigned)(n >> 1)]);
         }
     }
+#endif
 }
 
-static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
-    /* The high nibble masked before the shift, which an 8-bit core then
+/* The factor times the generator's coefficient at `coefficient`. */
+static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coefficient) {
+#if PROFILE_IS_8BIT
+    /* The coefficient is held as its logarithm: one sum, mod 255. */
+    uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + f->logarithm);
+    if (power < f->logarithm) { /* carried past 255: mod 255, one more */
+        power++;
+    }
+    return QR_READ_BYTE(&RS_EXP[power]);
+#else
+    /* The high nibble masked before the shift, which a narrow core then
      * takes as a swap rather than four steps of a 16-bit shift. */
+    uint8_t y = QR_READ_BYTE(coefficient);
     return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (uint8_t)((y & 0xF0u) >> 4)]);
+#endif
 }
 #endif
 
@@ -1138,7 +1214,7 @@ static void rs_prepare(Generator *gen, const uint8_t *coefficients, uint8_t degr
 }
 
 /* One data codeword into the remainder, the division's step. */
-static void rs_step(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
+static void rs_stepWords(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
     uint8_t factor = (uint8_t)(codeword ^ (uint8_t)(remainder[0] >> 56));
     uint8_t w, k;
     for (w = 0; w + 1u < RS_WORDS_N; w++) {
@@ -1158,33 +1234,6 @@ static void rs_step(const Generator *gen, uint8_t codeword, uint64_t *remainder)
 static uint8_t rs_byte(const uint64_t *remainder, uint8_t j) {
     return (uint8_t)(remainder[j >> 3] >> (56u - 8u * (j & 7u)));
 }
-#elif PROFILE_IS_8BIT
-/* 2^logarithm times the coefficient whose logarithm is at `coefficient`. */
-static ALWAYS_INLINE uint8_t rs_product(uint8_t logarithm, const uint8_t *coefficient) {
-    uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + logarithm);
-    if (power < logarithm) { /* carried past 255: mod 255, one more */
-        power++;
-    }
-    return QR_READ_BYTE(&RS_EXP[power]);
-}
-
-/* One data codeword into the remainder, the division's step: the remainder
- * moves a place and takes the factor's multiple of the generator. */
-static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, uint8_t *result) {
-    uint8_t last = (uint8_t)(degree - 1u);
-    uint8_t factor = (uint8_t)(codeword ^ result[0]);
-    uint8_t j;
-    if (factor == 0) {
-        (void)memmove(result, &result[1], last);
-        result[last] = 0;
-        return;
-    }
-    factor = QR_READ_BYTE(&RS_LOG[factor]);
-    for (j = 0; j < last; j++) {
-        result[j] = (uint8_t)(result[j + 1u] ^ rs_product(factor, &generator[j]));
-    }
-    result[last] = rs_product(factor, &generator[last]);
-}
 #else
 /* One data codeword into the remainder, the division's step: the remainder
  * moves a place and takes the factor's multiple of the generator. */
@@ -1192,12 +1241,17 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
     uint8_t last = (uint8_t)(degree - 1u);
     uint8_t factor = (uint8_t)(codeword ^ result[0]);
     uint8_t j;
-    FieldMultiples f;
-    rs_multiples(&f, factor);
-    for (j = 0; j < last; j++) {
-        result[j] = (uint8_t)(result[j + 1u] ^ rs_times(&f, QR_READ_BYTE(&generator[j])));
+    FieldFactor f;
+    if (factor == 0) {
+        (void)memmove(result, &result[1], last);
+        result[last] = 0;
+        return;
     }
-    result[last] = rs_times(&f, QR_READ_BYTE(&generator[last]));
+    rs_factor(&f, factor);
+    for (j = 0; j < last; j++) {
+        result[j] = (uint8_t)(result[j + 1u] ^ rs_times(&f, &generator[j]));
+    }
+    result[last] = rs_times(&f, &generator[last]);
 }
 #endif
 
@@ -1229,7 +1283,7 @@ static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *la
         for (index = 0; index < length; index++) {
             uint8_t codeword = *(last - getDataAddress(blocks, block, index));
 #if PROFILE_IS_HOST
-            rs_step(&generator, codeword, remainder);
+            rs_stepWords(&generator, codeword, remainder);
 #else
             rs_step(blocks->eccPerBlock, generator, codeword, remainder);
 #endif
@@ -1672,6 +1726,59 @@ static uint32_t spreadFromBottom(uint32_t bits, uint8_t gaps) {
 }
 
 /*
+ * A chunk's 16 stream bits (from the top) into the rows of its right and
+ * left columns, count rows of eight, that their function modules leave free:
+ * the right module of a row before the left, from the top row down, or
+ * upward from the bottom row up.
+ */
+static ALWAYS_INLINE void splitChunk(uint16_t in, uint8_t functionR, uint8_t functionL,
+                                     uint8_t count, bool upward, uint8_t *right, uint8_t *left) {
+    uint8_t outR = 0, outL = 0, rows = count, i;
+    /* Bit 7 of a byte of a line is the first row of the eight. */
+    uint8_t probe = upward ? (uint8_t)(0x80u >> ((count - 1u) & 7u)) : 0x80u;
+    if (PROFILE_IS_HOST && functionR == functionL && bb_atMostTwo(functionR)) {
+        /* Both columns skip the same rows: the free rows' bits alternate
+         * right, left, from the top row down (from the bottom up when
+         * upward, the bits reversed), so each column takes every other bit,
+         * spread over its free rows: at most two gaps, past which the bit
+         * loop is cheaper. */
+        if (upward) {
+            in = reverseBits16(in);
+            outR = evenBits(in);
+            outL = evenBits((uint16_t)(in >> 1));
+        } else {
+            outR = evenBits((uint16_t)(in >> 1));
+            outL = evenBits(in);
+        }
+        if (functionR != 0) {
+            uint8_t free = (uint8_t)~functionR;
+            uint32_t both = (uint32_t)outR << 16 | outL;
+            both = upward ? spreadFromBottom(both, functionR) : spreadFromTop(both, functionR);
+            outR = (uint8_t)((both >> 16) & free);
+            outL = (uint8_t)(both & free);
+        }
+        rows = 0; /* all placed */
+    }
+    for (i = 0; i < rows; i++) {
+        if ((functionR & probe) == 0) {
+            if ((in & 0x8000u) != 0) {
+                outR = (uint8_t)(outR | probe);
+            }
+            in = (uint16_t)(in << 1);
+        }
+        if ((functionL & probe) == 0) {
+            if ((in & 0x8000u) != 0) {
+                outL = (uint8_t)(outL | probe);
+            }
+            in = (uint16_t)(in << 1);
+        }
+        probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
+    }
+    *right = outR;
+    *left = outL;
+}
+
+/*
  * Zigzag placement of the stream of bitCount bits (the raw data modules of
  * the version), which the grid buffer holds backwards from its last byte:
  * over column pairs from the right, the first pair upward and the direction
@@ -1741,52 +1848,9 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
             /* On wide cores the chunks are written in words, from the top. */
             uint8_t chunk = upward && !PROFILE_IS_HOST ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
-            uint8_t rows = count; /* still to place bit by bit */
-            uint8_t functionR = function[chunk], functionL = function[LINE_BYTES + chunk];
-            uint8_t outR = 0, outL = 0, probe, i;
-            uint8_t at = (uint8_t)(2u * chunk);
-            uint16_t in = (uint16_t)((uint16_t)bits[at] << 8 | bits[at + 1u]);
-            /* Bit 7 of a byte of a line is the first row of the eight. */
-            probe = upward ? (uint8_t)(0x80u >> ((count - 1u) & 7u)) : 0x80u;
-            if (PROFILE_IS_HOST && functionR == functionL && bb_atMostTwo(functionR)) {
-                /* Both columns skip the same rows: the free rows' bits
-                 * alternate right, left, from the top row down (from the
-                 * bottom up when upward, the bits reversed), so each column
-                 * takes every other bit, spread over its free rows: at
-                 * most two gaps, past which the bit loop is cheaper. */
-                if (upward) {
-                    in = reverseBits16(in);
-                    outR = evenBits(in);
-                    outL = evenBits((uint16_t)(in >> 1));
-                } else {
-                    outR = evenBits((uint16_t)(in >> 1));
-                    outL = evenBits(in);
-                }
-                if (functionR != 0) {
-                    uint8_t free = (uint8_t)~functionR;
-                    uint32_t both = (uint32_t)outR << 16 | outL;
-                    both =
-                        upward ? spreadFromBottom(both, functionR) : spreadFromTop(both, functionR);
-                    outR = (uint8_t)((both >> 16) & free);
-                    outL = (uint8_t)(both & free);
-                }
-                rows = 0; /* all placed */
-            }
-            for (i = 0; i < rows; i++) {
-                if ((functionR & probe) == 0) {
-                    if ((in & 0x8000u) != 0) {
-                        outR = (uint8_t)(outR | probe);
-                    }
-                    in = (uint16_t)(in << 1);
-                }
-                if ((functionL & probe) == 0) {
-                    if ((in & 0x8000u) != 0) {
-                        outL = (uint8_t)(outL | probe);
-                    }
-                    in = (uint16_t)(in << 1);
-                }
-                probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
-            }
+            uint8_t outR, outL;
+            splitChunk((uint16_t)((uint16_t)bits[2u * chunk] << 8 | bits[2u * chunk + 1u]),
+                       function[chunk], function[LINE_BYTES + chunk], count, upward, &outR, &outL);
 #if PROFILE_IS_HOST
             wordR = wordR << 8 | outR;
             wordL = wordL << 8 | outL;
@@ -1957,7 +2021,6 @@ static ALWAYS_INLINE lane_t getFinderLike(const lane_t *b, lane_t live) {
  * LANE_BITS columns); rows come through blocks.
  */
 
-#if PROFILE_IS_PORTABLE /* byte lanes read bytes straight */
 /* LANE_BITS modules from bit `shift` of data[0] on, the first in the lane's
  * top bit, and in *after the module that follows them, where factor is
  * 1 << shift: a shift by a variable costs an 8-bit core a step per bit, a
@@ -1970,7 +2033,8 @@ static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8
         lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
     }
     *after = (uint8_t)((next >> 7) & 1u);
-    return (lane_t)((lane_t)(lane * factor) | (lane_t)(next >> 8));
+    /* The product unsigned, which a byte lane's is not where int is 16 bits. */
+    return (lane_t)((lane_t)(lane * (unsigned)factor) | (lane_t)(next >> 8));
 }
 
 /* A lane of the grid from byte `index` on, at the shift of the factor,
@@ -1993,7 +2057,6 @@ static ALWAYS_INLINE lane_t grid_getLane(const BitGrid *grid, uint16_t index, ui
     }
     return grid_getLaneAtEnd(grid, index, factor, after);
 }
-#endif
 
 /* The lines of a group that lie inside a side: all, or the first few. */
 static lane_t liveLines(uint8_t first, uint8_t size) {
@@ -2125,16 +2188,15 @@ static uint32_t ls_score(LineScorer *s) {
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
-#if PROFILE_IS_8BIT
-/* One group of eight columns, group and the seven after it, into the
- * scorer: returns its 2 x 2 squares. Each row's byte and the module left
- * of it come from two bytes at one shift, by one factor (1 << shift); the
- * next row's is this one times 1 << side % 8, one byte on where it
- * carries: a product rather than a shift by a variable, which an 8-bit
- * core steps through a bit at a time. A frame of its own keeps the row
- * loop's state in registers. */
-static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
-    const uint8_t *data = grid->data; /* in a local: the window's stores could change it */
+/*
+ * One group of columns, from column `group` on, into the scorer: returns its
+ * 2 x 2 squares. Each row's lane and the module left of it are read at one
+ * shift, by one factor (1 << shift); the next row's factor is this one
+ * times 1 << side % 8, one byte on where it carries: a product rather than
+ * a shift by a variable, which an 8-bit core steps through a bit at a time.
+ * There a frame of its own keeps the row loop's state in registers.
+ */
+static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
     uint8_t side = SIDE_OF(grid);
     uint8_t rowBytes = (uint8_t)(side >> 3);
     uint8_t step = bb_shiftFactor((uint8_t)(side & 7u));
@@ -2150,15 +2212,16 @@ static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, ui
     uint8_t factor = bb_shiftFactor((uint8_t)(from & 7u));
     uint8_t y;
     ls_start(s, live);
-    /* A row's two bytes always lie in the grid, whose side is odd: the test
-     * on them is a bound for the value analysis, never reached. */
-    for (y = 0; y < side && index < BYTES_OF(grid) - 1u; y++) {
-        const uint8_t *at = data + index;
-        uint16_t low = (uint16_t)((uint16_t)at[1] * factor);
+    /* A row of byte lanes always lies in the grid, whose side is odd: the
+     * test on its bytes is a bound for the value analysis, never reached.
+     * Wider lanes may pass the grid's end and are read through its test. */
+    for (y = 0; y < side && (!PROFILE_IS_8BIT || index < BYTES_OF(grid) - 1u); y++) {
+        uint8_t after;
+        lane_t b = PROFILE_IS_8BIT ? lane_read(grid->data + index, factor, &after)
+                                   : grid_getLane(grid, index, factor, &after);
         uint16_t next = (uint16_t)((uint16_t)factor * step);
-        lane_t b = (lane_t)((uint8_t)((uint16_t)at[0] * factor) | low >> 8);
         lane_t carry = 0; /* the module left of the group; light at column 0 */
-        lane_t same;
+        lane_t same, square;
         index = (uint16_t)(index + rowBytes);
         if (next >> 8 != 0) {
             factor = (uint8_t)(next >> 8);
@@ -2167,15 +2230,14 @@ static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, ui
             factor = (uint8_t)next;
         }
         if (group != 0) {
-            carry = (lane_t)(b >> 7);
-            b = (lane_t)((unsigned)b << 1 | ((low >> 7) & 1u));
+            carry = (lane_t)(b >> (LANE_BITS - 1));
+            b = (lane_t)(b << 1 | after);
         }
-        same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << 7)));
-        { /* none at row 0, where sameAbove is still 0 */
-            lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
-            if (square != 0) {
-                squares = (uint16_t)(squares + popcount(square));
-            }
+        same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1))));
+        /* none at row 0, where sameAbove is still 0 */
+        square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
+        if (square != 0) {
+            squares = (uint16_t)(squares + popcount(square));
         }
         above = b;
         sameAbove = same;
@@ -2204,59 +2266,6 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint3
     }
     return result;
 }
-#else
-/* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
- * lane of a row and the lane above it show: added to result, group by
- * group, until it reaches bound. */
-static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
-                                       uint32_t bound) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t group, y;
-    for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
-        lane_t live = liveLines(group, side);
-        /* A square ends at its right column: none at column 0. */
-        lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
-        lane_t above = 0, sameAbove = 0;
-        uint16_t squares = 0;
-        uint8_t filled = 0; /* steps in the scorer's chunk */
-        /* From the module left of the group on, but at column 0 */
-        uint16_t from = (uint16_t)(group == 0 ? 0u : group - 1u);
-        ls_start(s, live);
-        for (y = 0; y < side; y++) {
-            uint8_t after;
-            lane_t carry = 0; /* the module left of the group; light at column 0 */
-            lane_t same, b;
-            b = grid_getLane(grid, (uint16_t)(from >> 3), bb_shiftFactor((uint8_t)(from & 7u)),
-                             &after);
-            from = (uint16_t)(from + side);
-            if (group != 0) {
-                carry = (lane_t)(b >> (LANE_BITS - 1));
-                b = (lane_t)(b << 1 | after);
-            }
-            same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1))));
-            if (y > 0) {
-                lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
-                if (square != 0) {
-                    squares = (uint16_t)(squares + popcount(square));
-                }
-            }
-            above = b;
-            sameAbove = same;
-            if (filled == CHUNK_STEPS) { /* the chunk scored, kept in a local till then */
-                s->filled = filled;
-                ls_flush(s);
-                filled = 0;
-            }
-            s->window[HISTORY + filled] = b;
-            filled++;
-        }
-        s->filled = filled;
-        result += PENALTY_N2 * (uint32_t)squares + ls_score(s);
-    }
-    return result;
-}
-
-#endif
 
 /* Runs and finder-like windows in rows, added to result as the columns'
  * are: each block of LANE_BITS rows and LANE_BITS columns is read into the
@@ -2369,7 +2378,7 @@ static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_
  * take each mask's own bit.
  */
 #define HISTORY 10
-#define CHUNK_STEPS 6 /* 8 costs 16 bytes more stack for 0.4 % fewer instructions */
+#define CHUNK_STEPS 6                            /* a longer chunk costs stack and gains little */
 #define ONE_EACH ((lane_t)0x0101010101010101ULL) /* bit 0 of every byte */
 #define TOP_EACH ((lane_t)0x8080808080808080ULL) /* bit 7 of every byte */
 
@@ -2533,8 +2542,7 @@ static uint8_t ms_nextRun(const MaskScorer *s, uint8_t *run) {
  * The function modules of the lines of run *run into the scorer, and the
  * group's byte of them (the group from first on) into groupFunction: the
  * pass over the group's rows, which comes next, takes that byte rather than
- * read the line again (1 % of a version-3 symbol's instructions, 2 % at
- * version 40). Moves *run on as ms_nextRun does.
+ * read the line again. Moves *run on as ms_nextRun does.
  */
 static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint8_t *run) {
     uint8_t r = ms_runIndex(*run);
@@ -2646,7 +2654,7 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
         /* The group's modules, and in bit 8 the one before where there is one.
          * The offset in 32 bits: in 16, gcc keeps it on the stack, adds to it
          * there in 16 bits and reads it back in 32, a read the x86-64's store
-         * forwarding cannot serve (7 % of a version-3 symbol's time). */
+         * forwarding cannot serve. */
         uint32_t from = (uint32_t)y * side + first - lead;
         uint16_t index = (uint16_t)(from >> 3);
         unsigned bits = (unsigned)data[index] << 8;
@@ -2750,8 +2758,8 @@ static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t firs
 
 /* The penalty of each mask into scores, from the grid with its modules
  * unmasked and the dark module drawn (the format modules' are replaced). */
-static ALWAYS_INLINE void getPenaltyScores(const BitGrid *grid, const Geometry *g,
-                                           uint8_t formatCode, uint32_t *scores) {
+static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
+                                         uint32_t *scores) {
     MaskScorer s;
     uint8_t side = SIDE_OF(grid);
     uint8_t first, m, i;
@@ -2775,21 +2783,6 @@ static ALWAYS_INLINE void getPenaltyScores(const BitGrid *grid, const Geometry *
 }
 #endif /* PROFILE_IS_HOST */
 
-/* The terminator of up to four zero bits, zero bits to the byte boundary
- * (the capacity is whole bytes: it bounds both) and the pad bytes 0xEC and
- * 0x11 in turn up to the capacity. */
-static void padDataCodewords(BitBucket *codewords) {
-    uint16_t capacityBits = (uint16_t)(codewords->blocks->numData * 8u);
-    uint16_t aligned = (uint16_t)((codewords->bitCount + 4u + 7u) & ~7u);
-    uint8_t padByte;
-    bb_appendBits(
-        codewords, 0,
-        (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords->bitCount));
-    for (padByte = 0xEC; codewords->bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
-        bb_appendBits(codewords, padByte, 8);
-    }
-}
-
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
 /* Every refusal leaves the grid buffer untouched and the record with size 0,
@@ -2807,12 +2800,12 @@ static uint8_t getFormatCode(uint8_t ecc) {
 
 #if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
 /* The smallest version of the range whose capacity at the level holds the
- * data behind its prefix, or 0 when none does. */
-static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length,
+ * data, or 0 when none does. */
+static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked,
                              uint8_t prefixBits) {
     uint8_t version;
     for (version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
-        if (getSegmentBits(version, mode, length, prefixBits) <=
+        if (getSegmentBits(version, mode, length, marked) + prefixBits <=
             (uint32_t)getNumDataCodewords(version, formatCode) * 8u) {
             return version;
         }
@@ -2857,7 +2850,7 @@ uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t 
     }
     /* The capacity less the segment's header, in characters. */
     return getCharactersIn((uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u -
-                                      getHeaderBits(version, mode, getMarkBits(mode, options))),
+                                      getHeaderBits(version, mode, isMarkedUtf8(mode, options))),
                            mode);
 }
 
@@ -2868,96 +2861,132 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
     return (int8_t)getDataMode(data, length);
 }
 
-int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                       const char *data) {
-    return qrcode_initTextWith(qrcode, modules, version, ecc, data, 0);
+/* The version to encode: the one asked for if the range has it, or for
+ * version 0 the smallest that holds the data; 0 when there is none. */
+static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
+                           bool marked, uint8_t prefixBits) {
+#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
+    /* The one version: every stage folds to its constants, and data that
+     * does not fit it is refused by the caller's capacity check. */
+    (void)formatCode;
+    (void)mode;
+    (void)length;
+    (void)marked;
+    (void)prefixBits;
+    return version == QRCODE_VERSION_AUTO || version == QRCODE_MIN_VERSION ? QRCODE_MIN_VERSION
+                                                                           : 0u;
+#else
+    if (version == QRCODE_VERSION_AUTO) {
+        return chooseVersion(formatCode, mode, length, marked, prefixBits);
+    }
+    return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
+#endif
 }
 
-int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                        const uint8_t *data, uint16_t length) {
-    return qrcode_initBytesWith(qrcode, modules, version, ecc, data, length, 0);
-}
-
-int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                           const char *data, uint8_t options) {
-    const uint8_t *bytes = (const uint8_t *)data;
-    size_t length = 1;
-    /* A missing text, and one whose length does not fit 16 bits (it would be
-     * encoded as a shorter text), go on as NULL data of length 1, refused
-     * there like any other argument. Shifting twice by 8 stays defined (and
-     * warning-free) where size_t is 16 bits. */
-    if (data != NULL) {
-        length = strlen(data);
-        if (((length >> 8) >> 8) != 0) {
-            bytes = NULL;
-            length = 1;
+/*
+ * The mask of the lowest penalty, ties to the lower number, applied with its
+ * format information; each mask is scored with its own. The host scores the
+ * eight at once on the unmasked grid; the other profiles try each in turn, a
+ * mask taken off as the next goes on, and a trial's scoring stops once it
+ * reaches the best score so far.
+ */
+static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCode) {
+    uint8_t mask = 0, i, from;
+#if PROFILE_IS_HOST
+    uint32_t scores[8];
+    drawFormatBits(grid, formatCode, 0); /* for the dark module */
+    getPenaltyScores(grid, g, formatCode, scores);
+    for (i = 1; i < 8; i++) {
+        if (scores[i] < scores[mask]) {
+            mask = i;
         }
     }
-    return qrcode_initBytesWith(qrcode, modules, version, ecc, bytes, (uint16_t)length, options);
+    from = NO_MASK;
+#else
+    uint32_t minPenalty = LARGEST_PENALTY;
+    LineScorer scorer;
+    /* Only steps already added are read, but the value analysis needs the
+     * window zeroed to see it: once for all the trials. */
+    (void)memset(scorer.window, 0, sizeof scorer.window);
+    for (i = 0; i < 8; i++) {
+        uint32_t penalty;
+        drawFormatBits(grid, formatCode, i);
+        changeMask(grid, g, i == 0 ? NO_MASK : (uint8_t)(i - 1u), i);
+        penalty = getPenaltyScore(grid, &scorer, minPenalty);
+        if (penalty < minPenalty) {
+            mask = i;
+            minPenalty = penalty;
+        }
+    }
+    from = 7; /* the last trial's */
+#endif
+    drawFormatBits(grid, formatCode, mask);
+    changeMask(grid, g, from, mask);
+    return mask;
 }
 
 #if QRCODE_FEATURES
-/* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
-#define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
-#define getOptionMask(options) \
-    ((options & 0x08u) != 0 ? (uint8_t)((options >> 4) & 7u) : (uint8_t)NO_MASK)
-#else
-#define OPTION_MASK_ANY 0u
-#define getOptionMask(options) ((uint8_t)NO_MASK)
+/* Mask m applied with its format information, no trials. */
+static uint8_t applyFixedMask(BitGrid *grid, const Geometry *g, uint8_t formatCode, uint8_t m) {
+    drawFormatBits(grid, formatCode, m);
+    changeMask(grid, g, NO_MASK, m);
+    return m;
+}
 #endif
 
-/* What a symbol carries: one segment of data behind a prefix of up to 32
- * bits (an ECI designator, a structured-append header, or none). */
-#define MODE_OF_DATA 3u /* the mode getDataMode finds */
+/* What a call asks for besides its memory and data: in one argument, so that
+ * each public function passes the call on as a jump, with no frame of its
+ * own under the encoder's (a seventh argument would go on the stack). */
 typedef struct Request {
-    const uint8_t *data;
-    uint16_t length;
-    uint8_t mode;
+    uint8_t version;
+    uint8_t ecc;
     uint8_t options;
-    uint8_t allowed; /* the options defined for the entry point */
-    bool refused;    /* an argument the entry point found wrong */
+    bool text; /* data is a NUL-terminated text, its length still to count */
 #if QRCODE_FEATURES
-    uint8_t prefixBits;
-    uint32_t prefix;
-#define REQUEST_PREFIX_BITS(r) ((r)->prefixBits)
-#else
-#define REQUEST_PREFIX_BITS(r) 0u
+    uint8_t mode;         /* the data's, or MODE_OF_DATA: getDataMode's */
+    const Prefix *prefix; /* ahead of the segment, or NULL */
 #endif
 } Request;
 
-/* The data codewords: the prefix, then the data in one segment of the mode,
- * then the padding, in their interleaved places backwards from last. */
-static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
-                                           uint16_t length, uint8_t version, uint8_t mode,
-                                           bool marked, const Request *r) {
-    BitBucket codewords;
-    bb_init(&codewords, last, blocks);
+#define MODE_OF_DATA 3u
 #if QRCODE_FEATURES
-    if (r->prefixBits > 16u) {
-        bb_appendBits(&codewords, (uint16_t)(r->prefix >> 16), (uint8_t)(r->prefixBits - 16u));
-    }
-    bb_appendBits(&codewords, (uint16_t)r->prefix, r->prefixBits > 16u ? 16u : r->prefixBits);
+/* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
+#define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
+#define OPTION_MASK(options) \
+    ((options & 0x08u) != 0 ? (uint8_t)((options >> 4) & 7u) : (uint8_t)NO_MASK)
+#define REQUEST_MODE(r, data, length) \
+    ((r).mode != MODE_OF_DATA ? (r).mode : getDataMode(data, length))
+#define REQUEST_PREFIX(r) ((r).prefix)
+#define REQUEST_PREFIX_BITS(r) ((uint8_t)((r).prefix != NULL ? (r).prefix->count : 0u))
 #else
-    (void)r;
+#define OPTION_MASK_ANY 0u
+#define OPTION_MASK(options) ((uint8_t)NO_MASK)
+#define REQUEST_MODE(r, data, length) getDataMode(data, length)
+#define REQUEST_PREFIX(r) ((const Prefix *)NULL)
+#define REQUEST_PREFIX_BITS(r) 0u
 #endif
-    encodeDataCodewords(&codewords, data, length, version, mode, marked);
-    padDataCodewords(&codewords);
-}
 
-/* Every entry point that encodes ends here: the mask is NO_MASK for the
- * best of the eight. */
-static int8_t encodeRequest(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                            const Request *r, uint8_t mask) {
+static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data, uint16_t length,
+                           Request request) {
+    uint8_t version = request.version, ecc = request.ecc, options = request.options;
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
-    const uint8_t *data = r->data;
-    uint16_t length = r->length;
-    uint8_t formatCode, i, mode, prefixBits;
-#if !PROFILE_IS_HOST
-    uint8_t from = NO_MASK; /* the mask on the grid before the last change */
-#endif
+    uint8_t formatCode, mode, prefixBits;
     bool marked;
+
+    if (request.text) {
+        /* A missing text, and one whose length does not fit 16 bits (it
+         * would be encoded as a shorter text), go on as NULL data of length
+         * 1, refused below like any other argument. Shifting twice by 8
+         * stays defined (and warning-free) where size_t is 16 bits. */
+        size_t count = data != NULL ? strlen((const char *)data) : 1u;
+        if (data == NULL || ((count >> 8) >> 8) != 0) {
+            data = NULL;
+            count = 1;
+        }
+        length = (uint16_t)count;
+    }
 
     if (qrcode == NULL) {
         return -1;
@@ -2965,35 +2994,28 @@ static int8_t encodeRequest(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (r->refused || modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH ||
-        (r->options & ~r->allowed) != 0) {
+    if (modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH ||
+        (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
         return refuse(qrcode);
     }
     formatCode = getFormatCode(ecc);
-    mode = r->mode == MODE_OF_DATA ? getDataMode(data, length) : r->mode;
-    marked = mode == MODE_BYTE && (r->options & QRCODE_OPTION_UTF8) != 0;
-    prefixBits = (uint8_t)(REQUEST_PREFIX_BITS(r) + (marked ? ECI_UTF8_BITS : 0u));
-#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
-    /* The one version: every stage folds to its constants, and data that
-     * does not fit it is refused by the capacity check below. */
-    if (version != QRCODE_VERSION_AUTO && version != QRCODE_MIN_VERSION) {
+    mode = REQUEST_MODE(request, data, length);
+    marked = isMarkedUtf8(mode, options);
+    prefixBits = REQUEST_PREFIX_BITS(request);
+    version = pickVersion(version, formatCode, mode, length, marked, prefixBits);
+    if (version == 0) {
         return refuse(qrcode);
     }
-    version = QRCODE_MIN_VERSION;
-#else
-    if (version == QRCODE_VERSION_AUTO) {
-        version = chooseVersion(formatCode, mode, length, prefixBits);
-        if (version == 0) {
-            return refuse(qrcode);
-        }
-    } else if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
-        return refuse(qrcode);
+    if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION) {
+        version = QRCODE_MIN_VERSION; /* a constant that every stage folds */
     }
+#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
     /* For the value analysis (tests/analysis): each version apart from here. */
     /*@ split version; */
 #endif
     getBlocks(&blocks, version, formatCode);
-    if (getSegmentBits(version, mode, length, prefixBits) > (uint32_t)blocks.numData * 8u) {
+    if (getSegmentBits(version, mode, length, marked) + prefixBits >
+        (uint16_t)(blocks.numData * 8u)) {
         return refuse(qrcode); /* before the buffer is touched */
     }
 
@@ -3004,7 +3026,8 @@ static int8_t encodeRequest(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     grid.side = geometry.side;
     grid.bytes = getGridBytes(geometry.side);
     (void)memset(modules, 0, grid.bytes);
-    writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked, r);
+    writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked,
+                       REQUEST_PREFIX(request));
     qrcode->version = version; /* the one chosen, for version 0 */
     qrcode->size = geometry.side;
     qrcode->mode = mode;
@@ -3014,68 +3037,50 @@ static int8_t encodeRequest(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
     drawFunctionPatterns(&grid, &geometry);
 
-#if PROFILE_IS_HOST
-    /* 3. Every mask scored at once, each with its own format information;
-     * ties keep the lower mask number. */
-    if (mask == NO_MASK) {
-        uint32_t scores[8];
-        drawFormatBits(&grid, formatCode, 0); /* for the dark module */
-        getPenaltyScores(&grid, &geometry, formatCode, scores);
-        mask = 0;
-        for (i = 1; i < 8; i++) {
-            if (scores[i] < scores[mask]) {
-                mask = i;
-            }
-        }
+    /* 3. The mask: the one asked for, or the best. */
+#if QRCODE_FEATURES
+    if (OPTION_MASK(options) != NO_MASK) {
+        qrcode->mask = applyFixedMask(&grid, &geometry, formatCode, OPTION_MASK(options));
+        return 0;
     }
-    qrcode->mask = mask;
-    drawFormatBits(&grid, formatCode, mask);
-    changeMask(&grid, &geometry, NO_MASK, mask);
-#else
-    /* 3. Each trial is scored with its own format information drawn; a mask
-     * is taken off as the next goes on, and ties keep the lower mask number,
-     * so a trial's scoring stops once it reaches the best score so far. */
-    if (mask == NO_MASK) {
-        LineScorer scorer;
-        uint32_t minPenalty = LARGEST_PENALTY;
-        /* Only steps already added are read, but the value analysis needs the
-         * window zeroed to see it: once for all the trials. */
-        (void)memset(scorer.window, 0, sizeof scorer.window);
-        mask = 0;
-        for (i = 0; i < 8; i++) {
-            uint32_t penalty;
-            drawFormatBits(&grid, formatCode, i);
-            changeMask(&grid, &geometry, from, i);
-            from = i;
-            penalty = getPenaltyScore(&grid, &scorer, minPenalty);
-            if (penalty < minPenalty) {
-                mask = i;
-                minPenalty = penalty;
-            }
-        }
-    }
-    qrcode->mask = mask;
-
-    drawFormatBits(&grid, formatCode, mask);
-    changeMask(&grid, &geometry, from, mask);
 #endif
+    qrcode->mask = applyBestMask(&grid, &geometry, formatCode);
     return 0;
+}
+
+/* The request of a call. */
+static Request request(uint8_t version, uint8_t ecc, uint8_t options, bool text) {
+    Request r;
+    r.version = version;
+    r.ecc = ecc;
+    r.options = options;
+    r.text = text;
+#if QRCODE_FEATURES
+    r.mode = MODE_OF_DATA;
+    r.prefix = NULL;
+#endif
+    return r;
 }
 
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options) {
-    Request r;
-    r.data = data;
-    r.length = length;
-    r.mode = MODE_OF_DATA;
-#if QRCODE_FEATURES
-    r.prefix = 0;
-    r.prefixBits = 0;
-#endif
-    r.options = options;
-    r.allowed = QRCODE_OPTION_UTF8 | OPTION_MASK_ANY;
-    r.refused = false;
-    return encodeRequest(qrcode, modules, version, ecc, &r, getOptionMask(options));
+    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, options, false));
+}
+
+int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                        const uint8_t *data, uint16_t length) {
+    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, 0, false));
+}
+
+int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const char *data, uint8_t options) {
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, options, true));
+}
+
+int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                       const char *data) {
+    return qrcode_initTextWith(qrcode, modules, version, ecc, data, 0);
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
@@ -3133,29 +3138,33 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
 /* ---- ECI designators and structured append ---------------------------------------- */
 #if QRCODE_FEATURES
 
+/* An undefined option: a refusal like any other. */
+#define OPTION_REFUSED 0x04u
+
 /* Mode indicator 0111, then the designator in 8, 16 or 24 bits: 0 and 7
  * bits below 128, 10 and 14 bits below 16,384, 110 and 21 bits above. */
 int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const uint8_t *data, uint16_t length, uint32_t designator,
                            uint8_t options) {
+    Prefix prefix;
     Request r;
-    r.data = data;
-    r.length = length;
-    r.mode = MODE_BYTE;
-    r.options = options;
-    r.allowed = OPTION_MASK_ANY;
-    r.refused = designator > QRCODE_ECI_LARGEST;
     if (designator < 128u) {
-        r.prefix = 0x700u | designator;
-        r.prefixBits = 12;
+        prefix.bits = 0x700u | designator;
+        prefix.count = 12;
     } else if (designator < 16384u) {
-        r.prefix = 0x78000UL | designator;
-        r.prefixBits = 20;
+        prefix.bits = 0x78000UL | designator;
+        prefix.count = 20;
     } else {
-        r.prefix = 0x7C00000UL | (designator & 0x1FFFFFUL);
-        r.prefixBits = 28;
+        prefix.bits = 0x7C00000UL | (designator & 0x1FFFFFUL);
+        prefix.count = 28;
     }
-    return encodeRequest(qrcode, modules, version, ecc, &r, getOptionMask(options));
+    if (designator > QRCODE_ECI_LARGEST || (options & ~OPTION_MASK_ANY) != 0) {
+        options = OPTION_REFUSED;
+    }
+    r = request(version, ecc, options, false);
+    r.mode = MODE_BYTE;
+    r.prefix = &prefix;
+    return encodeSymbol(qrcode, modules, data, length, r);
 }
 
 /* The structured-append header: mode indicator 0011, the symbol's index and
@@ -3164,7 +3173,7 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
 
 /* How a message splits: every symbol but the last holds perPart characters
  * of the message's one mode. count is 0 for a bad argument or a message of
- * more than 16 symbols. */
+ * more than QRCODE_MAX_PARTS symbols. */
 typedef struct Parts {
     uint16_t perPart;
     uint8_t count;
@@ -3222,28 +3231,27 @@ int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_
 int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const uint8_t *data, uint16_t length, uint8_t index, uint8_t options) {
     Parts parts;
+    Prefix prefix;
     Request r;
-    uint16_t i, first = 0;
+    uint16_t i, first = 0, partLength = 0;
     uint8_t parity = 0;
     getParts(&parts, version, ecc, data, length);
-    r.options = options;
-    r.allowed = OPTION_MASK_ANY;
-    r.refused = index >= parts.count; /* count is 0 for every bad argument */
-    r.data = data;
-    r.length = 0;
-    if (!r.refused) {
+    if (index >= parts.count || (options & ~OPTION_MASK_ANY) != 0) { /* count 0: a bad argument */
+        options = OPTION_REFUSED;
+    } else {
         first = (uint16_t)((uint16_t)index * parts.perPart);
+        partLength = (uint16_t)(length - first < parts.perPart ? length - first : parts.perPart);
         for (i = 0; i < length; i++) {
             parity = (uint8_t)(parity ^ data[i]);
         }
-        r.data = data + first;
-        r.length = (uint16_t)(length - first < parts.perPart ? length - first : parts.perPart);
     }
+    prefix.bits = 0x30000UL | (uint32_t)index << 12 |
+                  (uint32_t)((parts.count - 1u) & 15u) << 8 | parity;
+    prefix.count = PART_HEADER_BITS;
+    r = request(version, ecc, options, false);
     r.mode = parts.mode;
-    r.prefixBits = PART_HEADER_BITS;
-    r.prefix = 0x30000UL | (uint32_t)index << 12 | (uint32_t)((parts.count - 1u) & 15u) << 8 |
-               parity;
-    return encodeRequest(qrcode, modules, version, ecc, &r, getOptionMask(options));
+    r.prefix = &prefix;
+    return encodeSymbol(qrcode, modules, data == NULL ? data : data + first, partLength, r);
 }
 
 #endif /* QRCODE_FEATURES */
