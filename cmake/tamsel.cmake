@@ -9,29 +9,27 @@ if(NOT tamsel_version MATCHES "\"([0-9]+\\.[0-9]+\\.[0-9]+)\"")
 endif()
 set(TAMSEL_VERSION ${CMAKE_MATCH_1})
 
-# tamsel_build(<name> [MIN <v>] [MAX <v>] [LANES <bits>] [PROFILE <name>] [C99] [OBJECT]
+# tamsel_build(<name> [MIN <v>] [MAX <v>] [PROFILE <name>] [C99] [OBJECT]
 #              [COMPILER <program> [TEST]] [OPTIONS <flag>...])
-# Compiles tamsel.c for versions MIN to MAX (3 to 3 unless given), with
-# QRCODE_LANE_BITS=LANES or QRCODE_PROFILE=QRCODE_PROFILE_<PROFILE> (PORTABLE,
-# 8BIT or HOST) if given, as C99 or else as C++11 without exceptions
-# or RTTI, OPTIONS last. The host compiler makes the static library <name>
-# (an object library with OBJECT), whose range reaches its users. COMPILER
+# Compiles tamsel.c for versions MIN to MAX (3 to 3 unless given), in the
+# profile QRCODE_PROFILE_<PROFILE> (PORTABLE, 8BIT or HOST, in either case;
+# the target's own choice unless given), as C99 or else as C++11 without
+# exceptions or RTTI, OPTIONS last. The host compiler makes the static library
+# <name> (an object library with OBJECT), whose range reaches its users. COMPILER
 # makes <name>.o in the current binary folder instead, by the target <name>
 # (its property TAMSEL_OBJECT names the file) or, with TEST, by the test <name>.
 function(tamsel_build name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "C99;OBJECT;TEST" "MIN;MAX;LANES;PROFILE;COMPILER" "OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "C99;OBJECT;TEST" "MIN;MAX;PROFILE;COMPILER" "OPTIONS")
   foreach(bound MIN MAX)
     if(NOT DEFINED arg_${bound})
       set(arg_${bound} 3)
     endif()
   endforeach()
   set(defines QRCODE_MIN_VERSION=${arg_MIN} QRCODE_MAX_VERSION=${arg_MAX})
-  set(lanes "")
-  if(DEFINED arg_LANES)
-    set(lanes QRCODE_LANE_BITS=${arg_LANES})
-  endif()
+  set(profile "")
   if(DEFINED arg_PROFILE)
-    list(APPEND lanes QRCODE_PROFILE=QRCODE_PROFILE_${arg_PROFILE})
+    string(TOUPPER ${arg_PROFILE} arg_PROFILE)
+    set(profile QRCODE_PROFILE=QRCODE_PROFILE_${arg_PROFILE})
   endif()
 
   if(arg_COMPILER)
@@ -42,8 +40,8 @@ function(tamsel_build name)
     string(MAKE_C_IDENTIFIER ${name} object)
     set(object ${CMAKE_CURRENT_BINARY_DIR}/${object}.o)
     list(TRANSFORM defines PREPEND -D)
-    list(TRANSFORM lanes PREPEND -D)
-    set(command ${arg_COMPILER} ${language} ${defines} ${lanes} ${arg_OPTIONS}
+    list(TRANSFORM profile PREPEND -D)
+    set(command ${arg_COMPILER} ${language} ${defines} ${profile} ${arg_OPTIONS}
                 -I${tamsel_source_dir} -c ${tamsel_source_dir}/tamsel.c -o ${object})
     if(arg_TEST)
       add_test(NAME ${name} COMMAND ${command})
@@ -73,6 +71,6 @@ function(tamsel_build name)
     target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
   endif()
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${tamsel_source_dir}>)
-  target_compile_definitions(${name} PUBLIC ${defines} PRIVATE ${lanes})
+  target_compile_definitions(${name} PUBLIC ${defines} PRIVATE ${profile})
   target_compile_options(${name} PRIVATE ${arg_OPTIONS})
 endfunction()

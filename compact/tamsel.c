@@ -55,145 +55,80 @@
 #define MAX_ECC_PER_BLOCK \
     (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ? ECC_PER_BLOCK_OF(QRCODE_MAX_VERSION) : 30)
 
-/* A profile sets the three forms below at once. */
-#if defined(QRCODE_PROFILE)
-#if defined(QRCODE_WIDE_CORE) || defined(QRCODE_SMALL) || defined(QRCODE_LANE_BITS)
-#error "QRCODE_PROFILE replaces QRCODE_WIDE_CORE, QRCODE_SMALL and QRCODE_LANE_BITS: set it alone"
+/*
+ * The profile: which form of the stages that have two this build takes
+ * (tamsel.h lists the three). Symbols are the same in every profile.
+ */
+#if defined(QRCODE_LANE_BITS) || defined(QRCODE_WIDE_CORE) || defined(QRCODE_SMALL)
+#error \
+    "QRCODE_LANE_BITS, QRCODE_WIDE_CORE and QRCODE_SMALL are no longer settings: set QRCODE_PROFILE"
 #endif
+#ifndef QRCODE_PROFILE
+#if defined(UINTPTR_MAX) && UINTPTR_MAX <= 0xFFFFu
+#define QRCODE_PROFILE QRCODE_PROFILE_8BIT
+#elif defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFFFFFu
+#define QRCODE_PROFILE QRCODE_PROFILE_HOST
+#else
+#define QRCODE_PROFILE QRCODE_PROFILE_PORTABLE
+#endif
+#endif
+
+/* Inlining as the profiles need it, where the compiler takes attributes. */
+#if defined(__GNUC__)
+#define NOINLINE __attribute__((noinline))
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define NOINLINE
+#define ALWAYS_INLINE inline
+#endif
+
+/*
+ * Each profile's facts:
+ * - LANE_BITS: how many lines the penalty reads at once, one module of each;
+ * - STAGE_FRAME: whether the stages with the largest stack arrays keep frames
+ *   of their own, so that the deepest chain holds one of them at a time
+ *   (the host's arrays are the largest; elsewhere inlined is smaller);
+ * - SHARED_HELPER: whether the small helpers that many places call stay
+ *   calls, which costs the microcontrollers' flash less.
+ */
 #if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
-#define QRCODE_WIDE_CORE 1
-#define QRCODE_SMALL 1
-#define QRCODE_LANE_BITS 32
+#define PROFILE_IS_8BIT 0
+#define PROFILE_IS_HOST 0
+#define LANE_BITS 32
+typedef uint32_t lane_t;
+#define STAGE_FRAME
+#define SHARED_HELPER NOINLINE
+#define COUNT_INLINE NOINLINE
 #elif QRCODE_PROFILE == QRCODE_PROFILE_8BIT
-#define QRCODE_WIDE_CORE 0
-#define QRCODE_SMALL 0
-#define QRCODE_LANE_BITS 8
+#define PROFILE_IS_8BIT 1
+#define PROFILE_IS_HOST 0
+#define LANE_BITS 8
+typedef uint8_t lane_t;
+#define STAGE_FRAME
+#define SHARED_HELPER NOINLINE
+#define COUNT_INLINE ALWAYS_INLINE
 #elif QRCODE_PROFILE == QRCODE_PROFILE_HOST
-#define QRCODE_WIDE_CORE 1
-#define QRCODE_SMALL 0
-#define QRCODE_LANE_BITS 64
+#define PROFILE_IS_8BIT 0
+#define PROFILE_IS_HOST 1
+#define LANE_BITS 64
+typedef uint64_t lane_t;
+#define STAGE_FRAME NOINLINE
+#define SHARED_HELPER
+#define COUNT_INLINE ALWAYS_INLINE
 #else
 #error "QRCODE_PROFILE must be QRCODE_PROFILE_PORTABLE, QRCODE_PROFILE_8BIT or QRCODE_PROFILE_HOST"
 #endif
-#endif
-
-/*
- * Cores whose pointers are 16 bits (the AVR) shift by a variable amount a
- * bit at a time and are tightest on flash: there the bit helpers use
- * constant shifts and multiplications, and the penalty bytes. Wider cores
- * shift in one step. QRCODE_WIDE_CORE (0 or 1) says which a core is where
- * its pointers do not: the host's tests and the value analysis take the
- * AVR's forms with 0.
- */
-#if defined(QRCODE_WIDE_CORE)
-#define WIDE_CORE (QRCODE_WIDE_CORE != 0)
-#elif defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFu
-#define WIDE_CORE 1
-#else
-#define WIDE_CORE 0
-#endif
-
-/*
- * QRCODE_SMALL 1 takes the smaller and slower form of the stages that have
- * two: the grid's transpose (module by module rather than by blocks), the
- * penalty's block transpose on wide cores (a loop rather than unrolled), the
- * run points (two counts rather than one weighted) and the field products
- * (multiples built per factor rather than the remainder in 64-bit words on
- * wide cores, or tables of powers and logarithms, 512 bytes, on 8-bit
- * ones). By default it is 1 on wide cores built for size (the Cortex-M at
- * -Os), where flash counts most, and 0 elsewhere, the AVR included.
- * Symbols are the same either way.
- */
-#ifndef QRCODE_SMALL
-#if WIDE_CORE && defined(__OPTIMIZE_SIZE__)
-#define QRCODE_SMALL 1
-#else
-#define QRCODE_SMALL 0
-#endif
-#endif
-/* Wide cores not built small take the forms that spend flash for speed:
- * the remainder in words and the placement of whole bytes. */
-#define WIDE_FAST (WIDE_CORE && !QRCODE_SMALL)
-
-/* There the stages with the largest stack arrays, the penalty's scorer and
- * the remainder's words, keep frames of their own: inlined into the
- * pipeline they would all take room in its frame at once. */
-#if defined(__GNUC__) && WIDE_FAST
-#define OWN_FRAME __attribute__((noinline))
-#else
-#define OWN_FRAME
-#endif
-/* On 8-bit cores the column scorer keeps a frame of its own: inlined, its
- * loop loses registers to the penalty's (40,000 cycles a symbol on the
- * ATmega328P); elsewhere inlined is smaller. */
-#if defined(__GNUC__) && !WIDE_CORE
-#define NARROW_OWN_FRAME __attribute__((noinline))
-#else
-#define NARROW_OWN_FRAME
-#endif
-
-/* The eight masks' scoring loop unrolled over a chunk, on wide cores with
- * GCC: its window then stays in registers (2 % fewer instructions). */
-#if defined(__GNUC__) && __GNUC__ >= 8 && !defined(__clang__) && !defined(__FRAMAC__) && WIDE_FAST
-#define UNROLL_CHUNK _Pragma("GCC unroll 6")
-#else
-#define UNROLL_CHUNK
-#endif
-
-/*
- * Inlining that -Os gets wrong for this source, measured at the default build
- * on the ATmega328P and the Cortex-M0: INLINED puts the mode test into both
- * its callers, so that a firmware that never asks qrcode_getMode pays no call
- * for it (36 and 30 bytes less); when optimising for size, OUT_OF_LINE keeps
- * three small helpers that many places call as calls (84 and 66 bytes less,
- * for 5,000 more cycles on the ATmega328P's slowest version-3 symbol).
- */
-#if defined(__GNUC__)
-#define INLINED inline __attribute__((always_inline))
-#else
-#define INLINED inline
-#endif
-#if defined(__GNUC__) && defined(__OPTIMIZE_SIZE__)
-#define OUT_OF_LINE __attribute__((noinline))
-#else
-#define OUT_OF_LINE
-#endif
-
-/*
- * The penalty scores LANE_BITS modules at once: bytes on narrow cores, 64-bit
- * words where pointers are 64 bits, 32-bit words elsewhere. QRCODE_LANE_BITS
- * (8, 16, 32 or 64) overrides that; every width scores alike.
- */
-#ifndef QRCODE_LANE_BITS
-#if WIDE_CORE && UINTPTR_MAX > 0xFFFFFFFFu
-#define QRCODE_LANE_BITS 64
-#elif WIDE_CORE
-#define QRCODE_LANE_BITS 32
-#else
-#define QRCODE_LANE_BITS 8
-#endif
-#endif
-#define LANE_BITS QRCODE_LANE_BITS
-#if LANE_BITS == 8
-typedef uint8_t lane_t;
-#elif LANE_BITS == 16
-typedef uint16_t lane_t;
-#elif LANE_BITS == 32
-typedef uint32_t lane_t;
-#elif LANE_BITS == 64
-typedef uint64_t lane_t;
-#else
-#error "QRCODE_LANE_BITS must be 8, 16, 32 or 64"
-#endif
+#define PROFILE_IS_PORTABLE (!PROFILE_IS_8BIT && !PROFILE_IS_HOST)
 #define LANE_ONES ((lane_t) ~(lane_t)0)
-/* 64-bit lanes score the eight masks at once, eight lines of each; other
- * widths score a mask at a time. */
-#define MASKS_AT_ONCE (LANE_BITS == 64)
 #define LANE_NOT(x) ((lane_t) ~(lane_t)(x))
 
 #define MODE_NUMERIC QRCODE_MODE_NUMERIC
 #define MODE_ALPHANUMERIC QRCODE_MODE_ALPHANUMERIC
 #define MODE_BYTE QRCODE_MODE_BYTE
+
+/* The mask argument of a grid that carries none: changeMask from it applies
+ * a mask, to it takes one off. */
+#define NO_MASK 8u
 
 #define PENALTY_N1 3
 #define PENALTY_N2 3
@@ -478,6 +413,7 @@ static void markSpan(uint8_t *line, uint8_t from, uint8_t to) {
 #define LINE_ALIGN_FIRST 32u
 #define LINE_ALIGN_LAST 64u
 #define LINE_ALIGN_MIDDLE (LINE_ALIGN_FIRST | LINE_ALIGN_LAST)
+#define NO_KIND 0xFFu /* no line's kind: before the first line is read */
 
 static uint8_t getLineKind(const Geometry *g, uint8_t n) {
     uint8_t side = SIDE_OF(g);
@@ -560,14 +496,15 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
     }
 }
 
-#if !WIDE_FAST && !QRCODE_SMALL
 /* The lesser of end and cut, if cut lies after n. */
 static uint8_t kindCut(uint8_t n, uint8_t end, uint8_t cut) {
     return cut > n && cut < end ? cut : end;
 }
 
 /* The first line after n that may be of another kind than n, or the side:
- * where a band of getLineKind starts or ends. */
+ * where a band of getLineKind starts or ends. Lines of one kind have the
+ * same function modules, so a stage that walks lines works out a line again
+ * only here. */
 static uint8_t getKindEnd(const Geometry *g, uint8_t n) {
     uint8_t side = SIDE_OF(g);
     uint8_t end =
@@ -583,54 +520,42 @@ static uint8_t getKindEnd(const Geometry *g, uint8_t n) {
     }
     return end;
 }
-#endif
 
 /* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
 
-#if !WIDE_FAST || !MASKS_AT_ONCE
-/* Bits set in a lane (or a byte). */
-static uint8_t popcountLane(lane_t v) {
-    const lane_t ones = LANE_ONES;
-    v = (lane_t)(v - (lane_t)((lane_t)(v >> 1) & (lane_t)(ones / 3u)));
-    v = (lane_t)((lane_t)(v & (lane_t)(ones / 5u)) +
-                 (lane_t)((lane_t)(v >> 2) & (lane_t)(ones / 5u)));
-    v = (lane_t)((lane_t)(v + (lane_t)(v >> 4)) & (lane_t)(ones / 17u));
-    return (uint8_t)((lane_t)(v * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
-}
-#endif
-
-#if LANE_BITS == 8 && !MASKS_AT_ONCE
-/* Bits set in a byte, in place: where a loop counts often, a call costs
- * an 8-bit core more than the count. */
-static INLINED uint8_t popcountByte(uint8_t v) {
-    v = (uint8_t)(v - (((unsigned)v >> 1) & 0x55u));
-    v = (uint8_t)((v & 0x33u) + (((unsigned)v >> 2) & 0x33u));
-    return (uint8_t)((v + ((unsigned)v >> 4)) & 0x0Fu);
-}
-#endif
-
-#if !MASKS_AT_ONCE
-/* Bits set in once plus twice those set in twice, in one count: per nibble
- * the two counts (4 at most) sum to 12 at most, per byte to 24, and over a
- * lane of 64 bits to 192. */
-static uint8_t popcountWeighted(lane_t once, lane_t twice) {
-#if QRCODE_SMALL
-    return (uint8_t)(popcountLane(once) + 2u * popcountLane(twice));
-#else
+/* Bits set in each byte of once, plus twice those set in twice, in that
+ * byte: per nibble the two counts (4 at most) sum to 12 at most, per byte
+ * to 24. With twice 0 it is the count of each byte's bits, whose nibbles
+ * sum without a carry (8 at most). */
+static ALWAYS_INLINE lane_t countBytes(lane_t once, lane_t twice) {
     const lane_t ones = LANE_ONES;
     lane_t a = (lane_t)(once - (lane_t)((lane_t)(once >> 1) & (lane_t)(ones / 3u)));
     lane_t b = (lane_t)(twice - (lane_t)((lane_t)(twice >> 1) & (lane_t)(ones / 3u)));
     a = (lane_t)((lane_t)(a & (lane_t)(ones / 5u)) +
                  (lane_t)((lane_t)(a >> 2) & (lane_t)(ones / 5u)));
+    if (twice == 0) {
+        return (lane_t)((lane_t)(a + (lane_t)(a >> 4)) & (lane_t)(ones / 17u));
+    }
     b = (lane_t)((lane_t)(b & (lane_t)(ones / 5u)) +
                  (lane_t)((lane_t)(b >> 2) & (lane_t)(ones / 5u)));
     a = (lane_t)(a + (lane_t)(b << 1));
-    a = (lane_t)((lane_t)(a & (lane_t)(ones / 17u)) +
-                 (lane_t)((lane_t)(a >> 4) & (lane_t)(ones / 17u)));
-    return (uint8_t)((lane_t)(a * (lane_t)(ones / 255u)) >> (LANE_BITS - 8));
+    return (lane_t)((lane_t)(a & (lane_t)(ones / 17u)) +
+                    (lane_t)((lane_t)(a >> 4) & (lane_t)(ones / 17u)));
+}
+
+/* The sum of a lane's bytes, 255 at most. */
+static ALWAYS_INLINE uint8_t sumBytes(lane_t v) {
+    return (uint8_t)((lane_t)(v * (lane_t)(LANE_ONES / 255u)) >> (LANE_BITS - 8));
+}
+
+/* Bits set in a lane: the core's own count where it has one. */
+static COUNT_INLINE uint8_t popcount(lane_t v) {
+#if defined(__GNUC__) && defined(__POPCNT__)
+    return (uint8_t)__builtin_popcountll(v);
+#else
+    return sumBytes(countBytes(v, 0));
 #endif
 }
-#endif
 
 /* Bytes of a grid of the side: QRCODE_BUFFER_SIZE at run time. */
 static uint16_t getGridBytes(uint8_t side) {
@@ -647,13 +572,13 @@ typedef struct BitGrid {
  * variable loops once per bit position. */
 static uint8_t bb_bitMask(uint16_t offset) {
     static const uint8_t QR_TABLE MASKS[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-    if (WIDE_CORE) {
+    if (!PROFILE_IS_8BIT) {
         return (uint8_t)(0x80u >> (offset & 7u));
     }
     return QR_READ_BYTE(&MASKS[offset & 7u]);
 }
 
-static OUT_OF_LINE bool getBit(const uint8_t *data, uint16_t offset) {
+static SHARED_HELPER bool getBit(const uint8_t *data, uint16_t offset) {
     return (data[offset >> 3] & bb_bitMask(offset)) != 0;
 }
 
@@ -670,18 +595,18 @@ static uint16_t grid_offset(const BitGrid *grid, uint8_t x, uint8_t y) {
     return (uint16_t)((uint16_t)y * SIDE_OF(grid) + x);
 }
 
-static OUT_OF_LINE void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool dark) {
+static SHARED_HELPER void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool dark) {
     setBit(grid->data, grid_offset(grid, x, y), dark);
 }
 
-#if !WIDE_FAST
+#if !PROFILE_IS_HOST
 /* A byte placed `shift` bits (0 to 7) into a pair of bytes: the first in the
  * high byte of the result, the second in the low. On a narrow core a
  * multiplication, which it does at once where a shift by a variable takes a
  * step per bit. */
 static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
     uint8_t factor;
-    if (WIDE_CORE) {
+    if (!PROFILE_IS_8BIT) {
         return (uint16_t)((unsigned)byte << (8u - shift));
     }
     factor = (shift & 4u) != 0 ? 0x08u : 0x80u;
@@ -695,17 +620,14 @@ static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
 }
 #endif
 
-#if !WIDE_FAST || !MASKS_AT_ONCE
-/* 1 << shift (0 to 7), on a narrow core from a table of eight. */
-static const uint8_t QR_TABLE SHIFT_FACTORS[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
-
+/* 1 << shift (0 to 7), on an 8-bit core from a table of eight. */
 static uint8_t bb_shiftFactor(uint8_t shift) {
-    if (WIDE_CORE) {
+    static const uint8_t QR_TABLE FACTORS[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+    if (!PROFILE_IS_8BIT) {
         return (uint8_t)(1u << shift);
     }
-    return QR_READ_BYTE(&SHIFT_FACTORS[shift & 7u]);
+    return QR_READ_BYTE(&FACTORS[shift & 7u]);
 }
-#endif
 
 /* ---- Bit bucket: the codeword stream, written in its interleaved order ------------ */
 
@@ -800,7 +722,7 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     }
 }
 
-#if WIDE_FAST
+#if PROFILE_IS_HOST
 /* Appends count bytes as bb_appendBits would one at a time: each fills the
  * codeword being filled and starts the next, which keeps the same room.
  * The next codeword's place steps by the block count, but at a block's
@@ -884,7 +806,7 @@ static bool isAlphanumeric(const uint8_t *text, uint16_t length) {
 }
 
 /* The first mode, in the order numeric, alphanumeric, byte, that holds every byte. */
-static INLINED uint8_t getDataMode(const uint8_t *text, uint16_t length) {
+static ALWAYS_INLINE uint8_t getDataMode(const uint8_t *text, uint16_t length) {
     if (isNumeric(text, length)) {
         return MODE_NUMERIC;
     }
@@ -943,9 +865,9 @@ static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, b
 /* Appends one segment for the whole text in the given mode, one that holds
  * every byte (getDataMode's), after the designator if marked; the caller has
  * made sure that it fits. */
-static OWN_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
-                                          uint16_t length, uint8_t version, uint8_t mode,
-                                          bool marked) {
+static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
+                                            uint16_t length, uint8_t version, uint8_t mode,
+                                            bool marked) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t radix = mode == MODE_NUMERIC ? 10 : 45; /* a byte is a group of its own */
     uint16_t accumData = 0;
@@ -957,7 +879,7 @@ static OWN_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_
     }
     bb_appendBits(dataCodewords, (uint16_t)(1u << mode), 4);
     bb_appendBits(dataCodewords, length, (uint8_t)getModeBits(version, mode));
-#if WIDE_FAST
+#if PROFILE_IS_HOST
     if (mode == MODE_BYTE) {
         bb_appendBytes(dataCodewords, text, length);
         return;
@@ -992,7 +914,7 @@ static OWN_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_
  */
 /* Each coefficient as GEN(value, logarithm): the build keeps the one its
  * products take. */
-#if WIDE_FAST || QRCODE_SMALL
+#if !PROFILE_IS_8BIT
 #define GENERATOR_TABLE RS_GENERATORS
 #define GEN(value, logarithm) (value)
 #else
@@ -1089,7 +1011,7 @@ static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
 };
 /* clang-format on */
 
-#if !WIDE_FAST && !QRCODE_SMALL
+#if PROFILE_IS_8BIT
 /*
  * Products from tables of powers and logarithms of 2 (512 bytes of flash):
  * x y is 2^((log x + log y) mod 255). On an 8-bit core two table reads and
@@ -1133,7 +1055,7 @@ static const uint8_t QR_TABLE RS_LOG[256] = { /* log2 x at x; 0 at 0, never read
      79, 174, 213, 233, 230, 231, 173, 232, 116, 214, 244, 234, 168,  80,  88, 175,
 };
 /* clang-format on */
-#elif !WIDE_FAST
+#elif PROFILE_IS_PORTABLE
 static uint8_t rs_double(uint8_t x) {
     return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
 }
@@ -1185,7 +1107,7 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
     return &GENERATOR_TABLE[1];
 }
 
-#if WIDE_FAST
+#if PROFILE_IS_HOST
 /*
  * The remainder in 64-bit words, its first byte (the highest coefficient)
  * in the top byte of word 0, and the generator's products with 2^k for k
@@ -1236,9 +1158,9 @@ static void rs_step(const Generator *gen, uint8_t codeword, uint64_t *remainder)
 static uint8_t rs_byte(const uint64_t *remainder, uint8_t j) {
     return (uint8_t)(remainder[j >> 3] >> (56u - 8u * (j & 7u)));
 }
-#elif !QRCODE_SMALL
+#elif PROFILE_IS_8BIT
 /* 2^logarithm times the coefficient whose logarithm is at `coefficient`. */
-static INLINED uint8_t rs_product(uint8_t logarithm, const uint8_t *coefficient) {
+static ALWAYS_INLINE uint8_t rs_product(uint8_t logarithm, const uint8_t *coefficient) {
     uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + logarithm);
     if (power < logarithm) { /* carried past 255: mod 255, one more */
         power++;
@@ -1285,8 +1207,8 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
  * codeword k of block b at numData + k * count + b of the stream, which runs
  * backwards from last.
  */
-static OWN_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
-#if WIDE_FAST
+static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
+#if PROFILE_IS_HOST
     Generator generator;
     uint64_t remainder[RS_WORDS_N];
 #else
@@ -1294,19 +1216,19 @@ static OWN_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last
     uint8_t remainder[MAX_ECC_PER_BLOCK];
 #endif
     uint8_t block, index;
-#if WIDE_FAST
+#if PROFILE_IS_HOST
     rs_prepare(&generator, rs_getGenerator(blocks->eccPerBlock), blocks->eccPerBlock);
 #endif
     for (block = 0; block < blocks->count; block++) {
         uint8_t length = getBlockLength(blocks, block);
-#if WIDE_FAST
+#if PROFILE_IS_HOST
         (void)memset(remainder, 0, sizeof remainder);
 #else
         (void)memset(remainder, 0, blocks->eccPerBlock);
 #endif
         for (index = 0; index < length; index++) {
             uint8_t codeword = *(last - getDataAddress(blocks, block, index));
-#if WIDE_FAST
+#if PROFILE_IS_HOST
             rs_step(&generator, codeword, remainder);
 #else
             rs_step(blocks->eccPerBlock, generator, codeword, remainder);
@@ -1314,7 +1236,7 @@ static OWN_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last
         }
         for (index = 0; index < blocks->eccPerBlock; index++) {
             *(last - (blocks->numData + (uint16_t)index * blocks->count + block)) =
-#if WIDE_FAST
+#if PROFILE_IS_HOST
                 rs_byte(remainder, index);
 #else
                 remainder[index];
@@ -1325,12 +1247,12 @@ static OWN_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last
 
 /* ---- Symbol layout --------------------------------------------------------------- */
 
-#if WIDE_FAST
+#if PROFILE_IS_HOST
 /* Writes the bits of byte under keep (its top bits) at bit `offset` of the
  * grid's bytes, and no other bit: where a shift by a variable is one step,
  * the bits and the mask of the two bytes they touch as one 16-bit window. */
-static INLINED void putWindow(uint8_t *data, uint16_t bytes, uint16_t offset, uint8_t byte,
-                              unsigned keep) {
+static ALWAYS_INLINE void putWindow(uint8_t *data, uint16_t bytes, uint16_t offset, uint8_t byte,
+                                    unsigned keep) {
     uint16_t index = (uint16_t)(offset >> 3);
     uint8_t shift = (uint8_t)(8u - (offset & 7u));
     unsigned mask = keep << shift;
@@ -1349,7 +1271,7 @@ static INLINED void putWindow(uint8_t *data, uint16_t bytes, uint16_t offset, ui
 /* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
  * `offset` of the grid, and no other bit. */
 static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
-#if WIDE_FAST
+#if PROFILE_IS_HOST
     putWindow(grid->data, BYTES_OF(grid), offset, byte, 0xFF00u >> (count & 15u) & 0xFFu);
 #else
     uint8_t *data = grid->data;
@@ -1367,7 +1289,7 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
 #endif
 }
 
-#if WIDE_FAST
+#if PROFILE_IS_HOST
 /* Writes the first `count` bits (1 to 64) of bits, from its top bit, at bit
  * `offset` of the grid, and no other bit: the nine bytes at most they
  * touch. */
@@ -1445,7 +1367,7 @@ static uint16_t getFormatBits(uint8_t formatCode, uint8_t mask) {
     return (uint16_t)(((uint16_t)(data << 10) | rem) ^ 0x5412u);
 }
 
-static OWN_FRAME void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
+static STAGE_FRAME void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
     uint8_t size = SIDE_OF(grid);
     uint16_t bits = getFormatBits(formatCode, mask);
     uint8_t i;
@@ -1492,7 +1414,7 @@ static void drawVersion(BitGrid *grid, uint8_t version) {
 /* Every function module but the format information, which each trial
  * draws, each set dark or light whatever it held before: placement leaves
  * them holding stray bits. */
-static OWN_FRAME void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
+static STAGE_FRAME void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
     uint8_t size = SIDE_OF(grid);
     uint8_t i, j;
 
@@ -1519,7 +1441,7 @@ static OWN_FRAME void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
  * the buffer (bits past them read as 0). */
 static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, uint16_t start) {
     uint16_t index = (uint16_t)(start >> 3);
-#if WIDE_FAST
+#if PROFILE_IS_HOST
     uint32_t window = 0; /* the three bytes they lie in */
     uint8_t k;
     if (index + 2u < bytes) {
@@ -1544,18 +1466,6 @@ static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, ui
 #endif
 }
 
-#if WIDE_FAST || MASKS_AT_ONCE
-/* Eight modules of the grid from bit offset on, the first in the top bit;
- * bits past the grid read as 0. */
-static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
-    uint16_t index = (uint16_t)(offset >> 3);
-    unsigned pair = (unsigned)grid->data[index] << 8;
-    if (index + 1u < BYTES_OF(grid)) {
-        pair |= grid->data[index + 1u];
-    }
-    return (uint8_t)(pair >> (8u - (offset & 7u)));
-}
-
 /* A block of 8 x 8 modules transposed, row i in byte 7 - i and column j in
  * bit 7 - j of it: the swaps of single bits, pairs and quarters across the
  * diagonal. */
@@ -1567,9 +1477,6 @@ static uint64_t transpose8x8(uint64_t x) {
     t = (x ^ x >> 28) & 0x00000000F0F0F0F0ULL;
     return x ^ t ^ t << 28;
 }
-#endif
-
-#if (!QRCODE_SMALL && !WIDE_FAST) || LANE_BITS == 8
 /* Swaps the bits under mask of x with those `shift` places lower in y: one
  * step of a transpose. */
 #define SWAP_BITS(x, y, shift, mask)                                                 \
@@ -1606,9 +1513,26 @@ static void transposeBytes(uint8_t *a) {
     a[6] = a6;
     a[7] = a7;
 }
-#endif
+/* A block of 8 x 8 modules transposed, row i in block[i] and the corner
+ * in the top bit of block[0]. The host swaps across the diagonal in one
+ * 64-bit word; an 8-bit core, whose 64-bit shifts are loops, in the eight
+ * bytes. */
+static void transposeBlock(uint8_t *block) {
+    if (PROFILE_IS_HOST) {
+        uint64_t x = 0;
+        uint8_t i;
+        for (i = 0; i < 8; i++) {
+            x = x << 8 | block[i];
+        }
+        x = transpose8x8(x);
+        for (i = 0; i < 8; i++) {
+            block[i] = (uint8_t)(x >> (56u - 8u * i));
+        }
+    } else {
+        transposeBytes(block);
+    }
+}
 
-#if !QRCODE_SMALL && (!WIDE_FAST || LANE_BITS == 8)
 /* `count` blocks of 8 by 8 modules side by side, from row `row` and column
  * `column` on: row i of block k into blocks[8 k + i], rows past the side
  * light (and all rows of a column past it, which no caller asks for: a
@@ -1645,109 +1569,59 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
         }
     }
 }
-#endif
-
-#if QRCODE_SMALL
-/* The grid transposed in place: each module below the diagonal trades
- * places with its mirror above. */
-static void transposeGrid(BitGrid *grid) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t r, c;
-    for (r = 1; r < side; r++) {
-        for (c = 0; c < r; c++) {
-            uint16_t below = (uint16_t)((uint16_t)r * side + c); /* (r, c) */
-            uint16_t above = (uint16_t)((uint16_t)c * side + r); /* (c, r) */
-            bool b = getBit(grid->data, below);
-            setBit(grid->data, below, getBit(grid->data, above));
-            setBit(grid->data, above, b);
-        }
-    }
-}
-#elif WIDE_FAST
-/* The block of 8 by 8 modules at (row, column), row i in byte 7 - i; rows
- * past the side light. */
-static uint64_t grid_getBlock(const BitGrid *grid, uint8_t row, uint8_t column) {
-    uint8_t side = SIDE_OF(grid);
-    uint64_t block = 0;
-    uint8_t i;
-    for (i = 0; i < 8; i++) {
-        uint8_t y = (uint8_t)(row + i);
-        uint8_t bits = y < side ? grid_getByte(grid, (uint16_t)((uint16_t)y * side + column)) : 0u;
-        block = block << 8 | bits;
-    }
-    return block;
-}
-
-/* Writes a block's rows that lie in the grid, each as far as the side. */
-static void grid_putBlock(BitGrid *grid, uint8_t row, uint8_t column, uint64_t block) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t *data = grid->data; /* a local: the stores below could alias the grid */
-    uint16_t bytes = BYTES_OF(grid);
-    uint8_t count = (uint8_t)(side - column < 8 ? side - column : 8);
-    unsigned keep = 0xFF00u >> count & 0xFFu; /* the row's top `count` bits */
-    uint16_t offset = (uint16_t)((uint16_t)row * side + column);
-    uint8_t i;
-    for (i = 0; i < 8 && row + i < side; i++, offset = (uint16_t)(offset + side)) {
-        putWindow(data, bytes, offset, (uint8_t)(block >> (56u - 8u * i)), keep);
-    }
-}
-
-/* The grid transposed in place, by blocks of 8 by 8 modules: each block
- * below the diagonal trades places with its mirror above, both transposed
- * on the way, and each block on the diagonal is transposed where it is. */
-static void transposeGrid(BitGrid *grid) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t r, c;
-    for (r = 0; r < side; r = (uint8_t)(r + 8u)) {
-        for (c = 0; c <= r; c = (uint8_t)(c + 8u)) {
-            uint64_t below = transpose8x8(grid_getBlock(grid, r, c));
-            if (c != r) {
-                grid_putBlock(grid, r, c, transpose8x8(grid_getBlock(grid, c, r)));
-            }
-            grid_putBlock(grid, c, r, below);
-        }
-    }
-}
-#else
 /* Writes a block's rows that lie in the grid, each as far as the side. */
 static void putBlock(BitGrid *grid, uint8_t row, uint8_t column, const uint8_t *block) {
+    BitGrid local = *grid; /* a copy that the stores to its bytes cannot change */
     uint8_t side = SIDE_OF(grid);
     uint8_t count = (uint8_t)(side - column < 8 ? side - column : 8);
     uint8_t i;
     for (i = 0; i < 8 && row + i < side; i++) {
-        putBits(grid, (uint16_t)((uint16_t)(uint8_t)(row + i) * side + column), block[i], count);
+        putBits(&local, (uint16_t)((uint16_t)(uint8_t)(row + i) * side + column), block[i], count);
     }
 }
 
-/* The same, a block as eight bytes transposed in registers. */
+/*
+ * The grid transposed in place, by blocks of 8 x 8 modules: each block
+ * below the diagonal trades places with its mirror above, both transposed
+ * on the way, and each block on the diagonal is transposed where it is.
+ * The portable profile trades module by module instead, for the flash of
+ * the block reads.
+ */
 static void transposeGrid(BitGrid *grid) {
     uint8_t side = SIDE_OF(grid);
     uint8_t r, c;
     uint8_t below[8], above[8];
+    if (PROFILE_IS_PORTABLE) {
+        for (r = 1; r < side; r++) {
+            for (c = 0; c < r; c++) {
+                uint16_t low = (uint16_t)((uint16_t)r * side + c);  /* (r, c) */
+                uint16_t high = (uint16_t)((uint16_t)c * side + r); /* (c, r) */
+                bool b = getBit(grid->data, low);
+                setBit(grid->data, low, getBit(grid->data, high));
+                setBit(grid->data, high, b);
+            }
+        }
+        return;
+    }
     for (r = 0; r < side; r = (uint8_t)(r + 8u)) {
         for (c = 0; c <= r; c = (uint8_t)(c + 8u)) {
             grid_getBlocks(grid, r, c, 1, below);
-            transposeBytes(below);
+            transposeBlock(below);
             if (c != r) {
                 grid_getBlocks(grid, c, r, 1, above);
-                transposeBytes(above);
+                transposeBlock(above);
                 putBlock(grid, r, c, above);
             }
             putBlock(grid, c, r, below);
         }
     }
 }
-#endif
 
-#if WIDE_FAST
-/* Bits set in x. */
-static uint8_t popcount16(uint16_t x) {
-    x = (uint16_t)(x - (x >> 1 & 0x5555u));
-    x = (uint16_t)((x & 0x3333u) + (x >> 2 & 0x3333u));
-    x = (uint16_t)((x + (x >> 4)) & 0x0F0Fu);
-    return (uint8_t)(x + (x >> 8));
+/* Whether at most two bits of x are set: x less its lowest two is 0. */
+static bool bb_atMostTwo(uint8_t x) {
+    uint8_t fewer = (uint8_t)(x & (x - 1u));
+    return (uint8_t)(fewer & (fewer - 1u)) == 0;
 }
-#endif
 
 /* Bits 0, 2, 4 to 14 of x as bits 0 to 7. */
 static uint8_t evenBits(uint16_t x) {
@@ -1819,7 +1693,7 @@ static uint32_t spreadFromBottom(uint32_t bits, uint8_t gaps) {
  * The rows of a pair are written top to bottom, eight at a time; an upward
  * pair's bits come last first, so it takes them from its last row up.
  */
-static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
+static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
     uint8_t side = SIDE_OF(g);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
@@ -1829,7 +1703,7 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
      * their neighbours'), and every time when built small; zeroed so that
      * the value analysis sees them set. */
     uint8_t function[2 * LINE_BYTES] = {0}; /* the right column's, then the left's */
-    uint8_t kinds[2] = {0xFF, 0xFF};    /* no line's kind */
+    uint8_t kinds[2] = {NO_KIND, NO_KIND};
     uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top;
                                           * zeroed so that the value analysis sees them set */
     uint16_t end = bitCount;
@@ -1838,12 +1712,12 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
         /* Left of the timing column the pairs are odd-aligned: the direction flips. */
         bool upward = ((right & 2) == 0) ^ (right < 6);
         uint16_t left = (uint16_t)((uint16_t)(right - 1u) * side); /* the pair's left column */
-#if WIDE_FAST
+#if PROFILE_IS_HOST
         uint64_t wordR = 0, wordL = 0; /* up to 8 chunks of each column, the first highest */
 #endif
         for (k = 0; k < 2; k++) {
             uint8_t kind = getLineKind(g, (uint8_t)(right - k));
-            if (kind != kinds[k] || QRCODE_SMALL) {
+            if (kind != kinds[k] || PROFILE_IS_PORTABLE) {
                 kinds[k] = kind;
                 getFunctionLineOfKind(g, kind, &function[k * LINE_BYTES]);
             }
@@ -1852,31 +1726,29 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
         for (k = 0; k < lineBytes; k++) {
             uint8_t chunk = upward ? k : (uint8_t)(lineBytes - 1u - k);
             uint8_t take = 16;
-#if WIDE_FAST
             if ((function[chunk] | function[LINE_BYTES + chunk]) != 0) {
-                take = (uint8_t)(take - popcount16((uint16_t)((unsigned)function[chunk] << 8 |
-                                                              function[LINE_BYTES + chunk])));
+                /* both bytes in one lane, where it holds them */
+                uint16_t both =
+                    (uint16_t)((unsigned)function[chunk] << 8 | function[LINE_BYTES + chunk]);
+                take = (uint8_t)(take - (LANE_BITS > 8 ? popcount((lane_t)both)
+                                                       : popcount((lane_t)(both >> 8)) +
+                                                             popcount((lane_t)both)));
             }
-#else
-            take = (uint8_t)(take - popcountLane(function[chunk]) -
-                             popcountLane(function[LINE_BYTES + chunk]));
-#endif
             end = (uint16_t)(end - take);
             copyStreamBits(&bits[(uint8_t)(2u * chunk)], last, BYTES_OF(grid), end);
         }
         for (k = 0; k < lineBytes; k++) {
             /* On wide cores the chunks are written in words, from the top. */
-            uint8_t chunk = upward && !WIDE_FAST ? (uint8_t)(lineBytes - 1u - k) : k;
+            uint8_t chunk = upward && !PROFILE_IS_HOST ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
             uint8_t rows = count; /* still to place bit by bit */
             uint8_t functionR = function[chunk], functionL = function[LINE_BYTES + chunk];
-            uint8_t fewer = (uint8_t)(functionR & (functionR - 1u)); /* less its lowest gap */
             uint8_t outR = 0, outL = 0, probe, i;
             uint8_t at = (uint8_t)(2u * chunk);
             uint16_t in = (uint16_t)((uint16_t)bits[at] << 8 | bits[at + 1u]);
             /* Bit 7 of a byte of a line is the first row of the eight. */
             probe = upward ? (uint8_t)(0x80u >> ((count - 1u) & 7u)) : 0x80u;
-            if (WIDE_FAST && functionR == functionL && (fewer & (fewer - 1u)) == 0) {
+            if (PROFILE_IS_HOST && functionR == functionL && bb_atMostTwo(functionR)) {
                 /* Both columns skip the same rows: the free rows' bits
                  * alternate right, left, from the top row down (from the
                  * bottom up when upward, the bits reversed), so each column
@@ -1915,7 +1787,7 @@ static OWN_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t b
                 }
                 probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
             }
-#if WIDE_FAST
+#if PROFILE_IS_HOST
             wordR = wordR << 8 | outR;
             wordL = wordL << 8 | outL;
             if ((chunk & 7u) == 7u || chunk + 1u == lineBytes) {
@@ -1968,83 +1840,24 @@ static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
 };
 /* clang-format on */
 
-#if WIDE_FAST || QRCODE_SMALL
-/* Masks 8 and above invert nothing. */
-static OUT_OF_LINE uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
-    return mask < 8 ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
-}
-#endif
-
-#if WIDE_FAST
-/* Inverts the first `count` modules (1 to 64) from bit offset on whose
- * bits are set in flips, the first in its top bit. */
-static void xorWord(BitGrid *grid, uint16_t offset, uint64_t flips, uint8_t count) {
-    uint8_t *data = grid->data;
-    uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t shift = (uint8_t)(offset & 7u);
-    uint8_t n = (uint8_t)((shift + count + 7u) >> 3); /* the bytes they touch, 9 at most */
-    uint8_t j;
-    if (n >= 8 && index + 8u <= BYTES_OF(grid)) { /* a whole word, unrolled */
-        for (j = 0; j < 8; j++) {
-            data[index + j] =
-                (uint8_t)(data[index + j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
-        }
-    } else {
-        for (j = 0; j < n && j < 8 && index + j < BYTES_OF(grid); j++) {
-            data[index + j] =
-                (uint8_t)(data[index + j] ^ (uint8_t)(flips >> (56u - 8u * j + shift)));
-        }
-    }
-    if (n == 9 && index + 8u < BYTES_OF(grid)) {
-        data[index + 8u] = (uint8_t)(data[index + 8u] ^ (uint8_t)(flips << (8u - shift)));
-    }
+/* Where mask inverts modules 0 to 5 of a row, as MASK_ROWS has it; NO_MASK
+ * inverts nothing. */
+static SHARED_HELPER uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
+    return mask < NO_MASK ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
-#define LINE_WORDS ((uint8_t)((LINE_BYTES + 7) / 8))
-
-/* Each row's flips as words of 64 columns: the 6-column period repeated,
- * column 0 in the top bit, each word on from the one before by 64, which
- * is 4 mod 6; function modules (and the bits past the side) keep theirs. */
-static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
-    uint8_t line[LINE_BYTES] = {0}; /* zeroed so that the value analysis sees them set */
-    uint64_t function[LINE_WORDS] = {0};
-    uint8_t y, phase = 0, kind = 0xFF, w, j;
-    for (y = 0; y < side; y++) {
-        uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
-        uint64_t period;
-        uint8_t rowKind;
-        if (++phase == 12) {
-            phase = 0;
-        }
-        if (bits == 0) {
-            continue;
-        }
-        rowKind = getLineKind(g, y);
-        if (rowKind != kind) {
-            kind = rowKind;
-            getFunctionLineOfKind(g, kind, line);
-            for (w = 0; w < LINE_WORDS; w++) {
-                function[w] = 0;
-                for (j = 0; j < 8; j++) {
-                    uint8_t at = (uint8_t)(8u * w + j);
-                    /* at < LINE_BYTES holds with the first test; gcc's -O3 needs it */
-                    function[w] =
-                        function[w] << 8 | (at < lineBytes && at < LINE_BYTES ? line[at] : 0xFFu);
-                }
-            }
-        }
-        period = ((uint64_t)bits * 0x0041041041041041ULL) << 4 | (uint64_t)(bits >> 2);
-        for (w = 0; w < LINE_WORDS && (uint8_t)(8u * w) < lineBytes; w++) {
-            uint8_t rest = (uint8_t)(side - 64u * w);
-            xorWord(grid, (uint16_t)((uint16_t)y * side + 64u * w), period & ~function[w],
-                    rest < 64 ? rest : 64u);
-            period = period << 4 | (period >> 56 & 0xFu);
-        }
-    }
+/* Flips the modules under flip, but function modules, of byte j of a row
+ * that starts at bit `shift` of out[0], where factor is 0x80 >> shift: its
+ * high part ORed with the carry from byte j - 1 goes to out[j]; returns its
+ * low part, the carry into out[j + 1]. */
+static ALWAYS_INLINE uint8_t flipByte(uint8_t *out, const uint8_t *function, uint8_t j,
+                                      uint8_t flip, uint8_t factor, uint8_t carry) {
+    uint16_t m =
+        (uint16_t)((uint16_t)((uint16_t)(uint8_t)(flip & ~(unsigned)function[j]) * factor) << 1);
+    out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
+    return (uint8_t)m;
 }
-#else
+
 /*
  * A row's flips repeat every 6 modules, so every 3 bytes. Each byte goes to
  * the row's bytes from bit `shift` on and the rest of it into the next byte,
@@ -2053,29 +1866,18 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
  * variable, which an 8-bit core takes a step per bit for. Function bits
  * past the side keep the next row's modules.
  */
-static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
+static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t rowBytes = (uint8_t)(side >> 3);                    /* whole bytes a row moves on */
     uint8_t step = bb_shiftFactor((uint8_t)(8u - (side & 7u))); /* side is odd */
     uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips; zeroed
                                          * so that the value analysis sees it set */
-#if !QRCODE_SMALL
-    /* Each mask's rows straight from the table, a mask past 7 as none: two
-     * calls a row would cost more than the row's flips. */
-    const uint8_t *fromRows = MASK_ROWS[from & 7u], *toRows = MASK_ROWS[to & 7u];
-    uint8_t fromOn = from < 8 ? 0xFFu : 0u, toOn = to < 8 ? 0xFFu : 0u;
-#endif
-    uint8_t y, phase = 0, j, kind = 0xFF, factor = 0x80u;
+    uint8_t y, phase = 0, j, kind = NO_KIND, factor = 0x80u;
     uint8_t kindEnd = 0; /* the rows before it are of the function line's kind */
-    uint16_t first = 0; /* the byte row y starts in */
+    uint16_t first = 0;  /* the byte row y starts in */
     for (y = 0; y < side && first <= BYTES_OF(grid) - lineBytes; y++) {
-#if QRCODE_SMALL
         uint8_t bits = (uint8_t)(maskRowBits(from, phase) ^ maskRowBits(to, phase));
-#else
-        uint8_t bits = (uint8_t)((QR_READ_BYTE(&fromRows[phase]) & fromOn) ^
-                                 (QR_READ_BYTE(&toRows[phase]) & toOn));
-#endif
         uint16_t next = (uint16_t)((uint16_t)factor * step);
         if (++phase == 12) {
             phase = 0;
@@ -2090,53 +1892,22 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
             uint8_t carry = 0;
             if (y >= kindEnd) { /* a row of a band not yet seen */
                 uint8_t rowKind = getLineKind(g, y);
-#if QRCODE_SMALL
-                kindEnd = (uint8_t)(y + 1u); /* built small, read at every row */
-#else
                 kindEnd = getKindEnd(g, y);
-#endif
                 if (rowKind != kind) {
                     kind = rowKind;
                     getFunctionLineOfKind(g, kind, function);
                 }
             }
-#if QRCODE_SMALL
-            for (j = 0; j < lineBytes; j++) {
-                uint8_t flip = flip0;
-                uint16_t m =
-                    (uint16_t)((uint16_t)((uint16_t)(uint8_t)(flip & ~(unsigned)function[j]) *
-                                          factor)
-                               << 1);
-                out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));
-                carry = (uint8_t)m;
-                flip0 = flip1; /* the next byte of the period */
-                flip1 = flip2;
-                flip2 = flip;
-            }
-#else
             /* A period of three bytes a step: the flips stay in registers. */
-#define FLIP_BYTE(k, flip)                                                                     \
-    do {                                                                                       \
-        uint16_t m =                                                                           \
-            (uint16_t)((uint16_t)((uint16_t)(uint8_t)((flip) & ~(unsigned)function[j + (k)]) * \
-                                  factor)                                                      \
-                       << 1);                                                                  \
-        out[j + (k)] = (uint8_t)(out[j + (k)] ^ (carry | m >> 8));                             \
-        carry = (uint8_t)m;                                                                    \
-    } while (0)
-            for (j = 0; j + 2u < lineBytes; j = (uint8_t)(j + 3u)) {
-                FLIP_BYTE(0, flip0);
-                FLIP_BYTE(1, flip1);
-                FLIP_BYTE(2, flip2);
-            }
-            if (j < lineBytes) {
-                FLIP_BYTE(0, flip0);
+            for (j = 0; j < lineBytes; j = (uint8_t)(j + 3u)) {
+                carry = flipByte(out, function, j, flip0, factor, carry);
                 if (j + 1u < lineBytes) {
-                    FLIP_BYTE(1, flip1);
+                    carry = flipByte(out, function, (uint8_t)(j + 1u), flip1, factor, carry);
+                }
+                if (j + 2u < lineBytes) {
+                    carry = flipByte(out, function, (uint8_t)(j + 2u), flip2, factor, carry);
                 }
             }
-#undef FLIP_BYTE
-#endif
             if (carry != 0 && first + lineBytes < BYTES_OF(grid)) {
                 grid->data[first + lineBytes] = (uint8_t)(grid->data[first + lineBytes] ^ carry);
             }
@@ -2152,14 +1923,12 @@ static OWN_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from,
     }
 }
 
-#endif
-
 /* ---- Penalty ---------------------------------------------------------------------- */
 
 /* The lines of a lane whose last 11 steps (b[0] this step, b[-j] j steps
  * back) read 0000 1011101 or 1011101 0000, the finder-like windows, among
  * the live ones. */
-static INLINED lane_t getFinderLike(const lane_t *b, lane_t live) {
+static ALWAYS_INLINE lane_t getFinderLike(const lane_t *b, lane_t live) {
     /* The two share dark, light, dark at 6, 5 and 4 steps back and light at 1
      * and 9 steps back, and differ at b[0], so no line has both. */
     lane_t shared = (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
@@ -2170,7 +1939,7 @@ static INLINED lane_t getFinderLike(const lane_t *b, lane_t live) {
                     (shared & b[-7] & b[-8] & b[-10] & LANE_NOT(b[0] | b[-2] | b[-3])));
 }
 
-#if !MASKS_AT_ONCE
+#if !PROFILE_IS_HOST
 
 /*
  * The penalty reads many lines of modules at once. Its terms:
@@ -2188,12 +1957,12 @@ static INLINED lane_t getFinderLike(const lane_t *b, lane_t live) {
  * LANE_BITS columns); rows come through blocks.
  */
 
-#if LANE_BITS != 8 || QRCODE_SMALL /* byte lanes not built small read bytes straight */
+#if PROFILE_IS_PORTABLE /* byte lanes read bytes straight */
 /* LANE_BITS modules from bit `shift` of data[0] on, the first in the lane's
  * top bit, and in *after the module that follows them, where factor is
  * 1 << shift: a shift by a variable costs an 8-bit core a step per bit, a
  * multiplication none. Reads LANE_BITS / 8 + 1 bytes. */
-static INLINED lane_t lane_read(const uint8_t *data, uint8_t factor, uint8_t *after) {
+static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8_t *after) {
     lane_t lane = 0;
     uint16_t next = (uint16_t)((uint16_t)data[LANE_BITS / 8] * factor);
     uint8_t k;
@@ -2206,8 +1975,8 @@ static INLINED lane_t lane_read(const uint8_t *data, uint8_t factor, uint8_t *af
 
 /* A lane of the grid from byte `index` on, at the shift of the factor,
  * near the grid's end: bytes past it read as 0. */
-static OUT_OF_LINE lane_t grid_getLaneAtEnd(const BitGrid *grid, uint16_t index, uint8_t factor,
-                                            uint8_t *after) {
+static SHARED_HELPER lane_t grid_getLaneAtEnd(const BitGrid *grid, uint16_t index, uint8_t factor,
+                                              uint8_t *after) {
     uint8_t tail[LANE_BITS / 8 + 1] = {0};
     uint8_t k;
     for (k = 0; k < sizeof tail && index + k < BYTES_OF(grid); k++) {
@@ -2217,8 +1986,8 @@ static OUT_OF_LINE lane_t grid_getLaneAtEnd(const BitGrid *grid, uint16_t index,
 }
 
 /* The same anywhere in the grid: straight from its bytes where they reach. */
-static INLINED lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t factor,
-                                   uint8_t *after) {
+static ALWAYS_INLINE lane_t grid_getLane(const BitGrid *grid, uint16_t index, uint8_t factor,
+                                         uint8_t *after) {
     if (index < BYTES_OF(grid) - LANE_BITS / 8) {
         return lane_read(grid->data + index, factor, after);
     }
@@ -2232,18 +2001,11 @@ static lane_t liveLines(uint8_t first, uint8_t size) {
     return (lane_t)(remaining >= LANE_BITS ? LANE_ONES : LANE_ONES << (LANE_BITS - remaining));
 }
 
-/* Transposes a square block of LANE_BITS lanes in place (the top bit of
- * lane 0 is the corner) by swapping ever smaller sub-blocks: halves, then
- * quarters, down to single bits. */
-#if LANE_BITS == 8
-static void transposeLanes(uint8_t *a) {
-    transposeBytes(a);
-}
-#else
+#if PROFILE_IS_PORTABLE
 /* Swaps the bits under low of each lane a[k] of the upper half of a
  * sub-block of 2 width lanes with those width places lower in a[k + width]:
  * one stage of a transpose. */
-static INLINED void transposeStage(lane_t *a, uint8_t width, lane_t low) {
+static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     uint8_t i, k;
     for (i = 0; i < LANE_BITS; i = (uint8_t)(i + 2u * width)) {
         for (k = i; k < i + width; k++) {
@@ -2254,8 +2016,10 @@ static INLINED void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     }
 }
 
+/* Transposes a square block of LANE_BITS lanes in place (the top bit of
+ * lane 0 is the corner) by swapping ever smaller sub-blocks: halves, then
+ * quarters, down to single bits. */
 static void transposeLanes(lane_t *a) {
-#if QRCODE_SMALL
     uint8_t width = LANE_BITS / 2;
     lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
     while (width != 0) {
@@ -2263,19 +2027,6 @@ static void transposeLanes(lane_t *a) {
         width = (uint8_t)(width >> 1);
         low = (lane_t)(low ^ low << width);
     }
-#else
-    /* Each stage with its constants, for the compiler to unroll. */
-#if LANE_BITS == 64
-    transposeStage(a, 32, (lane_t)(LANE_ONES / 4294967297ULL));
-#endif
-#if LANE_BITS >= 32
-    transposeStage(a, 16, (lane_t)(LANE_ONES / 65537UL));
-#endif
-    transposeStage(a, 8, (lane_t)(LANE_ONES / 257u));
-    transposeStage(a, 4, (lane_t)(LANE_ONES / 17u));
-    transposeStage(a, 2, (lane_t)(LANE_ONES / 5u));
-    transposeStage(a, 1, (lane_t)(LANE_ONES / 3u));
-#endif
 }
 #endif
 
@@ -2312,6 +2063,15 @@ static void ls_start(LineScorer *s, lane_t live) {
     s->filled = 0;
 }
 
+/* Bits set in once plus twice those set in twice: in one count, but where
+ * flash counts most (two calls of one count are smaller there). */
+static ALWAYS_INLINE uint8_t countWeighted(lane_t once, lane_t twice) {
+    if (PROFILE_IS_PORTABLE) {
+        return (uint8_t)(popcount(once) + 2u * popcount(twice));
+    }
+    return sumBytes(countBytes(once, twice));
+}
+
 /* Scores the steps of the chunk, then keeps its last HISTORY steps. */
 static void ls_flush(LineScorer *s) {
     lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
@@ -2331,9 +2091,8 @@ static void ls_flush(LineScorer *s) {
          * history still holds the zeros it started with. */
         run = (lane_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
-            /* PENALTY_N1 - 1 is 2: the weight popcountWeighted gives */
-            runPoints =
-                (uint16_t)(runPoints + popcountWeighted(run, (lane_t)(run & LANE_NOT(inRun))));
+            /* PENALTY_N1 - 1 is 2: the weight countBytes gives */
+            runPoints = (uint16_t)(runPoints + countWeighted(run, (lane_t)(run & LANE_NOT(inRun))));
         }
         inRun = run;
         same3 = same2;
@@ -2342,7 +2101,7 @@ static void ls_flush(LineScorer *s) {
         if (t >= 10) {
             lane_t found = getFinderLike(b, live);
             if (found != 0) {
-                finders = (uint16_t)(finders + popcountLane(found));
+                finders = (uint16_t)(finders + popcount(found));
             }
         }
     }
@@ -2366,7 +2125,7 @@ static uint32_t ls_score(LineScorer *s) {
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
-#if LANE_BITS == 8
+#if PROFILE_IS_8BIT
 /* One group of eight columns, group and the seven after it, into the
  * scorer: returns its 2 x 2 squares. Each row's byte and the module left
  * of it come from two bytes at one shift, by one factor (1 << shift); the
@@ -2374,8 +2133,7 @@ static uint32_t ls_score(LineScorer *s) {
  * carries: a product rather than a shift by a variable, which an 8-bit
  * core steps through a bit at a time. A frame of its own keeps the row
  * loop's state in registers. */
-static NARROW_OWN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s,
-                                                  uint8_t group) {
+static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
     const uint8_t *data = grid->data; /* in a local: the window's stores could change it */
     uint8_t side = SIDE_OF(grid);
     uint8_t rowBytes = (uint8_t)(side >> 3);
@@ -2416,7 +2174,7 @@ static NARROW_OWN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScore
         { /* none at row 0, where sameAbove is still 0 */
             lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
             if (square != 0) {
-                squares = (uint16_t)(squares + popcountByte(square));
+                squares = (uint16_t)(squares + popcount(square));
             }
         }
         above = b;
@@ -2479,7 +2237,7 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint3
             if (y > 0) {
                 lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
                 if (square != 0) {
-                    squares = (uint16_t)(squares + popcountLane(square));
+                    squares = (uint16_t)(squares + popcount(square));
                 }
             }
             above = b;
@@ -2519,9 +2277,13 @@ static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, u
             if (s->filled != 0) {
                 ls_flush(s);
             }
-#if LANE_BITS == 8 && !QRCODE_SMALL
-            /* Byte lanes: the blocks the grid's transpose reads. */
+#if PROFILE_IS_8BIT
+            /* Byte lanes: the blocks the grid's transpose reads, and its
+             * transpose. */
             grid_getBlocks(grid, group, column, blocks, window);
+            for (j = 0; j < blocks; j++) {
+                transposeBytes(&window[(uint8_t)(j * 8u)]);
+            }
 #else
             {
                 uint16_t offset = (uint16_t)((uint16_t)group * side + column);
@@ -2536,11 +2298,11 @@ static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, u
                                              : (lane_t)0;
                     }
                 }
+                for (j = 0; j < blocks; j++) {
+                    transposeLanes(&window[(uint8_t)(j * LANE_BITS)]);
+                }
             }
 #endif
-            for (j = 0; j < blocks; j++) {
-                transposeLanes(&window[(uint8_t)(j * LANE_BITS)]);
-            }
             ls_added(s, steps);
         }
         result += ls_score(s);
@@ -2553,20 +2315,19 @@ static uint16_t countDark(const BitGrid *grid) {
     uint16_t dark = 0;
     uint16_t k;
     for (k = 0; k < BYTES_OF(grid); k = (uint16_t)(k + LANE_BITS / 8)) {
-#if LANE_BITS == 8
-        /* A byte straight from the grid (a lane read here costs the
-         * ATmega328P 64,000 cycles a symbol), counted in place: through
-         * popcountLane it costs 8,000 cycles more and 4 bytes of flash. */
-        dark = (uint16_t)(dark + popcountByte(grid->data[k]));
+#if PROFILE_IS_8BIT
+        /* A byte straight from the grid: a lane read costs an 8-bit core
+         * its shifts for nothing. */
+        dark = (uint16_t)(dark + popcount(grid->data[k]));
 #else
         uint8_t after;
-        dark = (uint16_t)(dark + popcountLane(grid_getLane(grid, k, 1, &after)));
+        dark = (uint16_t)(dark + popcount(grid_getLane(grid, k, 1, &after)));
 #endif
     }
     return dark;
 }
 
-#endif /* !MASKS_AT_ONCE */
+#endif /* !PROFILE_IS_HOST */
 
 /* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the
  * distance of 20 dark from 10 total, 10 |2 dark - total|, exceeds k times
@@ -2584,7 +2345,7 @@ static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
     return PENALTY_N4 * (uint32_t)steps;
 }
 
-#if !MASKS_AT_ONCE
+#if !PROFILE_IS_HOST
 /*
  * The penalty of the grid, or once it reaches bound some score of at least
  * bound: a trial needs to know no more than that its mask loses. The
@@ -2597,7 +2358,7 @@ static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_
     return scoreRows(grid, scorer, score, bound);
 }
 
-#else /* MASKS_AT_ONCE */
+#else /* PROFILE_IS_HOST */
 
 /*
  * The eight masks scored at once, in one pass over the columns and one over
@@ -2658,40 +2419,6 @@ static lane_t ms_readLane(const lane_t *p) {
 }
 
 /*
- * A line at or before the next one after n whose kind differs from line
- * n's: the kinds change only where a band starts or ends (the timing line,
- * the finder bands, the version blocks, the alignment rows). Lines of one
- * kind have the same function modules.
- */
-static uint8_t getNextKindChange(const Geometry *g, uint8_t n) {
-    uint8_t side = SIDE_OF(g);
-    uint8_t next = side, j;
-    uint8_t bounds[5];
-    (void)g;       /* unread in a one-version build */
-    bounds[0] = 6; /* the timing line, and the version block above it ends */
-    bounds[1] = 7;
-    bounds[2] = 9;                     /* the top band ends */
-    bounds[3] = (uint8_t)(side - 11u); /* the version block at the left */
-    bounds[4] = (uint8_t)(side - 8u);  /* the bottom band, and that block ends */
-    for (j = 0; j < 5; j++) {
-        if (bounds[j] > n && bounds[j] < next) {
-            next = bounds[j];
-        }
-    }
-    for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
-        uint8_t start = (uint8_t)(ALIGN_POS_OF(g, j) - 2u),
-                end = (uint8_t)(ALIGN_POS_OF(g, j) + 3u);
-        if (start > n && start < next) {
-            next = start;
-        }
-        if (end > n && end < next) {
-            next = end;
-        }
-    }
-    return next;
-}
-
-/*
  * The runs of lines of one kind along a side, worked out once: run r ends
  * before line end[r] and its lines have kind[r]. A side has at most 2 runs
  * an alignment row and 6 others.
@@ -2708,7 +2435,7 @@ static void getKindRuns(const Geometry *g, KindRuns *runs) {
     uint8_t n = 0, r;
     for (r = 0; r < MAX_KIND_RUNS; r++) {
         runs->kind[r] = getLineKind(g, n < SIDE_OF(g) ? n : 0u);
-        n = n < SIDE_OF(g) ? getNextKindChange(g, n) : SIDE_OF(g);
+        n = n < SIDE_OF(g) ? getKindEnd(g, n) : SIDE_OF(g);
         runs->end[r] = n;
     }
 }
@@ -2724,35 +2451,13 @@ typedef struct MaskScorer {
     lane_t points[2];
     uint32_t *totals; /* each mask's points */
     lane_t dark16[2]; /* each mask's dark modules (177 x 177 at most), 16 bits each as in points */
-    uint8_t formats[15];          /* format bit i of every mask */
-    uint8_t function[LINE_BYTES]; /* the function modules of the step's line */
+    uint8_t formats[15];                  /* format bit i of every mask */
+    uint8_t function[LINE_BYTES];         /* the function modules of the step's line */
     uint8_t groupFunction[MAX_KIND_RUNS]; /* each run's, the group's byte of them */
     KindRuns runs;
     uint8_t step;   /* steps scored before the chunk */
     uint8_t filled; /* steps in the chunk */
 } MaskScorer;
-
-/* Bits set in each byte of a lane, in that byte: 8 at most. */
-static INLINED lane_t ms_countBytes(lane_t v) {
-    v = (lane_t)(v - (lane_t)((lane_t)(v >> 1) & (lane_t)(ONE_EACH * 0x55u)));
-    v = (lane_t)((lane_t)(v & (lane_t)(ONE_EACH * 0x33u)) +
-                 (lane_t)((lane_t)(v >> 2) & (lane_t)(ONE_EACH * 0x33u)));
-    return (lane_t)((lane_t)(v + (lane_t)(v >> 4)) & (lane_t)(ONE_EACH * 0x0Fu));
-}
-
-/* Bits set in each byte of once plus twice those in twice: the two counts
- * summed per nibble (12 at most) before the bytes' (24). */
-static INLINED lane_t ms_countWeighted(lane_t once, lane_t twice) {
-    lane_t a = (lane_t)(once - (lane_t)((lane_t)(once >> 1) & (lane_t)(ONE_EACH * 0x55u)));
-    lane_t b = (lane_t)(twice - (lane_t)((lane_t)(twice >> 1) & (lane_t)(ONE_EACH * 0x55u)));
-    a = (lane_t)((lane_t)(a & (lane_t)(ONE_EACH * 0x33u)) +
-                 (lane_t)((lane_t)(a >> 2) & (lane_t)(ONE_EACH * 0x33u)));
-    b = (lane_t)((lane_t)(b & (lane_t)(ONE_EACH * 0x33u)) +
-                 (lane_t)((lane_t)(b >> 2) & (lane_t)(ONE_EACH * 0x33u)));
-    a = (lane_t)(a + (lane_t)(b << 1));
-    return (lane_t)((lane_t)(a & (lane_t)(ONE_EACH * 0x0Fu)) +
-                    (lane_t)((lane_t)(a >> 4) & (lane_t)(ONE_EACH * 0x0Fu)));
-}
 
 #define LOW_BYTES ((lane_t)0x00FF00FF00FF00FFULL) /* the low byte of every 16 bits */
 
@@ -2796,8 +2501,8 @@ static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
 
 /* A step's lane with its format modules set from their own bits: the lines
  * from first on are columns (at row step) or rows (at column step). */
-static INLINED lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns, uint8_t first,
-                                 uint8_t step, lane_t v) {
+static ALWAYS_INLINE lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns,
+                                       uint8_t first, uint8_t step, lane_t v) {
     uint8_t j;
     for (j = 0; j < 8 && first + j < side; j++) {
         uint8_t line = (uint8_t)(first + j);
@@ -2840,13 +2545,16 @@ static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint
 
 /* Runs and finder-like windows over the chunk's steps, then its last
  * HISTORY steps kept; the chunk's counts go to each mask's totals. */
-static INLINED void ms_flush(MaskScorer *s, bool columns) {
+static ALWAYS_INLINE void ms_flush(MaskScorer *s, bool columns) {
     lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
     lane_t live = s->live;
     lane_t points = 0, finders = 0; /* 24 and 8 a step at most, a byte each */
     uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
     uint8_t k, t = s->step;
-    UNROLL_CHUNK
+    /* Unrolled over the chunk, the window stays in registers. */
+#if defined(__GNUC__) && __GNUC__ >= 8 && !defined(__clang__) && !defined(__FRAMAC__)
+#pragma GCC unroll 6
+#endif
     for (k = 0; k < filled; k++, t++) {
         const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
         lane_t same, run;
@@ -2859,7 +2567,7 @@ static INLINED void ms_flush(MaskScorer *s, bool columns) {
          * L scores PENALTY_N1 + (L - 5): 1 a step, 2 more where it starts. */
         run = (lane_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
-            points = (lane_t)(points + ms_countWeighted(run, (lane_t)(run & LANE_NOT(inRun))));
+            points = (lane_t)(points + countBytes(run, (lane_t)(run & LANE_NOT(inRun))));
         }
         inRun = run;
         same3 = same2;
@@ -2868,7 +2576,7 @@ static INLINED void ms_flush(MaskScorer *s, bool columns) {
         if (t >= 10) {
             lane_t found = getFinderLike(b, live);
             if (found != 0) {
-                finders = (lane_t)(finders + ms_countBytes(found));
+                finders = (lane_t)(finders + countBytes(found, 0));
             }
         }
     }
@@ -2909,7 +2617,7 @@ static void ms_start(MaskScorer *s, uint8_t first, uint8_t side) {
 }
 
 /* Adds a step's lane, the chunk scored once full. */
-static INLINED void ms_push(MaskScorer *s, lane_t v, bool columns) {
+static ALWAYS_INLINE void ms_push(MaskScorer *s, lane_t v, bool columns) {
     s->window[HISTORY + (s->filled < CHUNK_STEPS ? s->filled : 0u)] = v; /* never more */
     if (++s->filled == CHUNK_STEPS) {
         ms_flush(s, columns);
@@ -2919,8 +2627,8 @@ static INLINED void ms_push(MaskScorer *s, lane_t v, bool columns) {
 /* The columns from first on, down the symbol: runs, finder-like windows,
  * the 2 x 2 squares, which a lane and the one above show with the column
  * before the group, and the dark modules. */
-static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s,
-                                 uint8_t first) {
+static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s,
+                                   uint8_t first) {
     uint8_t side = SIDE_OF(grid);
     const lane_t *lanes = MASK_DOWN[(first >> 3) % 3u];
     const lane_t *lanesBefore = MASK_DOWN[((first >> 3) + 2u) % 3u];
@@ -2970,12 +2678,12 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
             }
             beside = (lane_t)(beside | b);
         }
-        s->dark = (lane_t)(s->dark + ms_countBytes((lane_t)(v & live)));
+        s->dark = (lane_t)(s->dark + countBytes((lane_t)(v & live), 0));
         if (y != 0) {
             lane_t square =
                 (lane_t)(LANE_NOT((v ^ beside) | (v ^ above) | (v ^ aboveBeside)) & squares);
             if (square != 0) {
-                s->squares = (lane_t)(s->squares + ms_countBytes(square));
+                s->squares = (lane_t)(s->squares + countBytes(square, 0));
             }
         }
         above = v;
@@ -2989,10 +2697,21 @@ static OWN_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskSco
     ms_addTotals(s->totals, s->points);
 }
 
+/* Eight modules of the grid from bit offset on, the first in the top bit;
+ * bits past the grid read as 0. */
+static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
+    uint16_t index = (uint16_t)(offset >> 3);
+    unsigned pair = (unsigned)grid->data[index] << 8;
+    if (index + 1u < BYTES_OF(grid)) {
+        pair |= grid->data[index + 1u];
+    }
+    return (uint8_t)(pair >> (8u - (offset & 7u)));
+}
+
 /* The rows from first on, across the symbol: runs and finder-like windows.
  * Each 8 x 8 block of the group's rows, transposed, gives 8 steps. The
  * function modules are those the pass over the group's columns kept. */
-static OWN_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t first) {
+static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t first) {
     uint8_t side = SIDE_OF(grid);
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
     lane_t free = 0;
@@ -3031,8 +2750,8 @@ static OWN_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t first)
 
 /* The penalty of each mask into scores, from the grid with its modules
  * unmasked and the dark module drawn (the format modules' are replaced). */
-static INLINED void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
-                                     uint32_t *scores) {
+static ALWAYS_INLINE void getPenaltyScores(const BitGrid *grid, const Geometry *g,
+                                           uint8_t formatCode, uint32_t *scores) {
     MaskScorer s;
     uint8_t side = SIDE_OF(grid);
     uint8_t first, m, i;
@@ -3054,15 +2773,15 @@ static INLINED void getPenaltyScores(const BitGrid *grid, const Geometry *g, uin
         scores[m] += scoreBalance((uint16_t)(s.dark16[m & 1u] >> (16u * (m >> 1))), side);
     }
 }
-#endif                                            /* MASKS_AT_ONCE */
+#endif /* PROFILE_IS_HOST */
 
 /* The data codewords of the text, with the terminator of up to four zero
  * bits, zero bits to the byte boundary (the capacity is whole bytes: it
  * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
  * in their interleaved places backwards from last. */
-static OWN_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
-                                         uint16_t length, uint8_t version, uint8_t mode,
-                                         bool marked) {
+static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
+                                           uint16_t length, uint8_t version, uint8_t mode,
+                                           bool marked) {
     BitBucket codewords;
     uint16_t capacityBits = (uint16_t)(blocks->numData * 8u);
     uint16_t aligned;
@@ -3186,7 +2905,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     BitGrid grid;
     uint8_t formatCode, mask, i, mode;
     uint16_t capacityBits;
-#if !MASKS_AT_ONCE
+#if !PROFILE_IS_HOST
     uint32_t minPenalty;
     LineScorer scorer;
 #endif
@@ -3247,7 +2966,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
     drawFunctionPatterns(&grid, &geometry);
 
-#if MASKS_AT_ONCE
+#if PROFILE_IS_HOST
     /* 3. Every mask scored at once, each with its own format information;
      * ties keep the lower mask number. */
     drawFormatBits(&grid, formatCode, 0); /* for the dark module */
@@ -3263,7 +2982,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     }
     qrcode->mask = mask;
     drawFormatBits(&grid, formatCode, mask);
-    changeMask(&grid, &geometry, 8, mask);
+    changeMask(&grid, &geometry, NO_MASK, mask);
 #else
     /* 3. Each trial is scored with its own format information drawn; a mask
      * is taken off as the next goes on, and ties keep the lower mask number,
@@ -3276,7 +2995,7 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     for (i = 0; i < 8; i++) {
         uint32_t penalty;
         drawFormatBits(&grid, formatCode, i);
-        changeMask(&grid, &geometry, i == 0 ? 8 : (uint8_t)(i - 1u), i);
+        changeMask(&grid, &geometry, i == 0 ? NO_MASK : (uint8_t)(i - 1u), i);
         penalty = getPenaltyScore(&grid, &scorer, minPenalty);
         if (penalty < minPenalty) {
             mask = i;

@@ -1,15 +1,18 @@
 # SPDX-License-Identifier: MIT
 # Every build of tamsel.c the suite makes, one tamsel_build() each (the recipe
-# is in cmake/tamsel.cmake): its range, lanes, language, compiler and flags.
+# is in cmake/tamsel.cmake): its range, profile, language, compiler and flags.
 # Two more live outside: the library itself (compact/) and tamsel_v03, the
 # version-3 build of run-tests and of most tests (the root). Test folders use
 # these by target name; CONTRIBUTING.md says how to add one.
 
+# The profiles of the stages (tamsel.h), the one list every test folder
+# asks: each is built, tested and swept at the default range and at 1-40
+# (tamsel_v03_<profile>, tamsel_v01-40_<profile>), whatever this host's own
+# choice. The builds without PROFILE take that choice, as a user's would.
+set(QR_PROFILES portable 8bit host)
+
 # C++11 as the library ships: every one-version range (tamsel_v01 ... v40),
-# short ranges at both ends, the README's example range and the widest; the
-# mask scoring at the lane widths this host does not take by default (64,
-# which scores the eight masks at once), and the small forms of the stages
-# that have two.
+# short ranges at both ends, the README's example range and the widest.
 foreach(v RANGE 1 40)
   string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
   if(NOT v EQUAL 3)
@@ -23,16 +26,9 @@ tamsel_build(tamsel_v01-40 MIN 1 MAX 40)
 tamsel_build(tamsel_v07-12 MIN 7 MAX 12)
 # The default range as a compiler without aliases builds its plain names.
 tamsel_build(tamsel_v03_forwarding OPTIONS -U__ELF__)
-tamsel_build(tamsel_v03_lane8 LANES 8)
-tamsel_build(tamsel_v03_lane32 LANES 32)
-# The small forms that wide cores built for size take (QRCODE_SMALL).
-tamsel_build(tamsel_v03_small OPTIONS -DQRCODE_SMALL=1)
-tamsel_build(tamsel_v01-40_small MIN 1 MAX 40 OPTIONS -DQRCODE_SMALL=1)
-# The 8-bit core's forms, as the ATmega328P builds them (QRCODE_WIDE_CORE=0).
-tamsel_build(tamsel_v03_narrow OPTIONS -DQRCODE_WIDE_CORE=0)
-tamsel_build(tamsel_v01-40_narrow MIN 1 MAX 40 OPTIONS -DQRCODE_WIDE_CORE=0)
-foreach(lanes 8 16 32)
-  tamsel_build(tamsel_v01-40_lane${lanes} MIN 1 MAX 40 LANES ${lanes})
+foreach(profile IN LISTS QR_PROFILES)
+  tamsel_build(tamsel_v03_${profile} PROFILE ${profile})
+  tamsel_build(tamsel_v01-40_${profile} MIN 1 MAX 40 PROFILE ${profile})
 endforeach()
 
 # C99 as a C-only project builds it, warning-free under the strict set. gcc's
@@ -81,9 +77,9 @@ endfunction()
 qr_strict(gcc-c++11 ${CMAKE_CXX_COMPILER} OPTIONS -O2 ${qr_strict})
 qr_strict(clang-c99 "${QR_CLANG}" C99 OPTIONS -O2 ${qr_strict})
 qr_strict(clang-c++11 "${QR_CLANGXX}" OPTIONS -O2 ${qr_strict})
-foreach(lanes 8 16 32)
-  qr_strict(gcc-c++11-lane${lanes} ${CMAKE_CXX_COMPILER} LANES ${lanes} OPTIONS -O2 ${qr_strict})
-  qr_strict(clang-c99-lane${lanes} "${QR_CLANG}" C99 LANES ${lanes} OPTIONS -O2 ${qr_strict})
+foreach(profile IN LISTS QR_PROFILES)
+  qr_strict(gcc-c++11-${profile} ${CMAKE_CXX_COMPILER} PROFILE ${profile} OPTIONS -O2 ${qr_strict})
+  qr_strict(clang-c99-${profile} "${QR_CLANG}" C99 PROFILE ${profile} OPTIONS -O2 ${qr_strict})
 endforeach()
 qr_strict(avr-gcc-c99 "${QR_AVR_GCC}" C99 OPTIONS -mmcu=atmega328p -Os ${qr_strict})
 qr_strict(avr-g++-c++11 "${QR_AVR_GXX}" OPTIONS -mmcu=atmega328p -Os ${qr_strict})

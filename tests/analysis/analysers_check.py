@@ -22,10 +22,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from misra_check import ROOT, functions_of, listed  # noqa: E402
 
 BUILDS = [
-    (f"{name} lane {lane}", [*defines, f"-DQRCODE_LANE_BITS={lane}"])
+    (f"{name} {profile}", [*defines, f"-DQRCODE_PROFILE=QRCODE_PROFILE_{profile.upper()}"])
     for name, defines in (("default", []),
                           ("1-40", ["-DQRCODE_MIN_VERSION=1", "-DQRCODE_MAX_VERSION=40"]))
-    for lane in (8, 16, 32, 64)
+    for profile in ("portable", "8bit", "host")
 ]
 SOURCE = os.path.join(ROOT, "compact", "tamsel.c")
 INCLUDE = f"-I{os.path.join(ROOT, 'compact')}"

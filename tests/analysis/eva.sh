@@ -4,18 +4,17 @@
 # one version argument, one level. Fails on any alarm or any property not
 # proven valid, and on a run that did not analyse the whole harness.
 #
-#   eva.sh [--range MIN-MAX] [--lane BITS] [--machdep M] [--narrow] [--small]
-#          [--precision P] [--option OPT]... [--out DIR] [--source FILE]
-#          VERSION LEVEL
+#   eva.sh [--range MIN-MAX] [--profile P] [--machdep M] [--precision P]
+#          [--option OPT]... [--out DIR] [--source FILE] VERSION LEVEL
 #
 # --range   the build's QRCODE_MIN_VERSION-QRCODE_MAX_VERSION (default: none
 #           set, the default build)
-# --lane    QRCODE_LANE_BITS (default: the source's own choice)
+# --profile portable, 8bit or host: QRCODE_PROFILE (default: the source's
+#           own choice for the machine model)
 # --machdep Frama-C machine model, x86_64 (default), x86_32, or x86_16
 #           (16-bit int and size_t, as on the AVR; its pointers are 32 bits,
-#           so the source takes the wide cores' forms there unless --narrow)
-# --narrow  the 8-bit core's forms, as the AVR builds them (QRCODE_WIDE_CORE=0)
-# --small   the small forms, as the Cortex-M builds them at -Os (QRCODE_SMALL=1)
+#           so the source picks the portable profile there unless --profile
+#           8bit forces the AVR's)
 # --precision  -eva-precision (default 1, or EVA_PRECISION)
 # --option  one more Frama-C option, as -name=value (repeatable), for
 #           settings that keep the analysis precise without hiding an alarm:
@@ -28,16 +27,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-range="" lane="" machdep=x86_64 narrow="" small="" precision="${EVA_PRECISION:-1}" out=""
+range="" profile="" machdep=x86_64 precision="${EVA_PRECISION:-1}" out=""
 source="$root/compact/tamsel.c"
 extra=()
 while (($# > 2)); do
   case "$1" in
     --range) range=$2; shift 2 ;;
-    --lane) lane=$2; shift 2 ;;
+    --profile) profile=$2; shift 2 ;;
     --machdep) machdep=$2; shift 2 ;;
-    --narrow) narrow=1; shift ;;
-    --small) small=1; shift ;;
     --precision) precision=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --source) source=$2; shift 2 ;;
@@ -65,17 +62,13 @@ if [[ -n $range ]]; then
 else
   name="default-$name"
 fi
-if [[ -n $lane ]]; then
-  defines+=(-DQRCODE_LANE_BITS="$lane")
-  name="$name-lane$lane"
-fi
-if [[ -n $narrow ]]; then
-  defines+=(-DQRCODE_WIDE_CORE=0)
-  name="$name-narrow"
-fi
-if [[ -n $small ]]; then
-  defines+=(-DQRCODE_SMALL=1)
-  name="$name-small"
+if [[ -n $profile ]]; then
+  case "$profile" in
+    portable | 8bit | host) ;;
+    *) echo "eva.sh: --profile takes portable, 8bit or host" >&2; exit 2 ;;
+  esac
+  defines+=(-DQRCODE_PROFILE="QRCODE_PROFILE_${profile^^}")
+  name="$name-$profile"
 fi
 name="$name-$machdep-p$precision"
 for option in "${extra[@]}"; do
@@ -110,7 +103,7 @@ frama-c -machdep "$machdep" \
 tenths=$((($(date +%s%N) - start) / 100000000))
 seconds="$((tenths / 10)).$((tenths % 10))"
 
-label="eva ${range:-default} lane ${lane:-auto}${narrow:+ narrow}${small:+ small} $machdep p$precision${extra[*]:+ ${extra[*]}} version $version level $level"
+label="eva ${range:-default} ${profile:-auto} $machdep p$precision${extra[*]:+ ${extra[*]}} version $version level $level"
 fail() {
   echo "FAIL $label: $*, ${seconds} s (log: $log)"
   exit 1

@@ -23,13 +23,13 @@ from collections import defaultdict
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
-# The default build (version 3), the whole range, and each lane width the
-# source has; the lane picks which penalty code is compiled.
+# The default build (version 3) and the whole range, in each profile: the
+# profile picks which form of the stages that have two is compiled.
 BUILDS = [
-    (f"{name} lane {lane}", [*defines, f"-DQRCODE_LANE_BITS={lane}"])
+    (f"{name} {profile}", [*defines, f"-DQRCODE_PROFILE=QRCODE_PROFILE_{profile.upper()}"])
     for name, defines in (("default", []),
                           ("1-40", ["-DQRCODE_MIN_VERSION=1", "-DQRCODE_MAX_VERSION=40"]))
-    for lane in (8, 16, 32, 64)
+    for profile in ("portable", "8bit", "host")
 ]
 
 FINDING = re.compile(r"^(?P<file>[^:]+):(?P<line>\d+):\d+: \w+: misra-c2012-(?P<rule>[\d.]+):")

@@ -17,7 +17,7 @@
 namespace qrtest {
 namespace {
 
-#if WIDE_FAST
+#if PROFILE_IS_HOST
 // A field product through the encoder's own division step: codeword x into
 // the empty remainder of the one-coefficient generator y leaves x times y.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
@@ -41,7 +41,7 @@ struct Division {
         return out;
     }
 };
-#elif !QRCODE_SMALL
+#elif PROFILE_IS_8BIT
 // A field product through the encoder's tables of powers and logarithms.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
     if (x == 0 || y == 0) return 0;
@@ -188,7 +188,7 @@ std::vector<uint8_t> referenceRemainder(const std::vector<uint8_t> &gen, const u
 // Coefficient j of a generator row as the build keeps it: where products
 // come from powers and logarithms the row holds logarithms.
 uint8_t coefficientOf(const uint8_t *row, int j) {
-#if !WIDE_FAST && !QRCODE_SMALL
+#if PROFILE_IS_8BIT
     return RS_EXP[row[j]];
 #else
     return row[j];
@@ -280,7 +280,7 @@ TEST(CompactBitBucket, WritesEachCodewordAtItsInterleavedPlace) {
     }
 }
 
-#if WIDE_FAST
+#if PROFILE_IS_HOST
 // Bytes appended at once land as they would a byte at a time: at every room
 // the codeword being filled has, across blocks of two lengths, and not past
 // the data codewords when more bytes come than they hold.
@@ -447,7 +447,7 @@ TEST(CompactErrorCorrection, Generators) {
         ASSERT_EQ(rs_getGenerator(degree), row + 1);
         for (int j = 0; j < degree; j++) {
             EXPECT_NE(coefficientOf(row + 1, j), 0) << "degree " << int(degree);
-#if !WIDE_FAST && !QRCODE_SMALL
+#if PROFILE_IS_8BIT
             EXPECT_LT(row[1 + j], 255) << "degree " << int(degree);  // a logarithm
 #endif
         }
@@ -522,7 +522,7 @@ TEST(CompactErrorCorrection, BlocksAndInterleaving) {
 
 // ---- Layout -----------------------------------------------------------------------
 
-#if !WIDE_FAST && !QRCODE_SMALL
+#if PROFILE_IS_8BIT
 // The mask change reads a row's kind only where a band may end: every line
 // before that end is of the kind of the line where the band was read.
 TEST(CompactLayout, KindBandsEndWhereTheKindMayChange) {
@@ -779,7 +779,7 @@ int32_t plainPenalty(const Grid &g) {
     return qrtest::plainPenalty(g.side(), [&g](int x, int y) { return g.get(x, y); });
 }
 
-#if MASKS_AT_ONCE
+#if PROFILE_IS_HOST
 // Every mask's penalty as the encoder scores them all at once, from the grid
 // unmasked with the dark module drawn, against the plain rules over the grid
 // that mask and its format information make.
@@ -816,7 +816,7 @@ int32_t penalty(const Grid &g) { return int32_t(scoreWith(&g.bg, LARGEST_PENALTY
 // plain rules.
 void expectPenalty(const Grid &grid, int32_t expected, const std::string &what) {
     EXPECT_EQ(plainPenalty(grid), expected) << what;
-#if MASKS_AT_ONCE
+#if PROFILE_IS_HOST
     const Geometry g = geometryOf((grid.side() - 17) / 4);
     for (uint8_t m = 0; m < 8; m++) {
         Grid unmasked = grid;
@@ -921,7 +921,7 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
                 }
             }
             const Grid plain = modules;
-#if MASKS_AT_ONCE
+#if PROFILE_IS_HOST
             expectEveryMaskPlain(plain, uint8_t(trial % 4), "every mask");
 #else
             ASSERT_EQ(penalty(modules), plainPenalty(plain)) << "unmasked";
@@ -934,7 +934,7 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
                                   plain.get(x, y) != (!function[size_t(y) * side + size_t(x)] &&
                                                       maskInverts(mask, x, y)))
                             << "mask " << mask << " at " << x << "," << y;
-#if !MASKS_AT_ONCE
+#if !PROFILE_IS_HOST
                 ASSERT_EQ(penalty(modules), plainPenalty(modules)) << "mask " << mask;
 #endif
             }
@@ -945,7 +945,7 @@ TEST(CompactMasking, FastPathsEqualTheModuleByModuleRules) {
     }
 }
 
-#if !MASKS_AT_ONCE
+#if !PROFILE_IS_HOST
 // A bounded score is the exact one below the bound, and at least the bound
 // from it on, however far the scoring got: a trial that stopped early never
 // passes for a better one.

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Plants each fault below in a copy of compact/tamsel.c, one at a time, and
-says which tests catch it: the compact tests of the default, byte-lane, small,
-8-bit-core and 1-40 builds, their sweeps, and the ATmega328P device test where
-avr-g++ and simavr are installed. Fails if a fault is caught by no test, or
+says which tests catch it: the compact tests of each profile at the default
+range and at 1-40, the sweeps of each profile, and the ATmega328P device test
+where avr-g++ and simavr are installed. Fails if a fault is caught by no test, or
 if a fault's text is no longer found exactly once in the source (the fault
 list then needs updating with the code).
 
@@ -22,9 +22,10 @@ import shutil
 import subprocess
 import sys
 
-# (name, text in tamsel.c, faulty text): one per fast path of the 8-bit cores
-# and the byte lanes, and of the eight-mask scorer's shared function bytes,
-# each a slip its code could plausibly have.
+# (name, text in tamsel.c, faulty text): one per fast path of the 8-bit
+# profile, of the byte and lane counts every profile shares, and of the
+# eight-mask scorer's shared function bytes, each a slip its code could
+# plausibly have.
 FAULTS = [
     ("markSpan: a head from the table", "0x1F, 0x0F,", "0x1F, 0x1F,"),
     ("markSpan: one byte or two", "(uint8_t)((to ^ from) & 0xF8u) == 0",
@@ -40,24 +41,24 @@ FAULTS = [
      "GEN( 29,   8), GEN(196, 183), GEN(111,  62)"),
     ("grid_getBlocks: the carried high bits", "*to = (uint8_t)(high | product >> 8);",
      "*to = (uint8_t)((high & 0x7Fu) | product >> 8);"),
-    ("changeMask (8-bit): the carry into the next row's byte",
+    ("changeMask: the carry into the next row's byte",
      "if (carry != 0 && first + lineBytes < BYTES_OF(grid)) {",
      "if (carry != 0 && first + lineBytes < BYTES_OF(grid) && lineBytes == 0) {"),
-    ("changeMask (8-bit): the row's first byte", "first = (uint16_t)(first + rowBytes + 1u);",
+    ("changeMask: the row's first byte", "first = (uint16_t)(first + rowBytes + 1u);",
      "first = (uint16_t)(first + rowBytes);"),
-    ("changeMask (8-bit): the flips of a step of three bytes",
-     "FLIP_BYTE(1, flip1);\n                FLIP_BYTE(2, flip2);",
-     "FLIP_BYTE(1, flip2);\n                FLIP_BYTE(2, flip1);"),
-    ("changeMask (8-bit): the last step's second byte",
-     "if (j + 1u < lineBytes) {\n                    FLIP_BYTE(1, flip1);",
-     "if (j + 1u < lineBytes && lineBytes == 0) {\n                    FLIP_BYTE(1, flip1);"),
-    ("changeMask (8-bit): the timing row skipped", "if (bits != 0 && y != 6) {",
+    ("changeMask: the flips of a step of three bytes",
+     "(uint8_t)(j + 1u), flip1, factor, carry);", "(uint8_t)(j + 1u), flip2, factor, carry);"),
+    ("changeMask: the step's last byte", "if (j + 2u < lineBytes) {",
+     "if (j + 2u < lineBytes && lineBytes == 0) {"),
+    ("flipByte: the carry kept", "out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));",
+     "out[j] = (uint8_t)(out[j] ^ (m >> 8));"),
+    ("changeMask: the timing row skipped", "if (bits != 0 && y != 6) {",
      "if (bits != 0 && y != 7) {"),
     ("getKindEnd: an alignment band's end", "(uint8_t)(ALIGN_POS_OF(g, j) + 3u));",
      "(uint8_t)(ALIGN_POS_OF(g, j) + 4u));"),
     ("getFunctionLineOfKind: the left columns as bytes", "line[1] = 0x80u;", "line[1] = 0xC0u;"),
-    ("drawCodewords: a column's function line kept", "if (kind != kinds[k] || QRCODE_SMALL) {",
-     "if (kind != kinds[0] || QRCODE_SMALL) {"),
+    ("drawCodewords: a column's function line kept", "if (kind != kinds[k] || PROFILE_IS_PORTABLE) {",
+     "if (kind != kinds[0] || PROFILE_IS_PORTABLE) {"),
     ("drawFormatBits: row 8's left byte", "| 0x02u | (bits >> 8 & 1u)", "| 0x02u | (bits >> 7 & 1u)"),
     ("column scorer (byte lanes): the factor's carry into the index",
      "            index++;\n        } else {\n            factor = (uint8_t)next;\n        }\n        if (group != 0) {",
@@ -67,27 +68,25 @@ FAULTS = [
     ("ls_flush: the step before the chunk",
      "lane_t before = t == 0 ? LANE_NOT(s->window[HISTORY]) : s->window[HISTORY - 1];",
      "lane_t before = t == 0 ? LANE_NOT(s->window[HISTORY]) : (lane_t)0;"),
-    ("popcountByte: the in-place count", "(((unsigned)v >> 2) & 0x33u));\n    return",
-     "(((unsigned)v >> 2) & 0x13u));\n    return"),
+    ("countBytes: the counts of twice doubled", "a = (lane_t)(a + (lane_t)(b << 1));",
+     "a = (lane_t)(a + b);"),
+    ("countBytes: a byte's count without twice", "if (twice == 0) {\n        return (lane_t)((lane_t)(a + (lane_t)(a >> 4))",
+     "if (twice == 0) {\n        return (lane_t)((lane_t)(a + (lane_t)(a >> 3))"),
     ("ms_function: the group's byte kept for the rows", "s->groupFunction[r] = s->function[first >> 3];",
      "s->groupFunction[r] = s->function[0];"),
     ("ms_rows: the run whose byte it takes", "s->groupFunction[ms_runIndex(run)]",
      "s->groupFunction[ms_runIndex((uint8_t)(run + 1u))]"),
 ]
 
-TARGETS = [
-    "compact_default_identity_test", "compact_default_identity_test_lane8",
-    "compact_default_identity_test_narrow", "compact_default_identity_test_small",
-    "compact_internals_test", "compact_internals_test8", "compact_internals_testnarrow",
-    "compact_internals_testsmall", "compact_internals_testv01-40", "compact_internals_testv01-40narrow",
-    "tamsel_v03_sweep",
-    "tamsel_v01-40_sweep", "tamsel_v01-40_narrow_sweep", "tamsel_v01-40_lane8_sweep",
-    "tamsel_v01-40_small_sweep",
-]
+PROFILES = ("portable", "8bit", "host")
+TARGETS = ["compact_default_identity_test", "tamsel_v03_sweep", "tamsel_v01-40_sweep"] + [
+    target for profile in PROFILES for target in (
+        f"compact_default_identity_test_{profile}", f"compact_internals_test_v03_{profile}",
+        f"compact_internals_test_v01-40_{profile}", f"tamsel_v01-40_{profile}_sweep")]
 AVR_TARGETS = ["tamsel_avr_v03", "qr_avr_firmware_v03", "qr_avr_host_v03"]
-TESTS = (r"^tests/compact/((v01-40\.narrow|narrow|lane8|small|v01-40)\.)?Compact(BitBucket|DataEncoding|DefaultBuild|"
-         r"ErrorCorrection|Layout|Masking|Penalty|Pipeline)\.|"
-         r"^tests/compact/versions\.(v03|v01-40|v01-40\.(narrow|lane8|small))$")
+TESTS = (r"^tests/compact/((v01-40\.)?(portable|8bit|host)\.)?Compact(BitBucket|DataEncoding|"
+         r"DefaultBuild|ErrorCorrection|Layout|Masking|Penalty|Pipeline)\.|"
+         r"^tests/compact/versions\.(v03|v01-40|v01-40\.(portable|8bit|host))$")
 AVR_TESTS = r"|^tests/devices/avr/v03$"
 
 
@@ -103,10 +102,10 @@ def build_of(test):
     name = name.removeprefix("compact/")
     if name.startswith("versions."):
         return "sweep " + name.removeprefix("versions.")
-    if name.startswith("v01-40.narrow."):
-        return "v01-40.narrow"
-    head = name.split(".")[0]
-    return head if head in ("narrow", "lane8", "small", "v01-40") else "default"
+    parts = name.split(".")
+    if parts[0] == "v01-40" and parts[1] in PROFILES:
+        return "v01-40." + parts[1]
+    return parts[0] if parts[0] in PROFILES + ("v01-40",) else "default"
 
 
 def main():
