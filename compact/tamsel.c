@@ -3055,7 +3055,7 @@ PLAIN_NAME(qrcode_initBytesWith,
 
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
     uint16_t offset;
-    if (qrcode == NULL || x >= qrcode->size || y >= qrcode->size) {
+    if (qrcode == NULL || qrcode->modules == NULL || x >= qrcode->size || y >= qrcode->size) {
         return false;
     }
     offset = (uint16_t)((uint16_t)y * qrcode->size + x);
@@ -3069,14 +3069,18 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
  * layout takes a module's pixels a whole byte at once where they cover one;
  * a page layout takes them one byte a column, for all the rows of a page that
  * show the same row of modules. Every figure is 16-bit: no drawing is wider
- * than 65535 pixels, and clipping never forms position + side.
+ * than 65535 pixels, and clipping never forms position + side in a wider type.
+ * Pixels and modules are addressed by index, each bounded by a comparison
+ * with the surface's (or the symbol's) side just before it is used, not by
+ * running pointers: so the value analysis proves every access inside the
+ * surface for surfaces of any shape.
  */
 
 /* The part of a drawing that falls on a surface; each array holds x, then y. */
 typedef struct PixelArea {
     const uint8_t *modules;
     uint16_t first[2];  /* its first pixel on the surface */
-    uint16_t count[2];  /* its pixels on the surface */
+    uint16_t end[2];    /* one past its last: at most the surface's width (height) */
     uint16_t module[2]; /* the module at the first pixel, from the quiet zone's corner */
     uint8_t phase[2];   /* pixels of that module before the first */
     uint8_t size, quiet, scale;
@@ -3100,11 +3104,12 @@ static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
     return n;
 }
 
-/* Side in pixels of the drawing, or 0 when it is refused. */
+/* Side in pixels of the drawing, or 0 when it is refused. Reads the record's
+ * size alone, not its modules. */
 static uint16_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet) {
     uint8_t size;
     uint32_t side;
-    if (qrcode == NULL || qrcode->modules == NULL || scale == 0) {
+    if (qrcode == NULL || scale == 0) {
         return 0;
     }
     size = qrcode->size;
@@ -3122,24 +3127,30 @@ static uint16_t px_bytes(uint16_t bits) {
 }
 
 /*
- * Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes
- * and works out the part of the drawing on it. Returns -1 to refuse the
- * call, 0 when nothing falls on the surface, 1 to draw the area.
+ * Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes.
+ * Returns the drawing's side in pixels, or 0 to refuse the call.
  */
-static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *surface,
-                      uint16_t lines, uint16_t lineBytes, int16_t x, int16_t y, uint8_t scale,
-                      uint8_t quiet) {
+static uint16_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint16_t lines,
+                          uint16_t lineBytes, uint8_t scale, uint8_t quiet) {
     uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    uint8_t axis;
-    if (side == 0 || surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes) {
-        return -1;
+    if (side == 0 || qrcode->modules == NULL || surface->pixels == NULL || surface->dark > 1u ||
+        surface->stride < lineBytes) {
+        return 0;
     }
     /* (lines - 1) * stride + lineBytes - 1 must fit a size_t: only a 16-bit
-     * one can fall short. */
-    if (sizeof(size_t) < 4 && lines > 1u &&
+     * one can fall short. A zero stride (of a zero width) spans no bytes. */
+    if (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
         (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) {
-        return -1;
+        return 0;
     }
+    return side;
+}
+
+/* The part of an accepted drawing of `side` pixels at (x, y) that falls on
+ * the surface, empty when none does. */
+static void px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *surface,
+                    uint16_t side, int16_t x, int16_t y, uint8_t scale, uint8_t quiet) {
+    uint8_t axis;
     area->modules = qrcode->modules;
     area->size = qrcode->size;
     area->quiet = quiet;
@@ -3147,194 +3158,177 @@ static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface
     for (axis = 0; axis < 2u; axis++) {
         int16_t at = y;
         uint16_t length = axis == 0 ? surface->width : surface->height;
-        uint16_t start;
+        uint16_t first = 0;
         uint16_t skip = 0;
-        uint16_t visible = side;
+        uint16_t end = 0;
         uint16_t phase = 0;
         if (axis == 0) {
             at = x;
         }
-        start = (uint16_t)at;
         if (at < 0) {
-            /* 0 - at is at most 32768. */
-            skip = (uint16_t)(0u - start);
-            if (skip >= side) {
-                return 0;
+            skip = (uint16_t)(0u - (uint16_t)at); /* at most 32768 */
+        } else {
+            first = (uint16_t)at;
+        }
+        if (skip < side) {
+            end = (uint16_t)(first + (uint16_t)(side - skip));
+            if (end > length || end < first) { /* past the surface, or past 65535 */
+                end = length;
             }
-            visible = (uint16_t)(side - skip);
-            start = 0;
         }
-        if (start >= length) {
-            return 0;
-        }
-        length = (uint16_t)(length - start);
-        area->first[axis] = start;
-        area->count[axis] = length < visible ? length : visible;
+        area->first[axis] = first;
+        area->end[axis] = end;
         /* Nothing to divide in the usual case, the drawing's edge on the surface. */
         area->module[axis] = skip == 0 ? 0u : px_divide(skip, scale, &phase);
         area->phase[axis] = (uint8_t)phase;
     }
-    return 1;
+    if (area->first[0] >= area->end[0]) {
+        area->end[1] = 0; /* no column on the surface: no row to paint */
+    }
 }
 
 /*
- * Paints the area's width of pixels of row `row` of modules: with pageBits
- * 0, into a row of bits from bit `mask` of *out on, left to right; else into
- * bits pageBits of one byte a column.
+ * Paints the area's pixels of row `row` of modules (counted from the quiet
+ * zone's top) into `out`: with pageBits 0, a bit a pixel, pixel p in bit
+ * 0x80 >> (p & 7) of out[p >> 3]; else bits pageBits of out[p].
  */
-static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t mask,
-                     uint8_t pageBits, uint8_t darkBit) {
-    const uint8_t *module = area->modules;
-    uint8_t moduleMask = 0;
+static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t pageBits,
+                     uint8_t darkBit) {
     uint8_t size = area->size;
     uint16_t column = (uint16_t)(area->module[0] - area->quiet); /* wraps left of the symbol */
-    uint16_t left = area->count[0];
-    uint8_t n = (uint8_t)(area->scale - area->phase[0]);
+    uint16_t rowStart = 0;
+    uint16_t p = area->first[0];
+    uint16_t end = area->end[0];
+    uint8_t run = (uint8_t)(area->scale - area->phase[0]);
+    uint8_t mask = (uint8_t)(0x80u >> (p & 7u));
     row = (uint16_t)(row - area->quiet);
     if (row < size) {
-        /* The symbol's module at the area's left edge, or past the row's end. */
-        uint16_t bit = (uint16_t)(row * size + (column < size      ? column
-                                                : column < 0x8000u ? size
-                                                                   : 0u));
-        module += bit >> 3;
-        moduleMask = (uint8_t)(0x80u >> (bit & 7u));
+        rowStart = (uint16_t)(row * size);
     }
-    for (;;) {
+    while (p < end) {
         uint8_t fill = 0x00u;
-        if (moduleMask != 0 && column < size) {
-            if ((*module & moduleMask) != 0) {
+        uint16_t stop = (uint16_t)(p + run);
+        if (row < size && column < size) {
+            uint16_t bit = (uint16_t)(rowStart + column);
+            if ((area->modules[bit >> 3] & (0x80u >> (bit & 7u))) != 0) {
                 fill = 0xFFu;
-            }
-            moduleMask = (uint8_t)(moduleMask >> 1);
-            if (moduleMask == 0) {
-                moduleMask = 0x80u;
-                module++;
             }
         }
         if (darkBit == 0) {
             fill = (uint8_t)~fill;
         }
-        if (n > left) {
-            n = (uint8_t)left;
+        if (stop > end || stop < p) { /* past the area, or past 65535 */
+            stop = end;
         }
-        left = (uint16_t)(left - n);
         if (pageBits != 0) {
-            for (; n != 0; n--, out++) {
-                *out = (uint8_t)((*out & ~pageBits) | (fill & pageBits));
+            for (; p < stop; p++) {
+                out[p] = (uint8_t)((out[p] & ~pageBits) | (fill & pageBits));
             }
         } else {
-            while (n != 0) {
-                if (mask == 0x80u && n >= 8u) {
-                    *out++ = fill;
-                    n = (uint8_t)(n - 8u);
+            while (p < stop) {
+                uint8_t *byte = &out[p >> 3];
+                if (mask == 0x80u && (uint16_t)(stop - p) >= 8u) {
+                    *byte = fill;
+                    p = (uint16_t)(p + 8u);
                 } else {
-                    *out = (uint8_t)((*out & ~mask) | (fill & mask));
-                    n--;
+                    *byte = (uint8_t)((*byte & ~mask) | (fill & mask));
+                    p++;
                     mask = (uint8_t)(mask >> 1);
                     if (mask == 0) {
                         mask = 0x80u;
-                        out++;
                     }
                 }
             }
         }
-        if (left == 0) {
-            return;
-        }
         column++;
-        n = area->scale;
-    }
-}
-
-/* qrcode_drawRows and qrcode_drawPages: the area painted row by row, or
- * page by page in groups of rows that show one row of modules. */
-static int8_t px_draw(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
-                      uint8_t scale, uint8_t quiet, bool pages) {
-    PixelArea area;
-    uint8_t *out;
-    uint16_t rows, row;
-    uint8_t phase, bit, mask = 0;
-    int8_t plan;
-    if (surface == NULL) {
-        return -1;
-    }
-    if (pages) {
-        plan = px_plan(&area, qrcode, surface, px_bytes(surface->height), surface->width, x, y,
-                       scale, quiet);
-    } else {
-        plan = px_plan(&area, qrcode, surface, surface->height, px_bytes(surface->width), x, y,
-                       scale, quiet);
-    }
-    if (plan <= 0) {
-        return plan;
-    }
-    bit = (uint8_t)(area.first[1] & 7u);
-    if (pages) {
-        out = surface->pixels + (size_t)(area.first[1] >> 3) * surface->stride + area.first[0];
-    } else {
-        out = surface->pixels + (size_t)area.first[1] * surface->stride + (area.first[0] >> 3);
-        mask = (uint8_t)(0x80u >> (area.first[0] & 7u));
-    }
-    row = area.module[1];
-    phase = area.phase[1];
-    for (rows = area.count[1];;) {
-        uint8_t n = 1;
-        uint8_t pageBits = 0;
-        if (pages) {
-            n = (uint8_t)(8u - bit);
-            if (n > scale - phase) {
-                n = (uint8_t)(scale - phase);
-            }
-            if (n > rows) {
-                n = (uint8_t)rows;
-            }
-            pageBits = (uint8_t)((0xFFu >> (8u - n)) << bit);
-            bit = (uint8_t)(bit + n);
-        }
-        px_paint(&area, row, out, mask, pageBits, surface->dark);
-        rows = (uint16_t)(rows - n);
-        if (rows == 0) {
-            return 0;
-        }
-        phase = (uint8_t)(phase + n);
-        if (phase == scale) {
-            phase = 0;
-            row++;
-        }
-        if (!pages || bit == 8u) {
-            bit = 0;
-            out += surface->stride;
-        }
+        run = area->scale;
     }
 }
 
 int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                        uint8_t scale, uint8_t quiet) {
-    return px_draw(qrcode, surface, x, y, scale, quiet, false);
+    PixelArea area;
+    uint16_t side, py, row;
+    uint8_t phase;
+    if (surface == NULL) {
+        return -1;
+    }
+    side = px_accept(qrcode, surface, surface->height, px_bytes(surface->width), scale, quiet);
+    if (side == 0) {
+        return -1;
+    }
+    px_plan(&area, qrcode, surface, side, x, y, scale, quiet);
+    row = area.module[1];
+    phase = area.phase[1];
+    for (py = area.first[1]; py < area.end[1]; py++) {
+        uint8_t *out = &surface->pixels[(size_t)py * surface->stride];
+        px_paint(&area, row, out, 0, surface->dark);
+        phase++;
+        if (phase == scale) {
+            phase = 0;
+            row++;
+        }
+    }
+    return 0;
 }
 
+/* As qrcode_drawRows, a page at a time in groups of the rows that show one
+ * row of modules. */
 int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                         uint8_t scale, uint8_t quiet) {
-    return px_draw(qrcode, surface, x, y, scale, quiet, true);
+    PixelArea area;
+    uint16_t side, py, row;
+    uint8_t phase;
+    if (surface == NULL) {
+        return -1;
+    }
+    side = px_accept(qrcode, surface, px_bytes(surface->height), surface->width, scale, quiet);
+    if (side == 0) {
+        return -1;
+    }
+    px_plan(&area, qrcode, surface, side, x, y, scale, quiet);
+    row = area.module[1];
+    phase = area.phase[1];
+    py = area.first[1];
+    while (py < area.end[1]) {
+        uint8_t *out = &surface->pixels[(size_t)(py >> 3) * surface->stride];
+        uint8_t pageBits = 0;
+        do {
+            pageBits = (uint8_t)(pageBits | (1u << (py & 7u)));
+            py++;
+            phase++;
+        } while (phase != scale && (py & 7u) != 0 && py < area.end[1]);
+        px_paint(&area, row, out, pageBits, surface->dark);
+        if (phase == scale) {
+            phase = 0;
+            row++;
+        }
+    }
+    return 0;
 }
 
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark) {
     PixelArea area;
-    QRCodeSurface surface;
     uint16_t phase;
     uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    surface.pixels = line;
-    surface.width = side;
-    surface.height = 1;
-    surface.stride = lineBytes;
-    surface.dark = dark;
-    if (y >= side || px_plan(&area, qrcode, &surface, 1, px_bytes(side), 0, 0, scale, quiet) <= 0) {
+    /* The row against the line tested on side itself, which bounds the writes. */
+    if (y >= side || side > (uint32_t)lineBytes * 8u || qrcode->modules == NULL || line == NULL ||
+        dark > 1u) {
         return -1;
     }
-    /* The padding bits of the last byte light; the row's pixels go over them. */
-    line[(side - 1u) >> 3] = (uint8_t)(dark != 0u ? 0x00u : 0xFFu);
-    px_paint(&area, px_divide(y, scale, &phase), line, 0x80u, 0, dark);
+    area.modules = qrcode->modules;
+    area.size = qrcode->size;
+    area.quiet = quiet;
+    area.scale = scale;
+    area.first[0] = 0;
+    area.end[0] = side;
+    area.module[0] = 0;
+    area.phase[0] = 0;
+    /* The row light, padding bits included; its pixels go over it, so that no
+     * byte of the caller's line is read before it is written. */
+    (void)memset(line, dark != 0u ? 0x00 : 0xFF, (size_t)((side - 1u) >> 3) + 1u);
+    px_paint(&area, px_divide(y, scale, &phase), line, 0, dark);
     return 0;
 }
 

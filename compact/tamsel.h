@@ -128,7 +128,11 @@ extern "C" {
 #endif
 
 /* The module at column x, row y of a symbol of side size is bit
- * y * size + x of modules: byte (bit >> 3), mask 0x80 >> (bit & 7), 1 dark. */
+ * y * size + x of modules: byte (bit >> 3), mask 0x80 >> (bit & 7), 1 dark.
+ * A record whose modules is NULL (zeroed, or given a size by hand to plan a
+ * layout before encoding) holds no symbol: qrcode_getModule answers light
+ * and the drawing functions refuse it, none of them reading through it, and
+ * qrcode_getScaleToFit, which needs the size alone, answers for that size. */
 typedef struct QRCode {
     uint8_t version;  /* the version encoded (the one chosen, for version 0) */
     uint8_t size;     /* side in modules: version * 4 + 17; 0 after a refusal */
@@ -155,7 +159,8 @@ uint16_t qrcode_getBufferSize(uint8_t version);
  * text is longer than QRCODE_MAX_LENGTH bytes, or the data does not fit the
  * version (for 0: the largest version of the range). A refusal writes
  * nothing to the grid buffer, and to a record only the version, ecc and
- * modules passed and a size of 0 (mode and mask keep what they held).
+ * modules passed and a size of 0 (mode and mask keep what they held). The
+ * record is written, never read: it may hold anything before the call.
  */
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data);
@@ -166,7 +171,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
                         const uint8_t *data, uint16_t length);
 
 /* True for a dark module; false for light, for any x or y at or beyond size,
- * and for a NULL qrcode. */
+ * and for a NULL qrcode or a record whose modules is NULL (nothing read). */
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y);
 
 /*
@@ -273,7 +278,9 @@ int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineByte
 
 /* The largest scale, at most 255, at which the drawing with a quiet zone of
  * quiet modules fits width x height pixels; 0 when it does not fit at scale 1,
- * and for a null record or one whose size is no symbol's side. */
+ * and for a null record or one whose size is no symbol's side. Reads the
+ * record's size alone, so a record sized by hand, its modules NULL, plans a
+ * layout before encoding. */
 uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet);
 
 #ifdef __cplusplus

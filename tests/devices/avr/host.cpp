@@ -101,6 +101,18 @@ int main() {
         for (std::uint8_t b : line) std::printf("%02X", unsigned{b});
         std::printf("\n");
     }
+    harnessFillFrame(frame);
+    for (std::uint8_t k = 0; k < HARNESS_LIMIT_COUNT; ++k) {
+        std::uint8_t line[HARNESS_ROW_BYTES];
+        std::int16_t want;
+        const int rc = harnessLimit(&record, frame, line, k, &want);
+        std::printf("L %u rc=%d want=%d sum=%u\n", unsigned{k}, rc, int{want},
+                    unsigned{harnessFrameSum(frame)});
+        if (rc != want) {
+            std::fprintf(stderr, "size-limit check %u: %d, not %d\n", unsigned{k}, rc, int{want});
+            status = 1;
+        }
+    }
 #endif
     return status;
 }
