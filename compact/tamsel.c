@@ -2800,11 +2800,20 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
 /* Every refusal leaves the grid buffer untouched and the record with size 0,
- * so a caller that reads modules anyway reads none. */
-static int8_t refuse(QRCode *qrcode) {
+ * so a caller that reads modules anyway reads none. A call, not inlined: the
+ * refusals then differ by a constant each (48 bytes less on the AVR). */
+static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why) {
     qrcode->size = 0;
-    return -1;
+    return why;
 }
+
+/* The plain functions answer -1 for every refusal, whatever its reason. */
+static int8_t plainResult(int8_t result) {
+    return result < 0 ? (int8_t)-1 : QRCODE_OK;
+}
+
+/* A grid buffer size that no version exceeds: the unsized calls check none. */
+#define UNSIZED_BUFFER 0xFFFFu
 
 /* Format code of a level (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3): the level's
  * two bits of 0xB1. */
@@ -2870,36 +2879,52 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
     return (int8_t)getDataMode(data, length);
 }
 
+/* Every init function is this one: length is a text's strlen or a byte
+ * count, data NULL with a length above 0 a bad argument. */
+static int8_t encode(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                     const uint8_t *data, size_t length, uint8_t options, uint16_t modulesSize);
+
+/* A text's length, and for a missing text 1: NULL data of length 1. */
+static size_t getTextLength(const char *text) {
+    return text == NULL ? 1u : strlen(text);
+}
+
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data) {
-    return qrcode_initTextWith(qrcode, modules, version, ecc, data, 0);
+    return plainResult(encode(qrcode, modules, version, ecc, (const uint8_t *)data,
+                              getTextLength(data), 0, UNSIZED_BUFFER));
 }
 
 int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                         const uint8_t *data, uint16_t length) {
-    return qrcode_initBytesWith(qrcode, modules, version, ecc, data, length, 0);
+    return plainResult(encode(qrcode, modules, version, ecc, data, length, 0, UNSIZED_BUFFER));
 }
 
 int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const char *data, uint8_t options) {
-    const uint8_t *bytes = (const uint8_t *)data;
-    size_t length = 1;
-    /* A missing text, and one whose length does not fit 16 bits (it would be
-     * encoded as a shorter text), go on as NULL data of length 1, refused
-     * there like any other argument. Shifting twice by 8 stays defined (and
-     * warning-free) where size_t is 16 bits. */
-    if (data != NULL) {
-        length = strlen(data);
-        if (((length >> 8) >> 8) != 0) {
-            bytes = NULL;
-            length = 1;
-        }
-    }
-    return qrcode_initBytesWith(qrcode, modules, version, ecc, bytes, (uint16_t)length, options);
+    return encode(qrcode, modules, version, ecc, (const uint8_t *)data, getTextLength(data),
+                  options, UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options) {
+    return encode(qrcode, modules, version, ecc, data, length, options, UNSIZED_BUFFER);
+}
+
+int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                            uint8_t version, uint8_t ecc, const char *data, uint8_t options) {
+    return encode(qrcode, modules, version, ecc, (const uint8_t *)data, getTextLength(data),
+                  options, modulesSize);
+}
+
+int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                             uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                             uint8_t options) {
+    return encode(qrcode, modules, version, ecc, data, length, options, modulesSize);
+}
+
+static int8_t encode(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                     const uint8_t *data, size_t textLength, uint8_t options, uint16_t modulesSize) {
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
@@ -2909,36 +2934,50 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     uint32_t minPenalty;
     LineScorer scorer;
 #endif
+    uint16_t length = (uint16_t)textLength;
     bool marked;
 
     if (qrcode == NULL) {
-        return -1;
+        return QRCODE_ERROR_ARGUMENT;
     }
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH ||
+    if (modules == NULL || (data == NULL && textLength != 0) ||
         (options & ~QRCODE_OPTION_UTF8) != 0) {
-        return refuse(qrcode);
+        return refuse(qrcode, QRCODE_ERROR_ARGUMENT);
     }
-    formatCode = getFormatCode(ecc);
-    mode = getDataMode(data, length);
-    marked = isMarkedUtf8(mode, options);
+    if (ecc > QRCODE_ECC_HIGH) {
+        return refuse(qrcode, QRCODE_ERROR_LEVEL);
+    }
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
      * does not fit it is refused by the capacity check below. */
     if (version != QRCODE_VERSION_AUTO && version != QRCODE_MIN_VERSION) {
-        return refuse(qrcode);
+        return refuse(qrcode, QRCODE_ERROR_VERSION);
     }
     version = QRCODE_MIN_VERSION;
 #else
+    if (version != QRCODE_VERSION_AUTO &&
+        (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION)) {
+        return refuse(qrcode, QRCODE_ERROR_VERSION);
+    }
+#endif
+    /* A text that 16 bits cannot count, which would be encoded as a shorter
+     * one. Shifting twice by 8 stays defined (and warning-free) where size_t
+     * is 16 bits. */
+    if (((textLength >> 8) >> 8) != 0) {
+        return refuse(qrcode, QRCODE_ERROR_TOO_LONG);
+    }
+    formatCode = getFormatCode(ecc);
+    mode = getDataMode(data, length);
+    marked = isMarkedUtf8(mode, options);
+#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
     if (version == QRCODE_VERSION_AUTO) {
         version = chooseVersion(formatCode, mode, length, marked);
         if (version == 0) {
-            return refuse(qrcode);
+            return refuse(qrcode, QRCODE_ERROR_TOO_LONG);
         }
-    } else if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
-        return refuse(qrcode);
     }
     /* For the value analysis (tests/analysis): each version apart from here. */
     /*@ split version; */
@@ -2946,15 +2985,18 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
     getBlocks(&blocks, version, formatCode);
     capacityBits = (uint16_t)(blocks.numData * 8u);
     if (getSegmentBits(version, mode, length, marked) > capacityBits) {
-        return refuse(qrcode); /* before the buffer is touched */
+        return refuse(qrcode, QRCODE_ERROR_TOO_LONG); /* before the buffer is touched */
     }
-
-    /* 1. The codeword stream, data then error correction, interleaved,
-     * backwards from the last byte of the zeroed grid buffer. */
     getGeometry(&geometry, version);
     grid.data = modules;
     grid.side = geometry.side;
     grid.bytes = getGridBytes(geometry.side);
+    if (grid.bytes > modulesSize) {
+        return refuse(qrcode, QRCODE_ERROR_BUFFER); /* the version chosen, not the largest */
+    }
+
+    /* 1. The codeword stream, data then error correction, interleaved,
+     * backwards from the last byte of the zeroed grid buffer. */
     (void)memset(modules, 0, grid.bytes);
     writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked);
     qrcode->version = version; /* the one chosen, for version 0 */
@@ -3018,6 +3060,8 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
 #undef qrcode_initBytes
 #undef qrcode_initTextWith
 #undef qrcode_initBytesWith
+#undef qrcode_initTextSized
+#undef qrcode_initBytesSized
 #define PLAIN_STRING_(name) #name
 #define PLAIN_STRING(name) PLAIN_STRING_(name)
 #if defined(__GNUC__) && defined(__ELF__)
@@ -3048,10 +3092,34 @@ PLAIN_NAME(qrcode_initBytesWith,
            (QRCode * qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const uint8_t *data,
             uint16_t length, uint8_t options),
            (qrcode, modules, version, ecc, data, length, options))
+PLAIN_NAME(qrcode_initTextSized,
+           (QRCode * qrcode, uint8_t *modules, uint16_t modulesSize, uint8_t version, uint8_t ecc,
+            const char *data, uint8_t options),
+           (qrcode, modules, modulesSize, version, ecc, data, options))
+PLAIN_NAME(qrcode_initBytesSized,
+           (QRCode * qrcode, uint8_t *modules, uint16_t modulesSize, uint8_t version, uint8_t ecc,
+            const uint8_t *data, uint16_t length, uint8_t options),
+           (qrcode, modules, modulesSize, version, ecc, data, length, options))
 #ifdef __cplusplus
 }
 #endif
 #endif
+
+/* The texts one after another, the last for any other value: no table of
+ * pointers, and on the AVR, where constant data is copied to RAM, 108 bytes
+ * of it only in a firmware that calls this. */
+const char *qrcode_errorName(int8_t code) {
+    static const char names[] = "ok\0" "bad argument\0" "bad version\0" "bad level\0"
+                                "too long\0" "small buffer\0" "no symbol\0" "bad scale\0"
+                                "bad surface\0" "bad row\0" "unknown";
+    const char *name = names;
+    uint8_t skip = code > 0 || code < QRCODE_ERROR_ROW ? 10u : (uint8_t)-code;
+    for (; skip != 0; skip--) {
+        while (*name++ != '\0') {
+        }
+    }
+    return name;
+}
 
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
     uint16_t offset;
@@ -3104,21 +3172,24 @@ static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
     return n;
 }
 
-/* Side in pixels of the drawing, or 0 when it is refused. Reads the record's
- * size alone, not its modules. */
-static uint16_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet) {
+/* Side in pixels of the drawing in *side, or the reason it is refused.
+ * Reads the record's size alone, not its modules. */
+static int8_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet, uint16_t *side) {
     uint8_t size;
-    uint32_t side;
-    if (qrcode == NULL || scale == 0) {
-        return 0;
+    uint32_t pixels;
+    if (qrcode == NULL) {
+        return QRCODE_ERROR_ARGUMENT;
     }
     size = qrcode->size;
-    side = (uint32_t)(size + 2u * quiet) * scale;
-    if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u ||
-        side > QRCODE_MAX_DRAWN_SIDE) {
-        return 0;
+    if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u) {
+        return QRCODE_ERROR_RECORD;
     }
-    return (uint16_t)side;
+    pixels = (uint32_t)(size + 2u * quiet) * scale;
+    if (scale == 0 || pixels > QRCODE_MAX_DRAWN_SIDE) {
+        return QRCODE_ERROR_SCALE;
+    }
+    *side = (uint16_t)pixels;
+    return QRCODE_OK;
 }
 
 /* Bytes that hold `bits` bits, without overflow at 65535. */
@@ -3128,22 +3199,34 @@ static uint16_t px_bytes(uint16_t bits) {
 
 /*
  * Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes.
- * Returns the drawing's side in pixels, or 0 to refuse the call.
+ * Puts the drawing's side in pixels in *side, or returns why the call is
+ * refused.
  */
-static uint16_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint16_t lines,
-                          uint16_t lineBytes, uint8_t scale, uint8_t quiet) {
-    uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    if (side == 0 || qrcode->modules == NULL || surface->pixels == NULL || surface->dark > 1u ||
-        surface->stride < lineBytes) {
-        return 0;
+static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint16_t lines,
+                        uint16_t lineBytes, uint8_t scale, uint8_t quiet, uint16_t *side) {
+    int8_t result = px_drawnSide(qrcode, scale, quiet, side);
+    if (result != QRCODE_OK) {
+        return result;
+    }
+    if (qrcode->modules == NULL) {
+        return QRCODE_ERROR_RECORD;
+    }
+    if (surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes) {
+        return QRCODE_ERROR_SURFACE;
     }
     /* (lines - 1) * stride + lineBytes - 1 must fit a size_t: only a 16-bit
      * one can fall short. A zero stride (of a zero width) spans no bytes. */
     if (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
         (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) {
-        return 0;
+        return QRCODE_ERROR_SURFACE;
     }
-    return side;
+    /* A surface that states its size: the bytes its lines span, which fit a
+     * size_t by the check above (a 32-bit one holds any). */
+    if (surface->bytes != 0u && lines != 0u &&
+        (size_t)(lines - 1u) * surface->stride + lineBytes > surface->bytes) {
+        return QRCODE_ERROR_SURFACE;
+    }
+    return QRCODE_OK;
 }
 
 /* The part of an accepted drawing of `side` pixels at (x, y) that falls on
@@ -3250,12 +3333,14 @@ int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16
     PixelArea area;
     uint16_t side, py, row;
     uint8_t phase;
+    int8_t result;
     if (surface == NULL) {
-        return -1;
+        return QRCODE_ERROR_ARGUMENT;
     }
-    side = px_accept(qrcode, surface, surface->height, px_bytes(surface->width), scale, quiet);
-    if (side == 0) {
-        return -1;
+    result =
+        px_accept(qrcode, surface, surface->height, px_bytes(surface->width), scale, quiet, &side);
+    if (result != QRCODE_OK) {
+        return result;
     }
     px_plan(&area, qrcode, surface, side, x, y, scale, quiet);
     row = area.module[1];
@@ -3279,12 +3364,14 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
     PixelArea area;
     uint16_t side, py, row;
     uint8_t phase;
+    int8_t result;
     if (surface == NULL) {
-        return -1;
+        return QRCODE_ERROR_ARGUMENT;
     }
-    side = px_accept(qrcode, surface, px_bytes(surface->height), surface->width, scale, quiet);
-    if (side == 0) {
-        return -1;
+    result =
+        px_accept(qrcode, surface, px_bytes(surface->height), surface->width, scale, quiet, &side);
+    if (result != QRCODE_OK) {
+        return result;
     }
     px_plan(&area, qrcode, surface, side, x, y, scale, quiet);
     row = area.module[1];
@@ -3310,12 +3397,27 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark) {
     PixelArea area;
-    uint16_t phase;
-    uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    /* The row against the line tested on side itself, which bounds the writes. */
-    if (y >= side || side > (uint32_t)lineBytes * 8u || qrcode->modules == NULL || line == NULL ||
-        dark > 1u) {
-        return -1;
+    uint16_t phase, side;
+    int8_t result;
+    if (line == NULL) {
+        return QRCODE_ERROR_ARGUMENT;
+    }
+    result = px_drawnSide(qrcode, scale, quiet, &side);
+    if (result != QRCODE_OK) {
+        return result;
+    }
+    if (qrcode->modules == NULL) {
+        return QRCODE_ERROR_RECORD;
+    }
+    if (dark > 1u) {
+        return QRCODE_ERROR_SURFACE;
+    }
+    /* The line tested on side itself, which bounds the writes. */
+    if (side > (uint32_t)lineBytes * 8u) {
+        return QRCODE_ERROR_BUFFER;
+    }
+    if (y >= side) {
+        return QRCODE_ERROR_ROW;
     }
     area.modules = qrcode->modules;
     area.size = qrcode->size;
@@ -3334,7 +3436,7 @@ int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineByte
 
 uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet) {
     uint16_t fit, unused;
-    if (px_drawnSide(qrcode, 1, 0) == 0) {
+    if (px_drawnSide(qrcode, 1, 0, &unused) != QRCODE_OK) {
         return 0;
     }
     fit =

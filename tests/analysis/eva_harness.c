@@ -78,7 +78,7 @@ static int16_t anyPosition(void) { return Frama_C_short_interval(INT16_MIN, INT1
 #define DRAW_ON(layout, function, w, h, stride)                                            \
     do {                                                                                   \
         static uint8_t pixels_[layout##_BYTES(w, h, stride)];                              \
-        QRCodeSurface surface_ = {pixels_, w, h, stride, 0};                               \
+        QRCodeSurface surface_ = {pixels_, w, h, stride, 0, 0};                               \
         Frama_C_make_unknown((char *)pixels_, sizeof pixels_);                             \
         surface_.dark = anyByte();                                                         \
         (void)function(qrcode, &surface_, anyPosition(), anyPosition(), anyByte(), anyByte()); \
@@ -103,7 +103,7 @@ static int16_t anyPosition(void) { return Frama_C_short_interval(INT16_MIN, INT1
  */
 static void drawAny(const QRCode *qrcode) {
     static uint8_t none[1];
-    QRCodeSurface empty = {none + 1, 0, 0, 0, 0}; /* no byte at all */
+    QRCodeSurface empty = {none + 1, 0, 0, 0, 0, 0}; /* no byte at all */
     DRAW_ROWS(128, 64, 16);
     DRAW_PAGES(128, 64, 128);
     DRAW_ROWS(61, 45, 9);
