@@ -2785,12 +2785,20 @@ static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g,
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
+/* How a call passes its data and answers a refusal. */
+#define CALL_TEXT 1u  /* data is a NUL-terminated text, its length still to count */
+#define CALL_PLAIN 2u /* every refusal answers -1: qrcode_initText, qrcode_initBytes */
+
 /* Every refusal leaves the grid buffer untouched and the record with size 0,
- * so a caller that reads modules anyway reads none. */
-static int8_t refuse(QRCode *qrcode) {
+ * so a caller that reads modules anyway reads none. A call, not inlined: the
+ * refusals then differ by a constant each (48 bytes less on the AVR). */
+static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, uint8_t call) {
     qrcode->size = 0;
-    return -1;
+    return (call & CALL_PLAIN) != 0 ? QRCODE_ERROR_ARGUMENT : why;
 }
+
+/* A grid buffer size that no version exceeds: the unsized calls check none. */
+#define UNSIZED_BUFFER 0xFFFFu
 
 /* Format code of a level (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3): the level's
  * two bits of 0xB1. */
@@ -2861,25 +2869,32 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
     return (int8_t)getDataMode(data, length);
 }
 
-/* The version to encode: the one asked for if the range has it, or for
- * version 0 the smallest that holds the data; 0 when there is none. */
+/* Whether the range has the version asked for; 0 asks for the smallest
+ * version that holds the data. */
+static bool isVersionOfRange(uint8_t version) {
+    return version == QRCODE_VERSION_AUTO ||
+           (version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION);
+}
+
+/* The version to encode, of the range: the one asked for, or for version 0
+ * the smallest that holds the data; 0 when none does. */
 static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
                            bool marked, uint8_t prefixBits) {
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
      * does not fit it is refused by the caller's capacity check. */
+    (void)version;
     (void)formatCode;
     (void)mode;
     (void)length;
     (void)marked;
     (void)prefixBits;
-    return version == QRCODE_VERSION_AUTO || version == QRCODE_MIN_VERSION ? QRCODE_MIN_VERSION
-                                                                           : 0u;
+    return QRCODE_MIN_VERSION;
 #else
     if (version == QRCODE_VERSION_AUTO) {
         return chooseVersion(formatCode, mode, length, marked, prefixBits);
     }
-    return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
+    return version;
 #endif
 }
 
@@ -2941,9 +2956,10 @@ typedef struct Request {
     uint8_t version;
     uint8_t ecc;
     uint8_t options;
-    bool text; /* data is a NUL-terminated text, its length still to count */
+    uint8_t call; /* CALL_TEXT, CALL_PLAIN, both or neither */
 #if QRCODE_FEATURES
     uint8_t mode;         /* the data's, or MODE_OF_DATA: getDataMode's */
+    int8_t refusal;       /* what the entry point found wrong, or QRCODE_OK */
     const Prefix *prefix; /* ahead of the segment, or NULL */
 #endif
 } Request;
@@ -2966,37 +2982,48 @@ typedef struct Request {
 #define REQUEST_PREFIX_BITS(r) 0u
 #endif
 
+/* Every init function ends here; a refusal says why, the first reason that
+ * applies (tamsel.h lists them in that order). */
 static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data, uint16_t length,
-                           Request request) {
+                           Request request, uint16_t modulesSize) {
     uint8_t version = request.version, ecc = request.ecc, options = request.options;
+    size_t textLength = length;
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
     uint8_t formatCode, mode, prefixBits;
     bool marked;
 
-    if (request.text) {
-        /* A missing text, and one whose length does not fit 16 bits (it
-         * would be encoded as a shorter text), go on as NULL data of length
-         * 1, refused below like any other argument. Shifting twice by 8
-         * stays defined (and warning-free) where size_t is 16 bits. */
-        size_t count = data != NULL ? strlen((const char *)data) : 1u;
-        if (data == NULL || ((count >> 8) >> 8) != 0) {
-            data = NULL;
-            count = 1;
-        }
-        length = (uint16_t)count;
+    if ((request.call & CALL_TEXT) != 0) {
+        textLength = data != NULL ? strlen((const char *)data) : 1u; /* NULL: a bad argument */
+        length = (uint16_t)textLength;
     }
-
     if (qrcode == NULL) {
-        return -1;
+        return QRCODE_ERROR_ARGUMENT;
     }
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH ||
+    if (modules == NULL || (data == NULL && textLength != 0) ||
         (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
-        return refuse(qrcode);
+        return refuse(qrcode, QRCODE_ERROR_ARGUMENT, request.call);
+    }
+    if (ecc > QRCODE_ECC_HIGH) {
+        return refuse(qrcode, QRCODE_ERROR_LEVEL, request.call);
+    }
+    if (!isVersionOfRange(version)) {
+        return refuse(qrcode, QRCODE_ERROR_VERSION, request.call);
+    }
+#if QRCODE_FEATURES
+    if (request.refusal != QRCODE_OK) {
+        return refuse(qrcode, request.refusal, request.call);
+    }
+#endif
+    /* A text that 16 bits cannot count, which would be encoded as a shorter
+     * one. Shifting twice by 8 stays defined (and warning-free) where size_t
+     * is 16 bits. */
+    if (((textLength >> 8) >> 8) != 0) {
+        return refuse(qrcode, QRCODE_ERROR_TOO_LONG, request.call);
     }
     formatCode = getFormatCode(ecc);
     mode = REQUEST_MODE(request, data, length);
@@ -3004,7 +3031,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     prefixBits = REQUEST_PREFIX_BITS(request);
     version = pickVersion(version, formatCode, mode, length, marked, prefixBits);
     if (version == 0) {
-        return refuse(qrcode);
+        return refuse(qrcode, QRCODE_ERROR_TOO_LONG, request.call);
     }
     if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION) {
         version = QRCODE_MIN_VERSION; /* a constant that every stage folds */
@@ -3016,15 +3043,18 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     getBlocks(&blocks, version, formatCode);
     if (getSegmentBits(version, mode, length, marked) + prefixBits >
         (uint16_t)(blocks.numData * 8u)) {
-        return refuse(qrcode); /* before the buffer is touched */
+        return refuse(qrcode, QRCODE_ERROR_TOO_LONG, request.call); /* before the buffer is touched */
     }
-
-    /* 1. The codeword stream, data then error correction, interleaved,
-     * backwards from the last byte of the zeroed grid buffer. */
     getGeometry(&geometry, version);
     grid.data = modules;
     grid.side = geometry.side;
     grid.bytes = getGridBytes(geometry.side);
+    if (grid.bytes > modulesSize) {
+        return refuse(qrcode, QRCODE_ERROR_BUFFER, request.call); /* the version chosen, not the largest */
+    }
+
+    /* 1. The codeword stream, data then error correction, interleaved,
+     * backwards from the last byte of the zeroed grid buffer. */
     (void)memset(modules, 0, grid.bytes);
     writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked,
                        REQUEST_PREFIX(request));
@@ -3041,22 +3071,23 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
 #if QRCODE_FEATURES
     if (OPTION_MASK(options) != NO_MASK) {
         qrcode->mask = applyFixedMask(&grid, &geometry, formatCode, OPTION_MASK(options));
-        return 0;
+        return QRCODE_OK;
     }
 #endif
     qrcode->mask = applyBestMask(&grid, &geometry, formatCode);
-    return 0;
+    return QRCODE_OK;
 }
 
 /* The request of a call. */
-static Request request(uint8_t version, uint8_t ecc, uint8_t options, bool text) {
+static Request request(uint8_t version, uint8_t ecc, uint8_t options, uint8_t call) {
     Request r;
     r.version = version;
     r.ecc = ecc;
     r.options = options;
-    r.text = text;
+    r.call = call;
 #if QRCODE_FEATURES
     r.mode = MODE_OF_DATA;
+    r.refusal = QRCODE_OK;
     r.prefix = NULL;
 #endif
     return r;
@@ -3064,23 +3095,39 @@ static Request request(uint8_t version, uint8_t ecc, uint8_t options, bool text)
 
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options) {
-    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, options, false));
-}
-
-int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                        const uint8_t *data, uint16_t length) {
-    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, 0, false));
+    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, options, 0),
+                        UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const char *data, uint8_t options) {
     return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        request(version, ecc, options, true));
+                        request(version, ecc, options, CALL_TEXT), UNSIZED_BUFFER);
+}
+
+int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                            uint8_t version, uint8_t ecc, const char *data, uint8_t options) {
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, options, CALL_TEXT), modulesSize);
+}
+
+int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                             uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                             uint8_t options) {
+    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, options, 0),
+                        modulesSize);
+}
+
+int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                        const uint8_t *data, uint16_t length) {
+    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, 0, CALL_PLAIN),
+                        UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data) {
-    return qrcode_initTextWith(qrcode, modules, version, ecc, data, 0);
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, 0, CALL_TEXT | CALL_PLAIN), UNSIZED_BUFFER);
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
@@ -3091,6 +3138,8 @@ int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 #undef qrcode_initBytes
 #undef qrcode_initTextWith
 #undef qrcode_initBytesWith
+#undef qrcode_initTextSized
+#undef qrcode_initBytesSized
 #define PLAIN_STRING_(name) #name
 #define PLAIN_STRING(name) PLAIN_STRING_(name)
 #if defined(__GNUC__) && defined(__ELF__)
@@ -3121,14 +3170,38 @@ PLAIN_NAME(qrcode_initBytesWith,
            (QRCode * qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const uint8_t *data,
             uint16_t length, uint8_t options),
            (qrcode, modules, version, ecc, data, length, options))
+PLAIN_NAME(qrcode_initTextSized,
+           (QRCode * qrcode, uint8_t *modules, uint16_t modulesSize, uint8_t version, uint8_t ecc,
+            const char *data, uint8_t options),
+           (qrcode, modules, modulesSize, version, ecc, data, options))
+PLAIN_NAME(qrcode_initBytesSized,
+           (QRCode * qrcode, uint8_t *modules, uint16_t modulesSize, uint8_t version, uint8_t ecc,
+            const uint8_t *data, uint16_t length, uint8_t options),
+           (qrcode, modules, modulesSize, version, ecc, data, length, options))
 #ifdef __cplusplus
 }
 #endif
 #endif
 
+/* The texts one after another, the last for any other value: no table of
+ * pointers, and on the AVR, where constant data is copied to RAM, 108 bytes
+ * of it only in a firmware that calls this. */
+const char *qrcode_errorName(int8_t code) {
+    static const char names[] = "ok\0" "bad argument\0" "bad version\0" "bad level\0"
+                                "too long\0" "small buffer\0" "no symbol\0" "bad scale\0"
+                                "bad surface\0" "bad row\0" "unknown";
+    const char *name = names;
+    uint8_t skip = code > 0 || code < QRCODE_ERROR_ROW ? 10u : (uint8_t)-code;
+    for (; skip != 0; skip--) {
+        while (*name++ != '\0') {
+        }
+    }
+    return name;
+}
+
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
     uint16_t offset;
-    if (qrcode == NULL || x >= qrcode->size || y >= qrcode->size) {
+    if (qrcode == NULL || qrcode->modules == NULL || x >= qrcode->size || y >= qrcode->size) {
         return false;
     }
     offset = (uint16_t)((uint16_t)y * qrcode->size + x);
@@ -3137,9 +3210,6 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
 
 /* ---- ECI designators and structured append ---------------------------------------- */
 #if QRCODE_FEATURES
-
-/* An undefined option: a refusal like any other. */
-#define OPTION_REFUSED 0x04u
 
 /* Mode indicator 0111, then the designator in 8, 16 or 24 bits: 0 and 7
  * bits below 128, 10 and 14 bits below 16,384, 110 and 21 bits above. */
@@ -3158,13 +3228,13 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
         prefix.bits = 0x7C00000UL | (designator & 0x1FFFFFUL);
         prefix.count = 28;
     }
+    r = request(version, ecc, options, 0);
     if (designator > QRCODE_ECI_LARGEST || (options & ~OPTION_MASK_ANY) != 0) {
-        options = OPTION_REFUSED;
+        r.refusal = QRCODE_ERROR_ARGUMENT;
     }
-    r = request(version, ecc, options, false);
     r.mode = MODE_BYTE;
     r.prefix = &prefix;
-    return encodeSymbol(qrcode, modules, data, length, r);
+    return encodeSymbol(qrcode, modules, data, length, r, UNSIZED_BUFFER);
 }
 
 /* The structured-append header: mode indicator 0011, the symbol's index and
@@ -3236,8 +3306,15 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     uint16_t i, first = 0, partLength = 0;
     uint8_t parity = 0;
     getParts(&parts, version, ecc, data, length);
-    if (index >= parts.count || (options & ~OPTION_MASK_ANY) != 0) { /* count 0: a bad argument */
-        options = OPTION_REFUSED;
+    r = request(version, ecc, options, 0);
+    /* A count of 0 that a bad pointer, level or version of the range does not
+     * explain (encodeSymbol refuses those first) is a message too long. */
+    if (version == QRCODE_VERSION_AUTO) {
+        r.refusal = QRCODE_ERROR_VERSION;
+    } else if (parts.count == 0) {
+        r.refusal = QRCODE_ERROR_TOO_LONG;
+    } else if (index >= parts.count || (options & ~OPTION_MASK_ANY) != 0) {
+        r.refusal = QRCODE_ERROR_ARGUMENT;
     } else {
         first = (uint16_t)((uint16_t)index * parts.perPart);
         partLength = (uint16_t)(length - first < parts.perPart ? length - first : parts.perPart);
@@ -3248,10 +3325,13 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     prefix.bits = 0x30000UL | (uint32_t)index << 12 |
                   (uint32_t)((parts.count - 1u) & 15u) << 8 | parity;
     prefix.count = PART_HEADER_BITS;
-    r = request(version, ecc, options, false);
     r.mode = parts.mode;
     r.prefix = &prefix;
-    return encodeSymbol(qrcode, modules, data == NULL ? data : data + first, partLength, r);
+    /* Refused, the message as given: a NULL one is a bad argument first. */
+    if (r.refusal != QRCODE_OK) {
+        return encodeSymbol(qrcode, modules, data, length, r, UNSIZED_BUFFER);
+    }
+    return encodeSymbol(qrcode, modules, data + first, partLength, r, UNSIZED_BUFFER);
 }
 
 #endif /* QRCODE_FEATURES */
@@ -3263,14 +3343,18 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
  * layout takes a module's pixels a whole byte at once where they cover one;
  * a page layout takes them one byte a column, for all the rows of a page that
  * show the same row of modules. Every figure is 16-bit: no drawing is wider
- * than 65535 pixels, and clipping never forms position + side.
+ * than 65535 pixels, and clipping never forms position + side in a wider type.
+ * Pixels and modules are addressed by index, each bounded by a comparison
+ * with the surface's (or the symbol's) side just before it is used, not by
+ * running pointers: so the value analysis proves every access inside the
+ * surface for surfaces of any shape.
  */
 
 /* The part of a drawing that falls on a surface; each array holds x, then y. */
 typedef struct PixelArea {
     const uint8_t *modules;
     uint16_t first[2];  /* its first pixel on the surface */
-    uint16_t count[2];  /* its pixels on the surface */
+    uint16_t end[2];    /* one past its last: at most the surface's width (height) */
     uint16_t module[2]; /* the module at the first pixel, from the quiet zone's corner */
     uint8_t phase[2];   /* pixels of that module before the first */
     uint8_t size, quiet, scale;
@@ -3294,20 +3378,24 @@ static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
     return n;
 }
 
-/* Side in pixels of the drawing, or 0 when it is refused. */
-static uint16_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet) {
+/* Side in pixels of the drawing in *side, or the reason it is refused.
+ * Reads the record's size alone, not its modules. */
+static int8_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet, uint16_t *side) {
     uint8_t size;
-    uint32_t side;
-    if (qrcode == NULL || qrcode->modules == NULL || scale == 0) {
-        return 0;
+    uint32_t pixels;
+    if (qrcode == NULL) {
+        return QRCODE_ERROR_ARGUMENT;
     }
     size = qrcode->size;
-    side = (uint32_t)(size + 2u * quiet) * scale;
-    if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u ||
-        side > QRCODE_MAX_DRAWN_SIDE) {
-        return 0;
+    if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u) {
+        return QRCODE_ERROR_RECORD;
     }
-    return (uint16_t)side;
+    pixels = (uint32_t)(size + 2u * quiet) * scale;
+    if (scale == 0 || pixels > QRCODE_MAX_DRAWN_SIDE) {
+        return QRCODE_ERROR_SCALE;
+    }
+    *side = (uint16_t)pixels;
+    return QRCODE_OK;
 }
 
 /* Bytes that hold `bits` bits, without overflow at 65535. */
@@ -3316,24 +3404,42 @@ static uint16_t px_bytes(uint16_t bits) {
 }
 
 /*
- * Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes
- * and works out the part of the drawing on it. Returns -1 to refuse the
- * call, 0 when nothing falls on the surface, 1 to draw the area.
+ * Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes.
+ * Puts the drawing's side in pixels in *side, or returns why the call is
+ * refused.
  */
-static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *surface,
-                      uint16_t lines, uint16_t lineBytes, int16_t x, int16_t y, uint8_t scale,
-                      uint8_t quiet) {
-    uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    uint8_t axis;
-    if (side == 0 || surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes) {
-        return -1;
+static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint16_t lines,
+                        uint16_t lineBytes, uint8_t scale, uint8_t quiet, uint16_t *side) {
+    int8_t result = px_drawnSide(qrcode, scale, quiet, side);
+    if (result != QRCODE_OK) {
+        return result;
+    }
+    if (qrcode->modules == NULL) {
+        return QRCODE_ERROR_RECORD;
+    }
+    if (surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes) {
+        return QRCODE_ERROR_SURFACE;
     }
     /* (lines - 1) * stride + lineBytes - 1 must fit a size_t: only a 16-bit
-     * one can fall short. */
-    if (sizeof(size_t) < 4 && lines > 1u &&
+     * one can fall short. A zero stride (of a zero width) spans no bytes. */
+    if (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
         (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) {
-        return -1;
+        return QRCODE_ERROR_SURFACE;
     }
+    /* A surface that states its size: the bytes its lines span, which fit a
+     * size_t by the check above (a 32-bit one holds any). */
+    if (surface->bytes != 0u && lines != 0u &&
+        (size_t)(lines - 1u) * surface->stride + lineBytes > surface->bytes) {
+        return QRCODE_ERROR_SURFACE;
+    }
+    return QRCODE_OK;
+}
+
+/* The part of an accepted drawing of `side` pixels at (x, y) that falls on
+ * the surface, empty when none does. */
+static void px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *surface,
+                    uint16_t side, int16_t x, int16_t y, uint8_t scale, uint8_t quiet) {
+    uint8_t axis;
     area->modules = qrcode->modules;
     area->size = qrcode->size;
     area->quiet = quiet;
@@ -3341,200 +3447,202 @@ static int8_t px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface
     for (axis = 0; axis < 2u; axis++) {
         int16_t at = y;
         uint16_t length = axis == 0 ? surface->width : surface->height;
-        uint16_t start;
+        uint16_t first = 0;
         uint16_t skip = 0;
-        uint16_t visible = side;
+        uint16_t end = 0;
         uint16_t phase = 0;
         if (axis == 0) {
             at = x;
         }
-        start = (uint16_t)at;
         if (at < 0) {
-            /* 0 - at is at most 32768. */
-            skip = (uint16_t)(0u - start);
-            if (skip >= side) {
-                return 0;
+            skip = (uint16_t)(0u - (uint16_t)at); /* at most 32768 */
+        } else {
+            first = (uint16_t)at;
+        }
+        if (skip < side) {
+            end = (uint16_t)(first + (uint16_t)(side - skip));
+            if (end > length || end < first) { /* past the surface, or past 65535 */
+                end = length;
             }
-            visible = (uint16_t)(side - skip);
-            start = 0;
         }
-        if (start >= length) {
-            return 0;
-        }
-        length = (uint16_t)(length - start);
-        area->first[axis] = start;
-        area->count[axis] = length < visible ? length : visible;
+        area->first[axis] = first;
+        area->end[axis] = end;
         /* Nothing to divide in the usual case, the drawing's edge on the surface. */
         area->module[axis] = skip == 0 ? 0u : px_divide(skip, scale, &phase);
         area->phase[axis] = (uint8_t)phase;
     }
-    return 1;
+    if (area->first[0] >= area->end[0]) {
+        area->end[1] = 0; /* no column on the surface: no row to paint */
+    }
 }
 
 /*
- * Paints the area's width of pixels of row `row` of modules: with pageBits
- * 0, into a row of bits from bit `mask` of *out on, left to right; else into
- * bits pageBits of one byte a column.
+ * Paints the area's pixels of row `row` of modules (counted from the quiet
+ * zone's top) into `out`: with pageBits 0, a bit a pixel, pixel p in bit
+ * 0x80 >> (p & 7) of out[p >> 3]; else bits pageBits of out[p].
  */
-static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t mask,
-                     uint8_t pageBits, uint8_t darkBit) {
-    const uint8_t *module = area->modules;
-    uint8_t moduleMask = 0;
+static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t pageBits,
+                     uint8_t darkBit) {
     uint8_t size = area->size;
     uint16_t column = (uint16_t)(area->module[0] - area->quiet); /* wraps left of the symbol */
-    uint16_t left = area->count[0];
-    uint8_t n = (uint8_t)(area->scale - area->phase[0]);
+    uint16_t rowStart = 0;
+    uint16_t p = area->first[0];
+    uint16_t end = area->end[0];
+    uint8_t run = (uint8_t)(area->scale - area->phase[0]);
+    uint8_t mask = (uint8_t)(0x80u >> (p & 7u));
     row = (uint16_t)(row - area->quiet);
     if (row < size) {
-        /* The symbol's module at the area's left edge, or past the row's end. */
-        uint16_t bit = (uint16_t)(row * size + (column < size      ? column
-                                                : column < 0x8000u ? size
-                                                                   : 0u));
-        module += bit >> 3;
-        moduleMask = (uint8_t)(0x80u >> (bit & 7u));
+        rowStart = (uint16_t)(row * size);
     }
-    for (;;) {
+    while (p < end) {
         uint8_t fill = 0x00u;
-        if (moduleMask != 0 && column < size) {
-            if ((*module & moduleMask) != 0) {
+        uint16_t stop = (uint16_t)(p + run);
+        if (row < size && column < size) {
+            uint16_t bit = (uint16_t)(rowStart + column);
+            if ((area->modules[bit >> 3] & (0x80u >> (bit & 7u))) != 0) {
                 fill = 0xFFu;
-            }
-            moduleMask = (uint8_t)(moduleMask >> 1);
-            if (moduleMask == 0) {
-                moduleMask = 0x80u;
-                module++;
             }
         }
         if (darkBit == 0) {
             fill = (uint8_t)~fill;
         }
-        if (n > left) {
-            n = (uint8_t)left;
+        if (stop > end || stop < p) { /* past the area, or past 65535 */
+            stop = end;
         }
-        left = (uint16_t)(left - n);
         if (pageBits != 0) {
-            for (; n != 0; n--, out++) {
-                *out = (uint8_t)((*out & ~pageBits) | (fill & pageBits));
+            for (; p < stop; p++) {
+                out[p] = (uint8_t)((out[p] & ~pageBits) | (fill & pageBits));
             }
         } else {
-            while (n != 0) {
-                if (mask == 0x80u && n >= 8u) {
-                    *out++ = fill;
-                    n = (uint8_t)(n - 8u);
+            while (p < stop) {
+                uint8_t *byte = &out[p >> 3];
+                if (mask == 0x80u && (uint16_t)(stop - p) >= 8u) {
+                    *byte = fill;
+                    p = (uint16_t)(p + 8u);
                 } else {
-                    *out = (uint8_t)((*out & ~mask) | (fill & mask));
-                    n--;
+                    *byte = (uint8_t)((*byte & ~mask) | (fill & mask));
+                    p++;
                     mask = (uint8_t)(mask >> 1);
                     if (mask == 0) {
                         mask = 0x80u;
-                        out++;
                     }
                 }
             }
         }
-        if (left == 0) {
-            return;
-        }
         column++;
-        n = area->scale;
-    }
-}
-
-/* qrcode_drawRows and qrcode_drawPages: the area painted row by row, or
- * page by page in groups of rows that show one row of modules. */
-static int8_t px_draw(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
-                      uint8_t scale, uint8_t quiet, bool pages) {
-    PixelArea area;
-    uint8_t *out;
-    uint16_t rows, row;
-    uint8_t phase, bit, mask = 0;
-    int8_t plan;
-    if (surface == NULL) {
-        return -1;
-    }
-    if (pages) {
-        plan = px_plan(&area, qrcode, surface, px_bytes(surface->height), surface->width, x, y,
-                       scale, quiet);
-    } else {
-        plan = px_plan(&area, qrcode, surface, surface->height, px_bytes(surface->width), x, y,
-                       scale, quiet);
-    }
-    if (plan <= 0) {
-        return plan;
-    }
-    bit = (uint8_t)(area.first[1] & 7u);
-    if (pages) {
-        out = surface->pixels + (size_t)(area.first[1] >> 3) * surface->stride + area.first[0];
-    } else {
-        out = surface->pixels + (size_t)area.first[1] * surface->stride + (area.first[0] >> 3);
-        mask = (uint8_t)(0x80u >> (area.first[0] & 7u));
-    }
-    row = area.module[1];
-    phase = area.phase[1];
-    for (rows = area.count[1];;) {
-        uint8_t n = 1;
-        uint8_t pageBits = 0;
-        if (pages) {
-            n = (uint8_t)(8u - bit);
-            if (n > scale - phase) {
-                n = (uint8_t)(scale - phase);
-            }
-            if (n > rows) {
-                n = (uint8_t)rows;
-            }
-            pageBits = (uint8_t)((0xFFu >> (8u - n)) << bit);
-            bit = (uint8_t)(bit + n);
-        }
-        px_paint(&area, row, out, mask, pageBits, surface->dark);
-        rows = (uint16_t)(rows - n);
-        if (rows == 0) {
-            return 0;
-        }
-        phase = (uint8_t)(phase + n);
-        if (phase == scale) {
-            phase = 0;
-            row++;
-        }
-        if (!pages || bit == 8u) {
-            bit = 0;
-            out += surface->stride;
-        }
+        run = area->scale;
     }
 }
 
 int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                        uint8_t scale, uint8_t quiet) {
-    return px_draw(qrcode, surface, x, y, scale, quiet, false);
+    PixelArea area;
+    uint16_t side, py, row;
+    uint8_t phase;
+    int8_t result;
+    if (surface == NULL) {
+        return QRCODE_ERROR_ARGUMENT;
+    }
+    result =
+        px_accept(qrcode, surface, surface->height, px_bytes(surface->width), scale, quiet, &side);
+    if (result != QRCODE_OK) {
+        return result;
+    }
+    px_plan(&area, qrcode, surface, side, x, y, scale, quiet);
+    row = area.module[1];
+    phase = area.phase[1];
+    for (py = area.first[1]; py < area.end[1]; py++) {
+        uint8_t *out = &surface->pixels[(size_t)py * surface->stride];
+        px_paint(&area, row, out, 0, surface->dark);
+        phase++;
+        if (phase == scale) {
+            phase = 0;
+            row++;
+        }
+    }
+    return 0;
 }
 
+/* As qrcode_drawRows, a page at a time in groups of the rows that show one
+ * row of modules. */
 int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                         uint8_t scale, uint8_t quiet) {
-    return px_draw(qrcode, surface, x, y, scale, quiet, true);
+    PixelArea area;
+    uint16_t side, py, row;
+    uint8_t phase;
+    int8_t result;
+    if (surface == NULL) {
+        return QRCODE_ERROR_ARGUMENT;
+    }
+    result =
+        px_accept(qrcode, surface, px_bytes(surface->height), surface->width, scale, quiet, &side);
+    if (result != QRCODE_OK) {
+        return result;
+    }
+    px_plan(&area, qrcode, surface, side, x, y, scale, quiet);
+    row = area.module[1];
+    phase = area.phase[1];
+    py = area.first[1];
+    while (py < area.end[1]) {
+        uint8_t *out = &surface->pixels[(size_t)(py >> 3) * surface->stride];
+        uint8_t pageBits = 0;
+        do {
+            pageBits = (uint8_t)(pageBits | (1u << (py & 7u)));
+            py++;
+            phase++;
+        } while (phase != scale && (py & 7u) != 0 && py < area.end[1]);
+        px_paint(&area, row, out, pageBits, surface->dark);
+        if (phase == scale) {
+            phase = 0;
+            row++;
+        }
+    }
+    return 0;
 }
 
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark) {
     PixelArea area;
-    QRCodeSurface surface;
-    uint16_t phase;
-    uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    surface.pixels = line;
-    surface.width = side;
-    surface.height = 1;
-    surface.stride = lineBytes;
-    surface.dark = dark;
-    if (y >= side || px_plan(&area, qrcode, &surface, 1, px_bytes(side), 0, 0, scale, quiet) <= 0) {
-        return -1;
+    uint16_t phase, side;
+    int8_t result;
+    if (line == NULL) {
+        return QRCODE_ERROR_ARGUMENT;
     }
-    /* The padding bits of the last byte light; the row's pixels go over them. */
-    line[(side - 1u) >> 3] = (uint8_t)(dark != 0u ? 0x00u : 0xFFu);
-    px_paint(&area, px_divide(y, scale, &phase), line, 0x80u, 0, dark);
+    result = px_drawnSide(qrcode, scale, quiet, &side);
+    if (result != QRCODE_OK) {
+        return result;
+    }
+    if (qrcode->modules == NULL) {
+        return QRCODE_ERROR_RECORD;
+    }
+    if (dark > 1u) {
+        return QRCODE_ERROR_SURFACE;
+    }
+    /* The line tested on side itself, which bounds the writes. */
+    if (side > (uint32_t)lineBytes * 8u) {
+        return QRCODE_ERROR_BUFFER;
+    }
+    if (y >= side) {
+        return QRCODE_ERROR_ROW;
+    }
+    area.modules = qrcode->modules;
+    area.size = qrcode->size;
+    area.quiet = quiet;
+    area.scale = scale;
+    area.first[0] = 0;
+    area.end[0] = side;
+    area.module[0] = 0;
+    area.phase[0] = 0;
+    /* The row light, padding bits included; its pixels go over it, so that no
+     * byte of the caller's line is read before it is written. */
+    (void)memset(line, dark != 0u ? 0x00 : 0xFF, (size_t)((side - 1u) >> 3) + 1u);
+    px_paint(&area, px_divide(y, scale, &phase), line, 0, dark);
     return 0;
 }
 
 uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet) {
     uint16_t fit, unused;
-    if (px_drawnSide(qrcode, 1, 0) == 0) {
+    if (px_drawnSide(qrcode, 1, 0, &unused) != QRCODE_OK) {
         return 0;
     }
     fit =

@@ -13,6 +13,7 @@
 
 #include <stdbool.h>
 #include <stdint.h>
+#include <string.h> /* size_t */
 
 #define TAMSEL_VERSION_MAJOR 0
 #define TAMSEL_VERSION_MINOR 1
@@ -95,6 +96,8 @@
 #define qrcode_initBytes QRCODE_LINK_NAME(qrcode_initBytes)
 #define qrcode_initTextWith QRCODE_LINK_NAME(qrcode_initTextWith)
 #define qrcode_initBytesWith QRCODE_LINK_NAME(qrcode_initBytesWith)
+#define qrcode_initTextSized QRCODE_LINK_NAME(qrcode_initTextSized)
+#define qrcode_initBytesSized QRCODE_LINK_NAME(qrcode_initBytesSized)
 #define qrcode_initBytesEci QRCODE_LINK_NAME(qrcode_initBytesEci)
 #define qrcode_initPart QRCODE_LINK_NAME(qrcode_initPart)
 
@@ -112,6 +115,24 @@
 #define QRCODE_MODE_ALPHANUMERIC 1
 #define QRCODE_MODE_BYTE 2
 
+/*
+ * Results. The four plain functions (qrcode_getBufferSize, qrcode_initText,
+ * qrcode_initBytes, qrcode_getModule) answer -1 for every refusal; the
+ * functions with options, the sized ones and the drawing functions say why,
+ * with one of these. QRCODE_ERROR_ARGUMENT is -1, so a test for -1 on a bad
+ * argument holds everywhere.
+ */
+#define QRCODE_OK 0
+#define QRCODE_ERROR_ARGUMENT ((int8_t)-1) /* a null pointer, an undefined option bit */
+#define QRCODE_ERROR_VERSION ((int8_t)-2)  /* neither 0 nor a version of the built range */
+#define QRCODE_ERROR_LEVEL ((int8_t)-3)    /* ecc above QRCODE_ECC_HIGH */
+#define QRCODE_ERROR_TOO_LONG ((int8_t)-4) /* data that does not fit; a text over QRCODE_MAX_LENGTH */
+#define QRCODE_ERROR_BUFFER ((int8_t)-5)   /* a grid buffer or a line too small */
+#define QRCODE_ERROR_RECORD ((int8_t)-6)   /* a record that holds no symbol */
+#define QRCODE_ERROR_SCALE ((int8_t)-7)    /* scale 0, or a side above QRCODE_MAX_DRAWN_SIDE */
+#define QRCODE_ERROR_SURFACE ((int8_t)-8)  /* a surface's pixels, dark, stride or bytes */
+#define QRCODE_ERROR_ROW ((int8_t)-9)      /* a row outside the drawing */
+
 /* Side in modules of a version (21 for 1, 29 for 3, 177 for 40). */
 #define QRCODE_SIZE(version) ((version)*4 + 17)
 
@@ -127,7 +148,11 @@ extern "C" {
 #endif
 
 /* The module at column x, row y of a symbol of side size is bit
- * y * size + x of modules: byte (bit >> 3), mask 0x80 >> (bit & 7), 1 dark. */
+ * y * size + x of modules: byte (bit >> 3), mask 0x80 >> (bit & 7), 1 dark.
+ * A record whose modules is NULL (zeroed, or given a size by hand to plan a
+ * layout before encoding) holds no symbol: qrcode_getModule answers light
+ * and the drawing functions refuse it, none of them reading through it, and
+ * qrcode_getScaleToFit, which needs the size alone, answers for that size. */
 typedef struct QRCode {
     uint8_t version;  /* the version encoded (the one chosen, for version 0) */
     uint8_t size;     /* side in modules: version * 4 + 17; 0 after a refusal */
@@ -148,13 +173,18 @@ uint16_t qrcode_getBufferSize(uint8_t version);
  * Encode a NUL-terminated text at the given level, in one segment of the
  * densest mode that holds all of it. version is one of the built range, or
  * 0 (QRCODE_VERSION_AUTO) for the smallest of the range that holds the data;
- * modules must hold qrcode_getBufferSize(version) bytes.
+ * modules must hold qrcode_getBufferSize(version) bytes, which is not
+ * checked (qrcode_initTextSized checks it).
  * Returns 0 on success. Returns -1 when qrcode, modules or data is NULL, the
  * version is neither 0 nor in the range, ecc is above QRCODE_ECC_HIGH, the
  * text is longer than QRCODE_MAX_LENGTH bytes, or the data does not fit the
  * version (for 0: the largest version of the range). A refusal writes
  * nothing to the grid buffer, and to a record only the version, ecc and
- * modules passed and a size of 0 (mode and mask keep what they held).
+ * modules passed and a size of 0 (mode and mask keep what they held). The
+ * record is written, never read: it may hold anything before the call.
+ * version and ecc are uint8_t: an int of 259 arrives as 3, which no function
+ * can tell from 3 (compilers warn of a constant that changes, and
+ * -Wconversion of any int).
  */
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data);
@@ -165,7 +195,7 @@ int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8
                         const uint8_t *data, uint16_t length);
 
 /* True for a dark module; false for light, for any x or y at or beyond size,
- * and for a NULL qrcode. */
+ * and for a NULL qrcode or a record whose modules is NULL (nothing read). */
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y);
 
 /*
@@ -187,12 +217,32 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y);
 #define QRCODE_OPTION_MASK(m) ((uint8_t)(0x08u | (((unsigned)(m)&7u) << 4)))
 #endif
 
-/* As qrcode_initText and qrcode_initBytes, with options; also -1 for an
- * option bit not defined above. */
+/* As qrcode_initText and qrcode_initBytes, with options, and a refusal says
+ * why, the first of these that applies: QRCODE_ERROR_ARGUMENT for a NULL
+ * qrcode, modules or data (NULL data of length 0 is the empty text) or an
+ * option bit not defined above; QRCODE_ERROR_LEVEL; QRCODE_ERROR_VERSION;
+ * QRCODE_ERROR_TOO_LONG for data that does not fit or a text over
+ * QRCODE_MAX_LENGTH bytes. 0 on success. */
 int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const char *data, uint8_t options);
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options);
+
+/* As qrcode_initTextWith and qrcode_initBytesWith, for a grid buffer of
+ * modulesSize bytes: also QRCODE_ERROR_BUFFER, after the others, when it is
+ * smaller than the version encoded needs (for version 0, the version chosen:
+ * a buffer of QRCODE_BUFFER_SIZE(1) takes any data that fits version 1).
+ * Nothing is written to the buffer on a refusal. */
+int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                            uint8_t version, uint8_t ecc, const char *data, uint8_t options);
+int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                             uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                             uint8_t options);
+
+/* A result in a few words for a log line: "ok", "bad version", "too long",
+ * and so on; "unknown" for a value that is none of the results above. A
+ * firmware that never calls it links neither it nor its texts. */
+const char *qrcode_errorName(int8_t code);
 
 /* The most characters of the mode (QRCODE_MODE_*) that fit the version at
  * the level, encoded with these options: digits, alphanumeric characters or
@@ -208,8 +258,8 @@ uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t 
  * qrcode_initBytesWith encodes otherwise. The designator takes 12 bits of
  * the symbol below 128, 20 below 16384, 28 above. Options:
  * QRCODE_OPTION_MASK alone (QRCODE_OPTION_UTF8 is the shortcut for 26).
- * Refusals as qrcode_initBytesWith's, and -1 for a designator above
- * QRCODE_ECI_LARGEST or any other option.
+ * Refusals as qrcode_initBytesWith's; QRCODE_ERROR_ARGUMENT also for a
+ * designator above QRCODE_ECI_LARGEST or any other option.
  */
 #define QRCODE_ECI_LARGEST 999999UL
 int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
@@ -230,14 +280,16 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
  * data with a length above 0. */
 uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length);
 /* Which bytes go into symbol index: data[*offset] on, *partLength of them.
- * Returns 0, or -1 for an index at or beyond the count, a NULL offset or
- * partLength, or any argument qrcode_getPartCount answers 0 for. */
+ * Returns 0, or QRCODE_ERROR_ARGUMENT (-1) for an index at or beyond the
+ * count, a NULL offset or partLength, or any argument qrcode_getPartCount
+ * answers 0 for. */
 int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
                       uint8_t index, uint16_t *offset, uint16_t *partLength);
 /* Encodes symbol index of the message. Options: QRCODE_OPTION_MASK alone.
- * Refusals as qrcode_initBytesWith's, and -1 for an index at or beyond the
- * count and every argument qrcode_getPartCount answers 0 for (version 0
- * among them). */
+ * Refusals as qrcode_initBytesWith's, and also: QRCODE_ERROR_VERSION for
+ * version 0; QRCODE_ERROR_TOO_LONG for a message of more than
+ * QRCODE_MAX_PARTS symbols; QRCODE_ERROR_ARGUMENT for an index at or beyond
+ * the count or any other option. */
 int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const uint8_t *data, uint16_t length, uint8_t index, uint8_t options);
 #endif /* QRCODE_FEATURES */
@@ -275,7 +327,9 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length);
  *   qrcode_drawPages: pixel (x, y) is bit y % 8 (least significant at the top)
  *                     of byte (y / 8) * stride + x; stride >= width.
  * Bytes and bits that hold no pixel (a row's padding, the rows of a last page
- * beyond height) are never written.
+ * beyond height) are never written. With bytes set, a surface whose rows (or
+ * pages) need more, (lines - 1) * stride + the bytes of one line, is
+ * refused; a surface initialised by its first five fields leaves it 0.
  */
 typedef struct QRCodeSurface {
     uint8_t *pixels;
@@ -283,6 +337,7 @@ typedef struct QRCodeSurface {
     uint16_t height; /* pixels */
     uint16_t stride; /* bytes from one row (drawRows) or page (drawPages) to the next */
     uint8_t dark;    /* 0 or 1 */
+    size_t bytes;    /* bytes at pixels (sizeof the framebuffer); 0: not checked */
 } QRCodeSurface;
 
 /*
@@ -290,18 +345,23 @@ typedef struct QRCodeSurface {
  * pixel of the quiet zone at (x, y) of the surface. The drawing may lie partly
  * or wholly off the surface (x, y negative or beyond it): what falls outside
  * is clipped. Pixels outside the drawing keep their values; the quiet zone is
- * written light. Returns 0, also when nothing falls on the surface. Returns
- * -1, and writes nothing, when qrcode, its modules, surface or its pixels is
- * null, qrcode->size is no symbol's side (0 after a refused call), scale is
- * 0, QRCODE_DRAWN_SIDE exceeds QRCODE_MAX_DRAWN_SIDE, dark is above 1, the
- * stride is shorter than a row, or the surface's bytes exceed the address
- * space.
+ * written light. Returns 0, also when nothing falls on the surface. Refuses,
+ * writing nothing, with the first that applies:
+ *   QRCODE_ERROR_ARGUMENT: qrcode or surface is null;
+ *   QRCODE_ERROR_RECORD:   qrcode->size is no symbol's side (0 after a
+ *                          refused call), or its modules are null;
+ *   QRCODE_ERROR_SCALE:    scale is 0, or QRCODE_DRAWN_SIDE exceeds
+ *                          QRCODE_MAX_DRAWN_SIDE;
+ *   QRCODE_ERROR_SURFACE:  pixels is null, dark is above 1, the stride is
+ *                          shorter than a row, or the surface's rows exceed
+ *                          the address space or its bytes.
  */
 int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                        uint8_t scale, uint8_t quiet);
 
 /* As qrcode_drawRows, into a surface of 8-row pages (SSD1306, SH1106, ST7565
- * and similar controllers), whose stride must be at least its width. */
+ * and similar controllers), whose stride must be at least its width; the same
+ * results. */
 int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                         uint8_t scale, uint8_t quiet);
 
@@ -310,18 +370,20 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
  * into line, as qrcode_drawRows draws it: QRCODE_ROW_BYTES bytes, the first
  * pixel in the most significant bit of line[0], the bits after the last pixel
  * light. dark is the bit value of a dark pixel (0 or 1). For a printer or a
- * display that takes lines: no framebuffer needed. Returns 0. Returns -1, and
- * writes nothing, when qrcode, its modules or line is null, qrcode->size is no
- * symbol's side, scale is 0, QRCODE_DRAWN_SIDE exceeds QRCODE_MAX_DRAWN_SIDE,
- * dark is above 1, y is not a row of the drawing, or lineBytes is below
- * QRCODE_ROW_BYTES.
+ * display that takes lines: no framebuffer needed. Returns 0. Refuses, writing
+ * nothing, with the first that applies: QRCODE_ERROR_ARGUMENT (qrcode or line
+ * null), QRCODE_ERROR_RECORD and QRCODE_ERROR_SCALE as qrcode_drawRows,
+ * QRCODE_ERROR_SURFACE (dark above 1), QRCODE_ERROR_BUFFER (lineBytes below
+ * QRCODE_ROW_BYTES), QRCODE_ERROR_ROW (y not a row of the drawing).
  */
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark);
 
 /* The largest scale, at most 255, at which the drawing with a quiet zone of
  * quiet modules fits width x height pixels; 0 when it does not fit at scale 1,
- * and for a null record or one whose size is no symbol's side. */
+ * and for a null record or one whose size is no symbol's side. Reads the
+ * record's size alone, so a record sized by hand, its modules NULL, plans a
+ * layout before encoding. */
 uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet);
 
 #ifdef __cplusplus

@@ -26,13 +26,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=$1
 
 # Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
-# 12.2) plus about 10 %, in bytes: drawRows drawPages getPixelRow getScaleToFit all.
+# 12.2) plus about 10 % (drawRows and drawPages on the AVR: plus their refusal
+# codes and size check, 3 %), in bytes: drawRows drawPages getPixelRow getScaleToFit all.
 case $target in
 atmega328p)
     cc=${2:-avr-gcc} size=${3:-avr-size}
     flags=(-mmcu=atmega328p)
     libs=()
-    budgets=(1460 1560 1410 310 2500)
+    budgets=(1560 1620 1410 310 2500)
     ;;
 cortex-m0)
     cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
@@ -84,13 +85,13 @@ int main(void) {
     int r = qrcode_initText(&qrcode, modules, QRCODE_VERSION_AUTO, k, "HELLO");
 #if defined(USE_drawRows) || defined(USE_all)
     {
-        QRCodeSurface surface = {pixels, 128, 64, 16, 1};
+        QRCodeSurface surface = {pixels, 128, 64, 16, 1, sizeof pixels};
         r |= qrcode_drawRows(&qrcode, &surface, w, w, k, k);
     }
 #endif
 #if defined(USE_drawPages) || defined(USE_all)
     {
-        QRCodeSurface surface = {pixels, 128, 64, 128, 1};
+        QRCodeSurface surface = {pixels, 128, 64, 128, 1, sizeof pixels};
         r |= qrcode_drawPages(&qrcode, &surface, w, w, k, k);
     }
 #endif

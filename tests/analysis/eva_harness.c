@@ -59,6 +59,112 @@ static void readAnyModule(const QRCode *qrcode) {
                            (uint8_t)Frama_C_interval(0, 255));
 }
 
+
+/* ---- Drawing ------------------------------------------------------------------ */
+
+static uint8_t anyByte(void) { return Frama_C_unsigned_char_interval(0, 255); }
+static uint16_t anyLength(void) { return Frama_C_unsigned_short_interval(0, 65535); }
+static int16_t anyPosition(void) { return Frama_C_short_interval(INT16_MIN, INT16_MAX); }
+
+/* Bytes a surface spans, its last row (page) ending at its last pixel, as
+ * tamsel.h describes the layouts. */
+#define ROWS_BYTES(w, h, stride) ((h - 1ul) * (stride) + ((w) + 7ul) / 8u)
+#define PAGES_BYTES(w, h, stride) (((h + 7ul) / 8u - 1u) * (stride) + (w))
+
+/* One surface of this shape over a buffer of exactly the bytes it spans,
+ * left unknown, drawn on from any position at any scale, quiet zone and
+ * dark value: a byte written past it, or read before it was set, is an
+ * alarm. */
+#define DRAW_ON(layout, function, w, h, stride)                                            \
+    do {                                                                                   \
+        static uint8_t pixels_[layout##_BYTES(w, h, stride)];                              \
+        QRCodeSurface surface_ = {pixels_, w, h, stride, 0, 0};                               \
+        Frama_C_make_unknown((char *)pixels_, sizeof pixels_);                             \
+        surface_.dark = anyByte();                                                         \
+        (void)function(qrcode, &surface_, anyPosition(), anyPosition(), anyByte(), anyByte()); \
+    } while (0)
+#define DRAW_ROWS(w, h, stride) DRAW_ON(ROWS, qrcode_drawRows, w, h, stride)
+#define DRAW_PAGES(w, h, stride) DRAW_ON(PAGES, qrcode_drawPages, w, h, stride)
+
+/* A line of exactly lineBytes bytes, any row of any drawing of the record. */
+#define ROW_INTO(lineBytes)                                                                \
+    do {                                                                                   \
+        static uint8_t line_[lineBytes];                                                   \
+        (void)qrcode_getPixelRow(qrcode, line_, lineBytes, anyLength(), anyByte(), anyByte(), \
+                                 anyByte());                                               \
+    } while (0)
+
+/*
+ * Every drawing call on a record. Surfaces of the shapes that reach each
+ * path (a display's, rows that end inside a byte, padding, a last page
+ * partly unused, one pixel, the longest and the tallest side), and of any
+ * width, height and stride where they hold no pixel or the drawing lies
+ * beside them: those reach every refusal, a 16-bit size_t's included.
+ */
+static void drawAny(const QRCode *qrcode) {
+    static uint8_t none[1];
+    QRCodeSurface empty = {none + 1, 0, 0, 0, 0, 0}; /* no byte at all */
+    DRAW_ROWS(128, 64, 16);
+    DRAW_PAGES(128, 64, 128);
+    DRAW_ROWS(61, 45, 9);
+    DRAW_PAGES(61, 45, 62);
+    DRAW_ROWS(9, 17, 2);
+    DRAW_PAGES(9, 17, 9);
+    DRAW_ROWS(1, 1, 1);
+    DRAW_PAGES(1, 1, 1);
+    DRAW_ROWS(65535, 1, 8192);
+    DRAW_PAGES(65535, 1, 65535);
+    DRAW_ROWS(1, 65535, 1);
+    DRAW_PAGES(1, 65535, 1);
+
+    /* No pixel: a zero width (any stride, 0 too, over any rows), a zero height. */
+    empty.height = anyLength();
+    empty.stride = anyLength();
+    empty.dark = anyByte();
+    (void)qrcode_drawRows(qrcode, &empty, anyPosition(), anyPosition(), anyByte(), anyByte());
+    (void)qrcode_drawPages(qrcode, &empty, anyPosition(), anyPosition(), anyByte(), anyByte());
+    empty.width = anyLength();
+    empty.height = 0;
+    (void)qrcode_drawRows(qrcode, &empty, anyPosition(), anyPosition(), anyByte(), anyByte());
+    (void)qrcode_drawPages(qrcode, &empty, anyPosition(), anyPosition(), anyByte(), anyByte());
+    /* Any shape, the drawing (at most 177 pixels at scale 1) wholly left of it. */
+    empty.height = anyLength();
+    (void)qrcode_drawRows(qrcode, &empty, Frama_C_short_interval(INT16_MIN, -177), anyPosition(), 1,
+                          0);
+    (void)qrcode_drawPages(qrcode, &empty, Frama_C_short_interval(INT16_MIN, -177), anyPosition(),
+                           1, 0);
+    (void)qrcode_drawRows(qrcode, NULL, anyPosition(), anyPosition(), anyByte(), anyByte());
+    (void)qrcode_drawPages(qrcode, NULL, anyPosition(), anyPosition(), anyByte(), anyByte());
+
+    /* Lines of no byte up to the longest row (8192 bytes) and one short of it. */
+    (void)qrcode_getPixelRow(qrcode, none + 1, 0, anyLength(), anyByte(), anyByte(), anyByte());
+    (void)qrcode_getPixelRow(qrcode, NULL, anyLength(), anyLength(), anyByte(), anyByte(),
+                             anyByte());
+    ROW_INTO(1);
+    ROW_INTO(3);
+    ROW_INTO(14);
+    ROW_INTO(23);
+    ROW_INTO(8191);
+    ROW_INTO(8192);
+
+    (void)qrcode_getScaleToFit(qrcode, anyLength(), anyLength(), anyByte());
+}
+
+/* What takes a record, given one without modules (zeroed, or sized by hand
+ * to plan a layout) of any size, and none at all: nothing reads through it. */
+static void withoutModules(void) {
+    QRCode planned = {0, 0, 0, 0, 0, NULL};
+    planned.version = anyByte();
+    planned.size = anyByte();
+    planned.ecc = anyByte();
+    planned.mode = anyByte();
+    planned.mask = anyByte();
+    readAnyModule(&planned);
+    drawAny(&planned);
+    readAnyModule(NULL);
+    drawAny(NULL);
+}
+
 /* The final values of these are read back from the analysis log: each
  * encoding must be able to succeed, and the bad arguments always refused. */
 int8_t bytesResult, textResult, utf8Result, refusedResult;
@@ -83,6 +189,7 @@ int main(void) {
     Frama_C_make_unknown((char *)data, sizeof data);
     bytesResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length);
     readAnyModule(&qrcode);
+    drawAny(&qrcode);
 
     Frama_C_make_unknown(text, EVA_TEXT_MAX);
     text[EVA_TEXT_MAX] = '\0';
@@ -106,6 +213,8 @@ int main(void) {
                                       EVA_LEVEL & 3u, data, length);
 #endif
     readAnyModule(&qrcode);
+    drawAny(&qrcode);
+    withoutModules();
 
     (void)qrcode_getBufferSize((uint8_t)Frama_C_interval(0, 255));
     (void)qrcode_getCapacity((uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255),

@@ -167,7 +167,7 @@ TEST(CompactFixedMask, OtherOptionBitsAreStillRefused) {
         Symbol s;
         s.result = qrcode_initTextWith(&s.record, s.grid.grid(), QRCODE_VERSION_AUTO, 1, "HELLO",
                                        static_cast<std::uint8_t>(options));
-        EXPECT_EQ(s.result, -1) << "options " << options;
+        EXPECT_EQ(s.result, QRCODE_ERROR_ARGUMENT) << "options " << options;
         EXPECT_EQ(s.record.size, 0);
         EXPECT_TRUE(s.grid.untouched());
     }
@@ -234,7 +234,8 @@ TEST(CompactEci, EveryDesignatorWidthEqualsTheReference) {
                         << where << ", version " << version;
                     EXPECT_EQ(fixed.record.mode, QRCODE_MODE_BYTE);
                 } catch (const char* why) { // too long for the version
-                    EXPECT_EQ(fixed.result, -1) << where << ": the reference says " << why;
+                    EXPECT_EQ(fixed.result, QRCODE_ERROR_TOO_LONG)
+                        << where << ": the reference says " << why;
                     EXPECT_TRUE(fixed.grid.untouched());
                 }
                 EXPECT_EQ(differences(automatic,
@@ -260,7 +261,7 @@ TEST(CompactEci, TheDesignatorTakesItsBitsOfTheCapacity) {
         Bytes more(longest);
         more.push_back('x');
         const Symbol s = encodeEci(version, QRCODE_ECC_HIGH, more, designator, 0);
-        EXPECT_EQ(s.result, -1) << designator;
+        EXPECT_EQ(s.result, QRCODE_ERROR_TOO_LONG) << designator;
         EXPECT_TRUE(s.grid.untouched()) << designator;
     }
 }
@@ -273,15 +274,18 @@ TEST(CompactEci, RefusesADesignatorAboveTheLargestAndOtherOptions) {
     } refused[] = {{1000000, 0}, {0xFFFFFFFFL, 0}, {26, QRCODE_OPTION_UTF8}, {26, 0x04}};
     for (const auto& c : refused) {
         const Symbol s = encodeEci(QRCODE_VERSION_AUTO, 1, data, c.designator, c.options);
-        EXPECT_EQ(s.result, -1) << c.designator << ", options " << int(c.options);
+        EXPECT_EQ(s.result, QRCODE_ERROR_ARGUMENT) << c.designator << ", options " << int(c.options);
         EXPECT_EQ(s.record.size, 0);
         EXPECT_TRUE(s.grid.untouched());
     }
     Symbol nullData;
     nullData.result = qrcode_initBytesEci(&nullData.record, nullData.grid.grid(), 0, 1, nullptr,
                                           1, 26, 0);
-    EXPECT_EQ(nullData.result, -1);
-    EXPECT_EQ(qrcode_initBytesEci(nullptr, nullData.grid.grid(), 0, 1, data.data(), 4, 26, 0), -1);
+    EXPECT_EQ(nullData.result, QRCODE_ERROR_ARGUMENT);
+    EXPECT_EQ(qrcode_initBytesEci(nullptr, nullData.grid.grid(), 0, 1, data.data(), 4, 26, 0),
+              QRCODE_ERROR_ARGUMENT);
+    const Symbol level = encodeEci(QRCODE_VERSION_AUTO, 4, data, 26, 0);
+    EXPECT_EQ(level.result, QRCODE_ERROR_LEVEL);
 }
 
 #ifdef QR_TEST_WITH_ZBAR
@@ -436,22 +440,29 @@ TEST(CompactStructuredAppend, RefusesWhatDoesNotSplit) {
               -1);
     const struct {
         int version;
+        int ecc;
         const Bytes* message;
         int index;
         std::uint8_t options;
-    } refused[] = {{0, &m, 0, 0},
-                   {version, &m, count, 0},
-                   {version, &m, 255, 0},
-                   {version, &tooLong, 0, 0},
-                   {version, &m, 0, QRCODE_OPTION_UTF8},
-                   {version, &m, 0, 0x04}};
+        int8_t why;
+    } refused[] = {{0, 0, &m, 0, 0, QRCODE_ERROR_VERSION},
+                   {QRCODE_MAX_VERSION + 1, 0, &m, 0, 0, QRCODE_ERROR_VERSION},
+                   {version, 4, &m, 0, 0, QRCODE_ERROR_LEVEL},
+                   {version, 0, &m, count, 0, QRCODE_ERROR_ARGUMENT},
+                   {version, 0, &m, 255, 0, QRCODE_ERROR_ARGUMENT},
+                   {version, 3, &tooLong, 0, 0, QRCODE_ERROR_TOO_LONG},
+                   {version, 0, &m, 0, QRCODE_OPTION_UTF8, QRCODE_ERROR_ARGUMENT},
+                   {version, 0, &m, 0, 0x04, QRCODE_ERROR_ARGUMENT}};
     for (const auto& c : refused) {
-        const int ecc = c.message == &tooLong ? 3 : 0;
-        const Symbol s = encodePart(c.version, ecc, *c.message, c.index, c.options);
-        EXPECT_EQ(s.result, -1) << "version " << c.version << ", index " << c.index;
+        const Symbol s = encodePart(c.version, c.ecc, *c.message, c.index, c.options);
+        EXPECT_EQ(s.result, c.why) << "version " << c.version << ", index " << c.index;
         EXPECT_EQ(s.record.size, 0);
         EXPECT_TRUE(s.grid.untouched());
     }
+    Symbol nullMessage;
+    nullMessage.result = qrcode_initPart(&nullMessage.record, nullMessage.grid.grid(), 0, 0,
+                                         nullptr, 5, 0, 0);
+    EXPECT_EQ(nullMessage.result, QRCODE_ERROR_ARGUMENT);
 }
 
 #ifdef QR_TEST_WITH_ZBAR

@@ -821,6 +821,36 @@ void expectPenalty(const Grid &grid, int32_t expected, const std::string &what) 
 
 }  // namespace
 
+#if PROFILE_IS_PORTABLE
+// The lane reads the scorers build on (32 bits): at every
+// byte of the grid and every shift, the LANE_BITS modules from there and the
+// one after, bits past the grid's end reading 0, as the grid's addressing
+// says. The guard bytes past the grid are not 0, so a read of one shows.
+TEST(CompactPenalty, LaneReadsAtEveryByteAndShift) {
+    int failures = 0;
+    for (int v = QRCODE_MIN_VERSION; v <= QRCODE_MAX_VERSION; v++) {
+        Grid g(static_cast<uint8_t>(QRCODE_SIZE(v)));
+        std::mt19937 random(static_cast<unsigned>(v));
+        for (size_t i = 0; i + Grid::kGuard < g.bytes.size(); i++) g.bytes[i] = uint8_t(random());
+        auto bit = [&](long k) {
+            return k < long(g.bg.bytes) * 8 && ((g.bytes[size_t(k >> 3)] >> (7 - (k & 7))) & 1) != 0;
+        };
+        for (uint16_t index = 0; index < g.bg.bytes; index++) {
+            for (uint8_t shift = 0; shift < 8; shift++) {
+                uint8_t after = 0xEE;
+                const lane_t lane = grid_getLane(&g.bg, index, bb_shiftFactor(shift), &after);
+                lane_t want = 0;
+                const long from = long(index) * 8 + shift;
+                for (unsigned j = 0; j < LANE_BITS; j++) want = lane_t(want << 1 | lane_t(bit(from + j)));
+                if ((lane != want || after != uint8_t(bit(from + LANE_BITS))) && ++failures < 10)
+                    ADD_FAILURE() << "version " << v << ", byte " << index << ", shift " << int(shift);
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+#endif
+
 TEST(CompactPenalty, UniformAndCheckerboardGrids) {
     Grid light(29);
     expectPenalty(light, 783 + 783 + 3 * 28 * 28 + 90, "light");

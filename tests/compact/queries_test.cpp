@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -120,7 +121,7 @@ TEST(CompactQueries, CapacityIsWhatTheEncoderTakes) {
 
                     Guarded over(qrcode_getBufferSize(version));
                     EXPECT_EQ(encode(over, version, ecc, textOf(mode, capacity + 1u), options),
-                              -1);
+                              QRCODE_ERROR_TOO_LONG);
                     EXPECT_TRUE(over.gridUntouched());
 
                     // Version 0 with the largest text of this version and one
@@ -135,7 +136,7 @@ TEST(CompactQueries, CapacityIsWhatTheEncoderTakes) {
                         const int8_t result =
                             encode(picked, QRCODE_VERSION_AUTO, ecc, textOf(mode, n), options);
                         if (smallest > QRCODE_MAX_VERSION) {
-                            EXPECT_EQ(result, -1) << n << " characters";
+                            EXPECT_EQ(result, QRCODE_ERROR_TOO_LONG) << n << " characters";
                             EXPECT_TRUE(picked.gridUntouched());
                         } else {
                             EXPECT_EQ(result, 0) << n << " characters";
@@ -268,6 +269,73 @@ TEST(CompactQueries, NullPointersAreRefused) {
     EXPECT_EQ(qrcode_getMode(nullptr, 1), -1);
     EXPECT_EQ(qrcode_getMode(nullptr, 65535), -1);
     EXPECT_EQ(qrcode_getMode(nullptr, 0), QRCODE_MODE_NUMERIC);
+}
+
+// The versions just outside the range, given a grid buffer of their own
+// size, are refused as any bad argument is: -1, nothing written, the record
+// as a refusal leaves it (a build that took one would encode with tables it
+// does not have).
+TEST(CompactQueries, VersionsJustOutsideTheRangeAreRefused) {
+    std::vector<int> versions = {QRCODE_MAX_VERSION + 1};
+    if (QRCODE_MIN_VERSION > 1) versions.push_back(QRCODE_MIN_VERSION - 1);
+    for (int v : versions) {
+        const std::uint8_t version = static_cast<std::uint8_t>(v);
+        for (bool text : {false, true}) {
+            SCOPED_TRACE("version " + std::to_string(v) + (text ? ", text" : ", bytes"));
+            Guarded g(std::max<std::size_t>(qrcode_getBufferSize(version), 1));
+            g.record()->mode = 0xEE;
+            g.record()->mask = 0xEE;
+            const int8_t result =
+                text ? qrcode_initText(g.record(), g.modules(), version, QRCODE_ECC_LOW, "1")
+                     : encode(g, version, QRCODE_ECC_LOW, "1", 0);
+            EXPECT_EQ(result, text ? -1 : QRCODE_ERROR_VERSION);
+            EXPECT_TRUE(g.gridUntouched());
+            EXPECT_TRUE(g.guardsIntact());
+            EXPECT_EQ(refusedRecordDifference(*g.record(), version, QRCODE_ECC_LOW, g.modules(), 0xEE),
+                      "");
+        }
+    }
+}
+
+// A record without modules, zeroed or sized by hand to plan a layout: every
+// function that takes a record answers without reading through the null
+// pointer (a read would crash here, and is an alarm of the value analysis):
+// no module dark, each drawing refused with nothing written, and the scale
+// that fits from the size alone, as for an encoded symbol of that size.
+TEST(CompactQueries, RecordWithoutModulesIsReadByNoFunction) {
+    struct Case {
+        const char* what;
+        std::uint8_t size, scale;  // the scale that fits 240 x 240 with a quiet zone of 4
+    };
+    const Case cases[] = {
+        {"zeroed", 0, 0},
+        {"sized for the smallest version of the range", QRCODE_SIZE(QRCODE_MIN_VERSION),
+         static_cast<std::uint8_t>(240 / (QRCODE_SIZE(QRCODE_MIN_VERSION) + 8))},
+        {"sized for the largest version of the range", QRCODE_SIZE(QRCODE_MAX_VERSION),
+         static_cast<std::uint8_t>(240 / (QRCODE_SIZE(QRCODE_MAX_VERSION) + 8))},
+        {"sized for version 40", QRCODE_SIZE(40), 1},
+        {"a size of no version", 30, 0},
+        {"size 255", 255, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QRCode record;
+        std::memset(&record, 0, sizeof record);
+        record.version = static_cast<std::uint8_t>((c.size - 17) / 4);
+        record.size = c.size;
+        for (int y = 0; y < 256; y += 5)
+            for (int x = 0; x < 256; x += 3)
+                ASSERT_FALSE(qrcode_getModule(&record, static_cast<std::uint8_t>(x),
+                                              static_cast<std::uint8_t>(y)));
+        std::vector<std::uint8_t> frame(1024, 0xA5);
+        const QRCodeSurface rows = {frame.data(), 128, 64, 16, 1, 0};
+        const QRCodeSurface pages = {frame.data(), 128, 64, 128, 1, 0};
+        EXPECT_EQ(qrcode_drawRows(&record, &rows, 0, 0, 1, 4), QRCODE_ERROR_RECORD);
+        EXPECT_EQ(qrcode_drawPages(&record, &pages, 0, 0, 1, 4), QRCODE_ERROR_RECORD);
+        EXPECT_EQ(qrcode_getPixelRow(&record, frame.data(), 1024, 0, 1, 4, 1), QRCODE_ERROR_RECORD);
+        EXPECT_EQ(frame, std::vector<std::uint8_t>(1024, 0xA5));
+        EXPECT_EQ(qrcode_getScaleToFit(&record, 240, 240, 4), c.scale);
+    }
 }
 
 // Null data of length 0 is the empty text, as "" is, through both byte entries.

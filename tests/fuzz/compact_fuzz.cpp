@@ -193,23 +193,31 @@ void checkSurface(const QRCode& r, qrtest::Input& in) {
     const std::int16_t x = position(in), y = position(in);
     const std::uint8_t scale = mostlySmall(in), quiet = mostlySmall(in);
     const std::uint8_t dark = static_cast<std::uint8_t>(in.u8() % 3);
+    // The size the surface states: none (unchecked), its bytes, or one short.
+    const unsigned stated = in.u8() % 3;
 
     const std::size_t lines = pages ? (height + 7u) / 8u : height;
     const std::size_t bytes = lines == 0 ? 0 : (lines - 1) * stride + (pages ? width : (width + 7u) / 8u);
+    const std::size_t claimed = stated == 0 ? 0 : stated == 1 ? bytes : bytes - (bytes != 0);
     std::vector<std::uint8_t> frame(bytes);
     for (std::size_t i = 0; i < bytes; ++i) frame[i] = static_cast<std::uint8_t>(i * 151 + 7);
     const std::vector<std::uint8_t> before = frame;
     // A surface of no bytes still has a pointer: one byte past a real one.
     std::uint8_t spare = 0;
     const QRCodeSurface surface{bytes == 0 ? &spare : frame.data(), width, height,
-                                static_cast<std::uint16_t>(stride), dark};
+                                static_cast<std::uint16_t>(stride), dark, claimed};
     const int8_t result = pages ? qrcode_drawPages(&r, &surface, x, y, scale, quiet)
                                 : qrcode_drawRows(&r, &surface, x, y, scale, quiet);
 
     const long long side = drawnSide(r, scale, quiet);
-    const bool refuse = r.size == 0 || scale == 0 || side > QRCODE_MAX_DRAWN_SIDE || dark > 1 ||
-                        stride < minimum;
-    if (result != (refuse ? -1 : 0)) fail("drawing result", std::to_string(result));
+    const int8_t expected = r.size == 0                                    ? QRCODE_ERROR_RECORD
+                            : scale == 0 || side > QRCODE_MAX_DRAWN_SIDE ? QRCODE_ERROR_SCALE
+                            : dark > 1 || stride < minimum ||
+                                    (claimed != 0 && lines != 0 && claimed < bytes)
+                                ? QRCODE_ERROR_SURFACE
+                                : QRCODE_OK;
+    const bool refuse = expected != QRCODE_OK;
+    if (result != expected) fail("drawing result", std::to_string(result));
     if (spare != 0) fail("drawing wrote into an empty surface");
     std::vector<std::uint8_t> want = before;
     if (!refuse) {
@@ -240,9 +248,14 @@ void checkPixelRow(const QRCode& r, qrtest::Input& in) {
     const int8_t result = qrcode_getPixelRow(&r, lineBytes == 0 ? &spare : line.data(), lineBytes, y, scale,
                                              quiet, dark);
 
-    const bool refuse = r.size == 0 || scale == 0 || side > QRCODE_MAX_DRAWN_SIDE || dark > 1 ||
-                        y >= side || lineBytes < rowBytes;
-    if (result != (refuse ? -1 : 0)) fail("pixel row result", std::to_string(result));
+    const int8_t expected = r.size == 0                                    ? QRCODE_ERROR_RECORD
+                            : scale == 0 || side > QRCODE_MAX_DRAWN_SIDE ? QRCODE_ERROR_SCALE
+                            : dark > 1                                   ? QRCODE_ERROR_SURFACE
+                            : lineBytes < rowBytes                       ? QRCODE_ERROR_BUFFER
+                            : y >= side                                  ? QRCODE_ERROR_ROW
+                                                                         : QRCODE_OK;
+    const bool refuse = expected != QRCODE_OK;
+    if (result != expected) fail("pixel row result", std::to_string(result));
     if (spare != 0xC6) fail("pixel row wrote into an empty line");
     std::vector<std::uint8_t> want(lineBytes, 0xC6);
     if (!refuse) {

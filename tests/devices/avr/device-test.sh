@@ -58,7 +58,7 @@ fi
 timeout 120 "$simavr" -m atmega328p -f "$CLOCK_HZ" "$elf" >"$work/raw" 2>&1
 status=$?
 sed -e 's/\x1b\[[0-9;]*m//g' -e 's/\.$//' "$work/raw" |
-    grep -E '^(QR-AVR|CAL|C|G|T|S|D|TD|F|R|TR|SD|END)( |$)' >"$work/device"
+    grep -E '^(QR-AVR|CAL|C|G|T|S|D|TD|F|R|TR|SD|L|END)( |$)' >"$work/device"
 if [ $status -ne 0 ] || ! grep -qx END "$work/device"; then
     echo "FAIL: the simulated device did not finish (simavr exit status $status); its output:"
     tail -n 20 "$work/raw"
@@ -98,9 +98,10 @@ for ((i = 0; i < cases; ++i)); do
 done
 
 # The drawings (version 3): the scale that fits, each result, the page
-# framebuffer byte for byte and the rows of pixels, as the host draws them.
+# framebuffer byte for byte, the rows of pixels and the checks at the size
+# limits (which the host holds to their wants), as the host draws them.
 if grep -q '^S ' "$work/host"; then
-    for tag in S D R; do
+    for tag in S D R L; do
         want=$(grep "^$tag " "$work/host") got=$(grep "^$tag " "$work/device")
         [ "$want" = "$got" ] || fail "drawing: the device's $tag lines differ from the host's:" \
             "device \"$got\", host \"$want\""

@@ -15,6 +15,7 @@
  *   F <up to 100 framebuffer bytes in hex>  (as many lines as its 1,024 bytes take)
  *   R <row> rc=<r> <its bytes in hex>       TR <row> timer=<n> interrupts=<n>
  *   SD stack=<n>                           (peak stack of the first drawing)
+ *   L <check> rc=<r> want=<w> sum=<frame>  (the checks at the size limits)
  *   END
  *
  * (simavr cuts its UART lines at 256 characters, hence the grid in pieces.)
@@ -90,6 +91,13 @@ static void putUnsigned(uint32_t v) {
     } while (v != 0u);
     while (n != 0u) put(digits[--n]);
 }
+
+#if QRCODE_FIXED_VERSION == 3 /* only the drawing checks print signed results */
+static void putSigned(int16_t v) {
+    if (v < 0) put('-');
+    putUnsigned(v < 0 ? (uint32_t)(-(int32_t)v) : (uint32_t)v);
+}
+#endif
 
 static void putField(const char *name, uint32_t v) {
     put(' ');
@@ -273,6 +281,21 @@ static void putDrawings() {
     putText(PSTR("SD"));
     putField(PSTR("stack"), depth);
     put('\n');
+
+    harnessFillFrame(frame);
+    for (uint8_t k = 0; k < HARNESS_LIMIT_COUNT; ++k) {
+        int16_t want;
+        int16_t rc = harnessLimit(&record, frame, line, k, &want);
+        put('L');
+        put(' ');
+        putUnsigned(k);
+        putText(PSTR(" rc="));
+        putSigned(rc);
+        putText(PSTR(" want="));
+        putSigned(want);
+        putField(PSTR("sum"), harnessFrameSum(frame));
+        put('\n');
+    }
 }
 #endif
 

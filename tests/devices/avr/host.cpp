@@ -37,7 +37,7 @@ bool oneMoreIsRefused(HarnessCase c) {
     harnessMakeText(c, text.data());
     QRCode record;
     std::vector<std::uint8_t> grid(QRCODE_MAX_BUFFER_SIZE);
-    return harnessEncode(&record, grid.data(), c.ecc, text.data(), c.options) == -1;
+    return harnessEncode(&record, grid.data(), c.ecc, text.data(), c.options) != 0;
 }
 
 }  // namespace
@@ -102,6 +102,18 @@ int main() {
         std::printf("R %u rc=%d ", unsigned{k}, harnessRow(&record, line, k));
         for (std::uint8_t b : line) std::printf("%02X", unsigned{b});
         std::printf("\n");
+    }
+    harnessFillFrame(frame);
+    for (std::uint8_t k = 0; k < HARNESS_LIMIT_COUNT; ++k) {
+        std::uint8_t line[HARNESS_ROW_BYTES];
+        std::int16_t want;
+        const int rc = harnessLimit(&record, frame, line, k, &want);
+        std::printf("L %u rc=%d want=%d sum=%u\n", unsigned{k}, rc, int{want},
+                    unsigned{harnessFrameSum(frame)});
+        if (rc != want) {
+            std::fprintf(stderr, "size-limit check %u: %d, not %d\n", unsigned{k}, rc, int{want});
+            status = 1;
+        }
     }
 #endif
     return status;
