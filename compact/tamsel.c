@@ -2793,8 +2793,12 @@ static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g,
  * so a caller that reads modules anyway reads none. A call, not inlined: the
  * refusals then differ by a constant each (48 bytes less on the AVR). */
 static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, uint8_t call) {
+    int8_t result = why;
     qrcode->size = 0;
-    return (call & CALL_PLAIN) != 0 ? QRCODE_ERROR_ARGUMENT : why;
+    if ((call & CALL_PLAIN) != 0) {
+        result = QRCODE_ERROR_ARGUMENT;
+    }
+    return result;
 }
 
 /* A grid buffer size that no version exceeds: the unsized calls check none. */
@@ -3278,6 +3282,17 @@ static void getParts(Parts *parts, uint8_t version, uint8_t ecc, const uint8_t *
     }
 }
 
+/* Bytes of the part that starts at first: perPart, or what is left. first
+ * is below length (the part's index below the count); the bound at 0 says so
+ * to the value analysis, which does not relate the two. */
+static uint16_t getPartLength(const Parts *parts, uint16_t length, uint16_t first) {
+    int32_t rest = (int32_t)length - (int32_t)first;
+    if (rest > (int32_t)parts->perPart) {
+        rest = (int32_t)parts->perPart;
+    }
+    return (uint16_t)(rest > 0 ? rest : 0);
+}
+
 uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length) {
     Parts parts;
     getParts(&parts, version, ecc, data, length);
@@ -3294,7 +3309,7 @@ int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_
     }
     first = (uint16_t)((uint16_t)index * parts.perPart); /* below length: index < count */
     *offset = first;
-    *partLength = (uint16_t)(length - first < parts.perPart ? length - first : parts.perPart);
+    *partLength = getPartLength(&parts, length, first);
     return 0;
 }
 
@@ -3317,7 +3332,7 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
         r.refusal = QRCODE_ERROR_ARGUMENT;
     } else {
         first = (uint16_t)((uint16_t)index * parts.perPart);
-        partLength = (uint16_t)(length - first < parts.perPart ? length - first : parts.perPart);
+        partLength = getPartLength(&parts, length, first);
         for (i = 0; i < length; i++) {
             parity = (uint8_t)(parity ^ data[i]);
         }

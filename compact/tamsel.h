@@ -50,14 +50,16 @@
 #define QRCODE_PROFILE_HOST 3     /* 64-bit pointers: the eight masks scored at once */
 
 /*
- * QRCODE_FEATURES: 1 for the requests beyond one text in one mode and the
+ * QRCODE_FEATURES: 1 for the requests beyond one text in one mode under the
  * automatic mask: a fixed mask (QRCODE_OPTION_MASK), any ECI designator
  * (qrcode_initBytesEci) and structured append (qrcode_initPart and its
  * helpers); 0 (the default) for none of them, the library as it was. The
- * mask option lives in the shared pipeline, so 1 costs a firmware flash
- * even when it asks for no fixed mask (about 80 bytes on the ATmega328P and
- * the Cortex-M0); an entry point it never calls costs nothing where the
+ * mask option and the requests share the pipeline, so 1 costs a firmware
+ * that calls none of them flash (at version 3, about 520 bytes on the
+ * ATmega328P and 230 on the Cortex-M0: the stages no longer fold into the
+ * one caller); an entry point it never calls costs nothing more where the
  * linker drops unused sections (-ffunction-sections, --gc-sections).
+ * scripts/feature-flash.sh measures each.
  */
 #ifndef QRCODE_FEATURES
 #define QRCODE_FEATURES 0

@@ -165,6 +165,36 @@ static void withoutModules(void) {
     drawAny(NULL);
 }
 
+#if QRCODE_FEATURES
+/* ---- The features (QRCODE_FEATURES): a fixed mask, ECI, structured append ---- */
+
+/* Each new entry point at the run's version and level over the same data:
+ * any mask, with and without the UTF-8 marker; any designator and options;
+ * the split of the data and any part of it (version 0 refused). */
+static void featuresAny(uint8_t *modules, const uint8_t *data, uint16_t length) {
+    QRCode qrcode;
+    uint16_t offset, partLength;
+    (void)qrcode_initBytesWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
+                               (uint8_t)(QRCODE_OPTION_MASK(Frama_C_interval(0, 7)) |
+                                         (uint8_t)Frama_C_interval(0, 1)));
+    readAnyModule(&qrcode);
+    (void)qrcode_initBytesEci(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
+                              (uint32_t)Frama_C_unsigned_long_interval(0, 0xFFFFFFFFul),
+                              anyByte());
+    readAnyModule(&qrcode);
+    /* A message shorter than the data by more than a symbol holds (2,956
+     * bytes at most): the analysis does not relate a part's end to the
+     * message's, only each to the array. */
+    length = (uint16_t)Frama_C_interval(0, EVA_DATA_MAX - 3000);
+    (void)qrcode_getPartCount(EVA_VERSION, EVA_LEVEL, data, length);
+    (void)qrcode_getPart(EVA_VERSION, EVA_LEVEL, data, length, anyByte(), &offset, &partLength);
+    (void)qrcode_initPart(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length, anyByte(),
+                          anyByte());
+    readAnyModule(&qrcode);
+    (void)qrcode_getPartCount(anyByte(), anyByte(), data, length);
+}
+#endif
+
 /* The final values of these are read back from the analysis log: each
  * encoding must be able to succeed, and the bad arguments always refused. */
 int8_t bytesResult, textResult, utf8Result, refusedResult;
@@ -205,8 +235,14 @@ int main(void) {
      * where the range does not start at 1). */
     refusedResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, badLevel, data, length);
     refusedResult |= qrcode_initText(&qrcode, modules, badVersion, EVA_LEVEL & 3u, text);
+#if QRCODE_FEATURES
+    /* Bit 2 is no option; the others may ask for a mask. */
+    refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
+                                         (uint8_t)(Frama_C_interval(0, 255) | 0x04));
+#else
     refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
                                          (uint8_t)Frama_C_interval(2, 255));
+#endif
 #if QRCODE_MIN_VERSION > 1
     refusedResult |= qrcode_initBytes(&qrcode, modules,
                                       (uint8_t)Frama_C_interval(1, QRCODE_MIN_VERSION - 1),
@@ -220,5 +256,8 @@ int main(void) {
     (void)qrcode_getCapacity((uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255),
                              (uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255));
     (void)qrcode_getMode(data, length);
+#if QRCODE_FEATURES
+    featuresAny(modules, data, length);
+#endif
     return 0;
 }
