@@ -15,7 +15,8 @@ set(TAMSEL_VERSION ${CMAKE_MATCH_1})
 # profile QRCODE_PROFILE_<PROFILE> (PORTABLE, 8BIT or HOST, in either case;
 # the target's own choice unless given), as C99 or else as C++11 without
 # exceptions or RTTI, OPTIONS last. The host compiler makes the static library
-# <name> (an object library with OBJECT), whose range reaches its users. COMPILER
+# <name> (an object library with OBJECT), whose range reaches its users and
+# its properties TAMSEL_MIN and TAMSEL_MAX. COMPILER
 # makes <name>.o in the current binary folder instead, by the target <name>
 # (its property TAMSEL_OBJECT names the file) or, with TEST, by the test <name>.
 function(tamsel_build name)
@@ -72,5 +73,6 @@ function(tamsel_build name)
   endif()
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${tamsel_source_dir}>)
   target_compile_definitions(${name} PUBLIC ${defines} PRIVATE ${profile})
+  set_target_properties(${name} PROPERTIES TAMSEL_MIN ${arg_MIN} TAMSEL_MAX ${arg_MAX})
   target_compile_options(${name} PRIVATE ${arg_OPTIONS})
 endfunction()

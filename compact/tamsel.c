@@ -99,6 +99,7 @@ typedef uint32_t lane_t;
 #define STAGE_FRAME
 #define SHARED_HELPER NOINLINE
 #define COUNT_INLINE NOINLINE
+#define COLUMN_FRAME
 #elif QRCODE_PROFILE == QRCODE_PROFILE_8BIT
 #define PROFILE_IS_8BIT 1
 #define PROFILE_IS_HOST 0
@@ -107,6 +108,7 @@ typedef uint8_t lane_t;
 #define STAGE_FRAME
 #define SHARED_HELPER NOINLINE
 #define COUNT_INLINE ALWAYS_INLINE
+#define COLUMN_FRAME NOINLINE
 #elif QRCODE_PROFILE == QRCODE_PROFILE_HOST
 #define PROFILE_IS_8BIT 0
 #define PROFILE_IS_HOST 1
@@ -115,6 +117,7 @@ typedef uint64_t lane_t;
 #define STAGE_FRAME NOINLINE
 #define SHARED_HELPER
 #define COUNT_INLINE ALWAYS_INLINE
+#define COLUMN_FRAME
 #else
 #error "QRCODE_PROFILE must be QRCODE_PROFILE_PORTABLE, QRCODE_PROFILE_8BIT or QRCODE_PROFILE_HOST"
 #endif
@@ -902,6 +905,28 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
 }
 
+/* The data codewords of the text, with the terminator of up to four zero
+ * bits, zero bits to the byte boundary (the capacity is whole bytes: it
+ * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
+ * in their interleaved places backwards from last. */
+static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
+                                           uint16_t length, uint8_t version, uint8_t mode,
+                                           bool marked) {
+    BitBucket codewords;
+    uint16_t capacityBits = (uint16_t)(blocks->numData * 8u);
+    uint16_t aligned;
+    uint8_t padByte;
+    bb_init(&codewords, last, blocks);
+    encodeDataCodewords(&codewords, data, length, version, mode, marked);
+    aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
+    bb_appendBits(
+        &codewords, 0,
+        (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
+    for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
+        bb_appendBits(&codewords, padByte, 8);
+    }
+}
+
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
 /*
@@ -1055,20 +1080,36 @@ static const uint8_t QR_TABLE RS_LOG[256] = { /* log2 x at x; 0 at 0, never read
      79, 174, 213, 233, 230, 231, 173, 232, 116, 214, 244, 234, 168,  80,  88, 175,
 };
 /* clang-format on */
-#elif PROFILE_IS_PORTABLE
+#endif
+
+#if PROFILE_IS_PORTABLE
+/* x times 2: a shift, and the field's reduction where the top bit left. */
 static uint8_t rs_double(uint8_t x) {
     return (uint8_t)((unsigned)x << 1 ^ ((x & 0x80u) != 0 ? 0x1Du : 0u));
 }
+#endif
 
-/* A field element's products with every 4-bit value n and with 16 n, built
- * once per factor on the stack: the product with any element y is then one
- * XOR of two entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per
- * bit. */
-typedef struct FieldMultiples {
+#if !PROFILE_IS_HOST
+
+/*
+ * The factor of a division step, ready for its products with the
+ * generator's coefficients: on 8-bit cores its logarithm, for the tables
+ * above; elsewhere its products with every 4-bit value n and with 16 n,
+ * built on the stack, so that the product with any y is one XOR of two
+ * entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per bit.
+ */
+typedef struct FieldFactor {
+#if PROFILE_IS_8BIT
+    uint8_t logarithm;
+#else
     uint8_t times[32]; /* x n at n, x 16 n at 16 + n */
-} FieldMultiples;
+#endif
+} FieldFactor;
 
-static void rs_multiples(FieldMultiples *f, uint8_t x) {
+static void rs_factor(FieldFactor *f, uint8_t x) {
+#if PROFILE_IS_8BIT
+    f->logarithm = QR_READ_BYTE(&RS_LOG[x]);
+#else
     uint8_t x16 = rs_double(rs_double(rs_double(rs_double(x))));
     uint8_t n;
     f->times[0] = 0;
@@ -1082,12 +1123,24 @@ static void rs_multiples(FieldMultiples *f, uint8_t x) {
             f->times[16u + n] = rs_double(f->times[16u + (unsigned)(n >> 1)]);
         }
     }
+#endif
 }
 
-static uint8_t rs_times(const FieldMultiples *f, uint8_t y) {
-    /* The high nibble masked before the shift, which an 8-bit core then
+/* The factor times the generator's coefficient at `coefficient`. */
+static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coefficient) {
+#if PROFILE_IS_8BIT
+    /* The coefficient is held as its logarithm: one sum, mod 255. */
+    uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + f->logarithm);
+    if (power < f->logarithm) { /* carried past 255: mod 255, one more */
+        power++;
+    }
+    return QR_READ_BYTE(&RS_EXP[power]);
+#else
+    /* The high nibble masked before the shift, which a narrow core then
      * takes as a swap rather than four steps of a 16-bit shift. */
+    uint8_t y = QR_READ_BYTE(coefficient);
     return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (uint8_t)((y & 0xF0u) >> 4)]);
+#endif
 }
 #endif
 
@@ -1138,7 +1191,7 @@ static void rs_prepare(Generator *gen, const uint8_t *coefficients, uint8_t degr
 }
 
 /* One data codeword into the remainder, the division's step. */
-static void rs_step(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
+static void rs_stepWords(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
     uint8_t factor = (uint8_t)(codeword ^ (uint8_t)(remainder[0] >> 56));
     uint8_t w, k;
     for (w = 0; w + 1u < RS_WORDS_N; w++) {
@@ -1158,33 +1211,6 @@ static void rs_step(const Generator *gen, uint8_t codeword, uint64_t *remainder)
 static uint8_t rs_byte(const uint64_t *remainder, uint8_t j) {
     return (uint8_t)(remainder[j >> 3] >> (56u - 8u * (j & 7u)));
 }
-#elif PROFILE_IS_8BIT
-/* 2^logarithm times the coefficient whose logarithm is at `coefficient`. */
-static ALWAYS_INLINE uint8_t rs_product(uint8_t logarithm, const uint8_t *coefficient) {
-    uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + logarithm);
-    if (power < logarithm) { /* carried past 255: mod 255, one more */
-        power++;
-    }
-    return QR_READ_BYTE(&RS_EXP[power]);
-}
-
-/* One data codeword into the remainder, the division's step: the remainder
- * moves a place and takes the factor's multiple of the generator. */
-static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, uint8_t *result) {
-    uint8_t last = (uint8_t)(degree - 1u);
-    uint8_t factor = (uint8_t)(codeword ^ result[0]);
-    uint8_t j;
-    if (factor == 0) {
-        (void)memmove(result, &result[1], last);
-        result[last] = 0;
-        return;
-    }
-    factor = QR_READ_BYTE(&RS_LOG[factor]);
-    for (j = 0; j < last; j++) {
-        result[j] = (uint8_t)(result[j + 1u] ^ rs_product(factor, &generator[j]));
-    }
-    result[last] = rs_product(factor, &generator[last]);
-}
 #else
 /* One data codeword into the remainder, the division's step: the remainder
  * moves a place and takes the factor's multiple of the generator. */
@@ -1192,12 +1218,17 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
     uint8_t last = (uint8_t)(degree - 1u);
     uint8_t factor = (uint8_t)(codeword ^ result[0]);
     uint8_t j;
-    FieldMultiples f;
-    rs_multiples(&f, factor);
-    for (j = 0; j < last; j++) {
-        result[j] = (uint8_t)(result[j + 1u] ^ rs_times(&f, QR_READ_BYTE(&generator[j])));
+    FieldFactor f;
+    if (factor == 0) {
+        (void)memmove(result, &result[1], last);
+        result[last] = 0;
+        return;
     }
-    result[last] = rs_times(&f, QR_READ_BYTE(&generator[last]));
+    rs_factor(&f, factor);
+    for (j = 0; j < last; j++) {
+        result[j] = (uint8_t)(result[j + 1u] ^ rs_times(&f, &generator[j]));
+    }
+    result[last] = rs_times(&f, &generator[last]);
 }
 #endif
 
@@ -1229,7 +1260,7 @@ static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *la
         for (index = 0; index < length; index++) {
             uint8_t codeword = *(last - getDataAddress(blocks, block, index));
 #if PROFILE_IS_HOST
-            rs_step(&generator, codeword, remainder);
+            rs_stepWords(&generator, codeword, remainder);
 #else
             rs_step(blocks->eccPerBlock, generator, codeword, remainder);
 #endif
@@ -1672,6 +1703,59 @@ static uint32_t spreadFromBottom(uint32_t bits, uint8_t gaps) {
 }
 
 /*
+ * A chunk's 16 stream bits (from the top) into the rows of its right and
+ * left columns, count rows of eight, that their function modules leave free:
+ * the right module of a row before the left, from the top row down, or
+ * upward from the bottom row up.
+ */
+static ALWAYS_INLINE void splitChunk(uint16_t in, uint8_t functionR, uint8_t functionL,
+                                     uint8_t count, bool upward, uint8_t *right, uint8_t *left) {
+    uint8_t outR = 0, outL = 0, rows = count, i;
+    /* Bit 7 of a byte of a line is the first row of the eight. */
+    uint8_t probe = upward ? (uint8_t)(0x80u >> ((count - 1u) & 7u)) : 0x80u;
+    if (PROFILE_IS_HOST && functionR == functionL && bb_atMostTwo(functionR)) {
+        /* Both columns skip the same rows: the free rows' bits alternate
+         * right, left, from the top row down (from the bottom up when
+         * upward, the bits reversed), so each column takes every other bit,
+         * spread over its free rows: at most two gaps, past which the bit
+         * loop is cheaper. */
+        if (upward) {
+            in = reverseBits16(in);
+            outR = evenBits(in);
+            outL = evenBits((uint16_t)(in >> 1));
+        } else {
+            outR = evenBits((uint16_t)(in >> 1));
+            outL = evenBits(in);
+        }
+        if (functionR != 0) {
+            uint8_t free = (uint8_t)~functionR;
+            uint32_t both = (uint32_t)outR << 16 | outL;
+            both = upward ? spreadFromBottom(both, functionR) : spreadFromTop(both, functionR);
+            outR = (uint8_t)((both >> 16) & free);
+            outL = (uint8_t)(both & free);
+        }
+        rows = 0; /* all placed */
+    }
+    for (i = 0; i < rows; i++) {
+        if ((functionR & probe) == 0) {
+            if ((in & 0x8000u) != 0) {
+                outR = (uint8_t)(outR | probe);
+            }
+            in = (uint16_t)(in << 1);
+        }
+        if ((functionL & probe) == 0) {
+            if ((in & 0x8000u) != 0) {
+                outL = (uint8_t)(outL | probe);
+            }
+            in = (uint16_t)(in << 1);
+        }
+        probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
+    }
+    *right = outR;
+    *left = outL;
+}
+
+/*
  * Zigzag placement of the stream of bitCount bits (the raw data modules of
  * the version), which the grid buffer holds backwards from its last byte:
  * over column pairs from the right, the first pair upward and the direction
@@ -1741,52 +1825,9 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
             /* On wide cores the chunks are written in words, from the top. */
             uint8_t chunk = upward && !PROFILE_IS_HOST ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
-            uint8_t rows = count; /* still to place bit by bit */
-            uint8_t functionR = function[chunk], functionL = function[LINE_BYTES + chunk];
-            uint8_t outR = 0, outL = 0, probe, i;
-            uint8_t at = (uint8_t)(2u * chunk);
-            uint16_t in = (uint16_t)((uint16_t)bits[at] << 8 | bits[at + 1u]);
-            /* Bit 7 of a byte of a line is the first row of the eight. */
-            probe = upward ? (uint8_t)(0x80u >> ((count - 1u) & 7u)) : 0x80u;
-            if (PROFILE_IS_HOST && functionR == functionL && bb_atMostTwo(functionR)) {
-                /* Both columns skip the same rows: the free rows' bits
-                 * alternate right, left, from the top row down (from the
-                 * bottom up when upward, the bits reversed), so each column
-                 * takes every other bit, spread over its free rows: at
-                 * most two gaps, past which the bit loop is cheaper. */
-                if (upward) {
-                    in = reverseBits16(in);
-                    outR = evenBits(in);
-                    outL = evenBits((uint16_t)(in >> 1));
-                } else {
-                    outR = evenBits((uint16_t)(in >> 1));
-                    outL = evenBits(in);
-                }
-                if (functionR != 0) {
-                    uint8_t free = (uint8_t)~functionR;
-                    uint32_t both = (uint32_t)outR << 16 | outL;
-                    both =
-                        upward ? spreadFromBottom(both, functionR) : spreadFromTop(both, functionR);
-                    outR = (uint8_t)((both >> 16) & free);
-                    outL = (uint8_t)(both & free);
-                }
-                rows = 0; /* all placed */
-            }
-            for (i = 0; i < rows; i++) {
-                if ((functionR & probe) == 0) {
-                    if ((in & 0x8000u) != 0) {
-                        outR = (uint8_t)(outR | probe);
-                    }
-                    in = (uint16_t)(in << 1);
-                }
-                if ((functionL & probe) == 0) {
-                    if ((in & 0x8000u) != 0) {
-                        outL = (uint8_t)(outL | probe);
-                    }
-                    in = (uint16_t)(in << 1);
-                }
-                probe = upward ? (uint8_t)(probe << 1) : (uint8_t)(probe >> 1);
-            }
+            uint8_t outR, outL;
+            splitChunk((uint16_t)((uint16_t)bits[2u * chunk] << 8 | bits[2u * chunk + 1u]),
+                       function[chunk], function[LINE_BYTES + chunk], count, upward, &outR, &outL);
 #if PROFILE_IS_HOST
             wordR = wordR << 8 | outR;
             wordL = wordL << 8 | outL;
@@ -1957,7 +1998,6 @@ static ALWAYS_INLINE lane_t getFinderLike(const lane_t *b, lane_t live) {
  * LANE_BITS columns); rows come through blocks.
  */
 
-#if PROFILE_IS_PORTABLE /* byte lanes read bytes straight */
 /* LANE_BITS modules from bit `shift` of data[0] on, the first in the lane's
  * top bit, and in *after the module that follows them, where factor is
  * 1 << shift: a shift by a variable costs an 8-bit core a step per bit, a
@@ -1970,7 +2010,8 @@ static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8
         lane = (lane_t)(lane | (lane_t)data[k] << (LANE_BITS - 8u - 8u * k));
     }
     *after = (uint8_t)((next >> 7) & 1u);
-    return (lane_t)((lane_t)(lane * factor) | (lane_t)(next >> 8));
+    /* The product unsigned, which a byte lane's is not where int is 16 bits. */
+    return (lane_t)((lane_t)(lane * (unsigned)factor) | (lane_t)(next >> 8));
 }
 
 /* A lane of the grid from byte `index` on, at the shift of the factor,
@@ -1993,7 +2034,6 @@ static ALWAYS_INLINE lane_t grid_getLane(const BitGrid *grid, uint16_t index, ui
     }
     return grid_getLaneAtEnd(grid, index, factor, after);
 }
-#endif
 
 /* The lines of a group that lie inside a side: all, or the first few. */
 static lane_t liveLines(uint8_t first, uint8_t size) {
@@ -2125,16 +2165,15 @@ static uint32_t ls_score(LineScorer *s) {
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
-#if PROFILE_IS_8BIT
-/* One group of eight columns, group and the seven after it, into the
- * scorer: returns its 2 x 2 squares. Each row's byte and the module left
- * of it come from two bytes at one shift, by one factor (1 << shift); the
- * next row's is this one times 1 << side % 8, one byte on where it
- * carries: a product rather than a shift by a variable, which an 8-bit
- * core steps through a bit at a time. A frame of its own keeps the row
- * loop's state in registers. */
-static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
-    const uint8_t *data = grid->data; /* in a local: the window's stores could change it */
+/*
+ * One group of columns, from column `group` on, into the scorer: returns its
+ * 2 x 2 squares. Each row's lane and the module left of it are read at one
+ * shift, by one factor (1 << shift); the next row's factor is this one
+ * times 1 << side % 8, one byte on where it carries: a product rather than
+ * a shift by a variable, which an 8-bit core steps through a bit at a time.
+ * There a frame of its own keeps the row loop's state in registers.
+ */
+static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
     uint8_t side = SIDE_OF(grid);
     uint8_t rowBytes = (uint8_t)(side >> 3);
     uint8_t step = bb_shiftFactor((uint8_t)(side & 7u));
@@ -2150,15 +2189,16 @@ static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, ui
     uint8_t factor = bb_shiftFactor((uint8_t)(from & 7u));
     uint8_t y;
     ls_start(s, live);
-    /* A row's two bytes always lie in the grid, whose side is odd: the test
-     * on them is a bound for the value analysis, never reached. */
-    for (y = 0; y < side && index < BYTES_OF(grid) - 1u; y++) {
-        const uint8_t *at = data + index;
-        uint16_t low = (uint16_t)((uint16_t)at[1] * factor);
+    /* A row of byte lanes always lies in the grid, whose side is odd: the
+     * test on its bytes is a bound for the value analysis, never reached.
+     * Wider lanes may pass the grid's end and are read through its test. */
+    for (y = 0; y < side && (!PROFILE_IS_8BIT || index < BYTES_OF(grid) - 1u); y++) {
+        uint8_t after;
+        lane_t b = PROFILE_IS_8BIT ? lane_read(grid->data + index, factor, &after)
+                                   : grid_getLane(grid, index, factor, &after);
         uint16_t next = (uint16_t)((uint16_t)factor * step);
-        lane_t b = (lane_t)((uint8_t)((uint16_t)at[0] * factor) | low >> 8);
         lane_t carry = 0; /* the module left of the group; light at column 0 */
-        lane_t same;
+        lane_t same, square;
         index = (uint16_t)(index + rowBytes);
         if (next >> 8 != 0) {
             factor = (uint8_t)(next >> 8);
@@ -2167,15 +2207,14 @@ static NOINLINE uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, ui
             factor = (uint8_t)next;
         }
         if (group != 0) {
-            carry = (lane_t)(b >> 7);
-            b = (lane_t)((unsigned)b << 1 | ((low >> 7) & 1u));
+            carry = (lane_t)(b >> (LANE_BITS - 1));
+            b = (lane_t)(b << 1 | after);
         }
-        same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << 7)));
-        { /* none at row 0, where sameAbove is still 0 */
-            lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
-            if (square != 0) {
-                squares = (uint16_t)(squares + popcount(square));
-            }
+        same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1))));
+        /* none at row 0, where sameAbove is still 0 */
+        square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
+        if (square != 0) {
+            squares = (uint16_t)(squares + popcount(square));
         }
         above = b;
         sameAbove = same;
@@ -2204,59 +2243,6 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint3
     }
     return result;
 }
-#else
-/* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
- * lane of a row and the lane above it show: added to result, group by
- * group, until it reaches bound. */
-static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
-                                       uint32_t bound) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t group, y;
-    for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
-        lane_t live = liveLines(group, side);
-        /* A square ends at its right column: none at column 0. */
-        lane_t liveSquares = group == 0 ? (lane_t)(live & LANE_ONES >> 1) : live;
-        lane_t above = 0, sameAbove = 0;
-        uint16_t squares = 0;
-        uint8_t filled = 0; /* steps in the scorer's chunk */
-        /* From the module left of the group on, but at column 0 */
-        uint16_t from = (uint16_t)(group == 0 ? 0u : group - 1u);
-        ls_start(s, live);
-        for (y = 0; y < side; y++) {
-            uint8_t after;
-            lane_t carry = 0; /* the module left of the group; light at column 0 */
-            lane_t same, b;
-            b = grid_getLane(grid, (uint16_t)(from >> 3), bb_shiftFactor((uint8_t)(from & 7u)),
-                             &after);
-            from = (uint16_t)(from + side);
-            if (group != 0) {
-                carry = (lane_t)(b >> (LANE_BITS - 1));
-                b = (lane_t)(b << 1 | after);
-            }
-            same = LANE_NOT(b ^ (lane_t)(b >> 1 | (lane_t)(carry << (LANE_BITS - 1))));
-            if (y > 0) {
-                lane_t square = (lane_t)(same & sameAbove & LANE_NOT(b ^ above) & liveSquares);
-                if (square != 0) {
-                    squares = (uint16_t)(squares + popcount(square));
-                }
-            }
-            above = b;
-            sameAbove = same;
-            if (filled == CHUNK_STEPS) { /* the chunk scored, kept in a local till then */
-                s->filled = filled;
-                ls_flush(s);
-                filled = 0;
-            }
-            s->window[HISTORY + filled] = b;
-            filled++;
-        }
-        s->filled = filled;
-        result += PENALTY_N2 * (uint32_t)squares + ls_score(s);
-    }
-    return result;
-}
-
-#endif
 
 /* Runs and finder-like windows in rows, added to result as the columns'
  * are: each block of LANE_BITS rows and LANE_BITS columns is read into the
@@ -2369,7 +2355,7 @@ static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_
  * take each mask's own bit.
  */
 #define HISTORY 10
-#define CHUNK_STEPS 6 /* 8 costs 16 bytes more stack for 0.4 % fewer instructions */
+#define CHUNK_STEPS 6                            /* a longer chunk costs stack and gains little */
 #define ONE_EACH ((lane_t)0x0101010101010101ULL) /* bit 0 of every byte */
 #define TOP_EACH ((lane_t)0x8080808080808080ULL) /* bit 7 of every byte */
 
@@ -2533,8 +2519,7 @@ static uint8_t ms_nextRun(const MaskScorer *s, uint8_t *run) {
  * The function modules of the lines of run *run into the scorer, and the
  * group's byte of them (the group from first on) into groupFunction: the
  * pass over the group's rows, which comes next, takes that byte rather than
- * read the line again (1 % of a version-3 symbol's instructions, 2 % at
- * version 40). Moves *run on as ms_nextRun does.
+ * read the line again. Moves *run on as ms_nextRun does.
  */
 static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint8_t *run) {
     uint8_t r = ms_runIndex(*run);
@@ -2646,7 +2631,7 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
         /* The group's modules, and in bit 8 the one before where there is one.
          * The offset in 32 bits: in 16, gcc keeps it on the stack, adds to it
          * there in 16 bits and reads it back in 32, a read the x86-64's store
-         * forwarding cannot serve (7 % of a version-3 symbol's time). */
+         * forwarding cannot serve. */
         uint32_t from = (uint32_t)y * side + first - lead;
         uint16_t index = (uint16_t)(from >> 3);
         unsigned bits = (unsigned)data[index] << 8;
@@ -2750,8 +2735,8 @@ static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t firs
 
 /* The penalty of each mask into scores, from the grid with its modules
  * unmasked and the dark module drawn (the format modules' are replaced). */
-static ALWAYS_INLINE void getPenaltyScores(const BitGrid *grid, const Geometry *g,
-                                           uint8_t formatCode, uint32_t *scores) {
+static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
+                                         uint32_t *scores) {
     MaskScorer s;
     uint8_t side = SIDE_OF(grid);
     uint8_t first, m, i;
@@ -2775,45 +2760,19 @@ static ALWAYS_INLINE void getPenaltyScores(const BitGrid *grid, const Geometry *
 }
 #endif /* PROFILE_IS_HOST */
 
-/* The data codewords of the text, with the terminator of up to four zero
- * bits, zero bits to the byte boundary (the capacity is whole bytes: it
- * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
- * in their interleaved places backwards from last. */
-static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
-                                           uint16_t length, uint8_t version, uint8_t mode,
-                                           bool marked) {
-    BitBucket codewords;
-    uint16_t capacityBits = (uint16_t)(blocks->numData * 8u);
-    uint16_t aligned;
-    uint8_t padByte;
-    bb_init(&codewords, last, blocks);
-    encodeDataCodewords(&codewords, data, length, version, mode, marked);
-    aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
-    bb_appendBits(
-        &codewords, 0,
-        (uint8_t)((aligned < capacityBits ? aligned : capacityBits) - codewords.bitCount));
-    for (padByte = 0xEC; codewords.bitCount < capacityBits; padByte = (uint8_t)(padByte ^ 0xFDu)) {
-        bb_appendBits(&codewords, padByte, 8);
-    }
-}
-
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
 /* Every refusal leaves the grid buffer untouched and the record with size 0,
- * so a caller that reads modules anyway reads none. A call, not inlined: the
- * refusals then differ by a constant each (48 bytes less on the AVR). */
-static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why) {
+ * so a caller that reads modules anyway reads none; the plain functions
+ * answer -1 whatever the reason. A call, not inlined: the refusals then
+ * differ by a constant each (less flash on the AVR). */
+static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, bool plain) {
     qrcode->size = 0;
+    if (plain) {
+        return -1;
+    }
     return why;
 }
-
-/* The plain functions answer -1 for every refusal, whatever its reason. */
-static int8_t plainResult(int8_t result) {
-    return result < 0 ? (int8_t)-1 : QRCODE_OK;
-}
-
-/* A grid buffer size that no version exceeds: the unsized calls check none. */
-#define UNSIZED_BUFFER 0xFFFFu
 
 /* Format code of a level (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3): the level's
  * two bits of 0xB1. */
@@ -2879,63 +2838,110 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
     return (int8_t)getDataMode(data, length);
 }
 
-/* Every init function is this one: length is a text's strlen or a byte
- * count, data NULL with a length above 0 a bad argument. */
-static int8_t encode(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                     const uint8_t *data, size_t length, uint8_t options, uint16_t modulesSize);
-
-/* A text's length, and for a missing text 1: NULL data of length 1. */
-static size_t getTextLength(const char *text) {
-    return text == NULL ? 1u : strlen(text);
+/* The version to encode: the one asked for if the range has it, or for
+ * version 0 the smallest that holds the data; 0 when there is none. */
+static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
+                           bool marked) {
+#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
+    /* The one version: every stage folds to its constants, and data that
+     * does not fit it is refused by the caller's capacity check. */
+    (void)formatCode;
+    (void)mode;
+    (void)length;
+    (void)marked;
+    return version == QRCODE_VERSION_AUTO || version == QRCODE_MIN_VERSION ? QRCODE_MIN_VERSION
+                                                                           : 0u;
+#else
+    if (version == QRCODE_VERSION_AUTO) {
+        return chooseVersion(formatCode, mode, length, marked);
+    }
+    return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
+#endif
 }
 
-int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                       const char *data) {
-    return plainResult(encode(qrcode, modules, version, ecc, (const uint8_t *)data,
-                              getTextLength(data), 0, UNSIZED_BUFFER));
+/*
+ * The mask of the lowest penalty, ties to the lower number, applied with its
+ * format information; each mask is scored with its own. The host scores the
+ * eight at once on the unmasked grid; the other profiles try each in turn, a
+ * mask taken off as the next goes on, and a trial's scoring stops once it
+ * reaches the best score so far.
+ */
+static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCode) {
+    uint8_t mask = 0, i, from;
+#if PROFILE_IS_HOST
+    uint32_t scores[8];
+    drawFormatBits(grid, formatCode, 0); /* for the dark module */
+    getPenaltyScores(grid, g, formatCode, scores);
+    for (i = 1; i < 8; i++) {
+        if (scores[i] < scores[mask]) {
+            mask = i;
+        }
+    }
+    from = NO_MASK;
+#else
+    uint32_t minPenalty = LARGEST_PENALTY;
+    LineScorer scorer;
+    /* Only steps already added are read, but the value analysis needs the
+     * window zeroed to see it: once for all the trials. */
+    (void)memset(scorer.window, 0, sizeof scorer.window);
+    for (i = 0; i < 8; i++) {
+        uint32_t penalty;
+        drawFormatBits(grid, formatCode, i);
+        changeMask(grid, g, i == 0 ? NO_MASK : (uint8_t)(i - 1u), i);
+        penalty = getPenaltyScore(grid, &scorer, minPenalty);
+        if (penalty < minPenalty) {
+            mask = i;
+            minPenalty = penalty;
+        }
+    }
+    from = 7; /* the last trial's */
+#endif
+    drawFormatBits(grid, formatCode, mask);
+    changeMask(grid, g, from, mask);
+    return mask;
 }
 
-int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                        const uint8_t *data, uint16_t length) {
-    return plainResult(encode(qrcode, modules, version, ecc, data, length, 0, UNSIZED_BUFFER));
-}
+/* What a call asks for besides its memory and data: in one argument, so that
+ * each public function passes the call on as a jump, with no frame of its
+ * own under the encoder's (a seventh argument would go on the stack, and
+ * on the AVR a struct of more than four bytes takes a frame). */
+typedef struct Request {
+    uint8_t version;
+    uint8_t ecc;
+    uint8_t options;
+    uint8_t kind; /* REQUEST_TEXT, REQUEST_PLAIN, ORed */
+} Request;
 
-int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                           const char *data, uint8_t options) {
-    return encode(qrcode, modules, version, ecc, (const uint8_t *)data, getTextLength(data),
-                  options, UNSIZED_BUFFER);
-}
+/* Kinds of call: data is a NUL-terminated text, its length still to count;
+ * every refusal answers -1, as the four plain functions do. */
+#define REQUEST_BYTES 0u
+#define REQUEST_TEXT 1u
+#define REQUEST_PLAIN 2u
 
-int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                            const uint8_t *data, uint16_t length, uint8_t options) {
-    return encode(qrcode, modules, version, ecc, data, length, options, UNSIZED_BUFFER);
-}
+/* A grid buffer size that no version exceeds: the unsized calls check none. */
+#define UNSIZED_BUFFER 0xFFFFu
 
-int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
-                            uint8_t version, uint8_t ecc, const char *data, uint8_t options) {
-    return encode(qrcode, modules, version, ecc, (const uint8_t *)data, getTextLength(data),
-                  options, modulesSize);
-}
-
-int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
-                             uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
-                             uint8_t options) {
-    return encode(qrcode, modules, version, ecc, data, length, options, modulesSize);
-}
-
-static int8_t encode(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                     const uint8_t *data, size_t textLength, uint8_t options, uint16_t modulesSize) {
+/* modulesSize: bytes of the grid buffer, UNSIZED_BUFFER when not stated. */
+static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data, uint16_t length,
+                           Request request, uint16_t modulesSize) {
+    uint8_t version = request.version, ecc = request.ecc, options = request.options;
+    bool plain = (request.kind & REQUEST_PLAIN) != 0, tooLong = false;
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
-    uint8_t formatCode, mask, i, mode;
-    uint16_t capacityBits;
-#if !PROFILE_IS_HOST
-    uint32_t minPenalty;
-    LineScorer scorer;
-#endif
-    uint16_t length = (uint16_t)textLength;
+    uint8_t formatCode, mode;
     bool marked;
+
+    if ((request.kind & REQUEST_TEXT) != 0) {
+        /* A missing text goes on as NULL data of length 1, refused below
+         * like any other argument; one whose length does not fit 16 bits
+         * (it would be encoded as a shorter text) is refused as too long.
+         * Shifting twice by 8 stays defined (and warning-free) where size_t
+         * is 16 bits. */
+        size_t count = data != NULL ? strlen((const char *)data) : 1u;
+        tooLong = ((count >> 8) >> 8) != 0;
+        length = (uint16_t)count;
+    }
 
     if (qrcode == NULL) {
         return QRCODE_ERROR_ARGUMENT;
@@ -2943,56 +2949,42 @@ static int8_t encode(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t 
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (modules == NULL || (data == NULL && textLength != 0) ||
+    if (modules == NULL || (data == NULL && length != 0) ||
         (options & ~QRCODE_OPTION_UTF8) != 0) {
-        return refuse(qrcode, QRCODE_ERROR_ARGUMENT);
+        return refuse(qrcode, QRCODE_ERROR_ARGUMENT, plain);
     }
     if (ecc > QRCODE_ECC_HIGH) {
-        return refuse(qrcode, QRCODE_ERROR_LEVEL);
-    }
-#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
-    /* The one version: every stage folds to its constants, and data that
-     * does not fit it is refused by the capacity check below. */
-    if (version != QRCODE_VERSION_AUTO && version != QRCODE_MIN_VERSION) {
-        return refuse(qrcode, QRCODE_ERROR_VERSION);
-    }
-    version = QRCODE_MIN_VERSION;
-#else
-    if (version != QRCODE_VERSION_AUTO &&
-        (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION)) {
-        return refuse(qrcode, QRCODE_ERROR_VERSION);
-    }
-#endif
-    /* A text that 16 bits cannot count, which would be encoded as a shorter
-     * one. Shifting twice by 8 stays defined (and warning-free) where size_t
-     * is 16 bits. */
-    if (((textLength >> 8) >> 8) != 0) {
-        return refuse(qrcode, QRCODE_ERROR_TOO_LONG);
+        return refuse(qrcode, QRCODE_ERROR_LEVEL, plain);
     }
     formatCode = getFormatCode(ecc);
     mode = getDataMode(data, length);
     marked = isMarkedUtf8(mode, options);
-#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
-    if (version == QRCODE_VERSION_AUTO) {
-        version = chooseVersion(formatCode, mode, length, marked);
-        if (version == 0) {
-            return refuse(qrcode, QRCODE_ERROR_TOO_LONG);
+    version = pickVersion(version, formatCode, mode, length, marked);
+    if (version == 0 || tooLong) {
+        /* None for version 0 is data too long; else the version is not built. */
+        int8_t why = QRCODE_ERROR_TOO_LONG;
+        if (version == 0 && request.version != QRCODE_VERSION_AUTO) {
+            why = QRCODE_ERROR_VERSION;
         }
+        return refuse(qrcode, why, plain);
     }
+    if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION) {
+        version = QRCODE_MIN_VERSION; /* a constant that every stage folds */
+    }
+#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
     /* For the value analysis (tests/analysis): each version apart from here. */
     /*@ split version; */
 #endif
     getBlocks(&blocks, version, formatCode);
-    capacityBits = (uint16_t)(blocks.numData * 8u);
-    if (getSegmentBits(version, mode, length, marked) > capacityBits) {
-        return refuse(qrcode, QRCODE_ERROR_TOO_LONG); /* before the buffer is touched */
+    if (getSegmentBits(version, mode, length, marked) > (uint16_t)(blocks.numData * 8u)) {
+        return refuse(qrcode, QRCODE_ERROR_TOO_LONG, plain); /* before the buffer is touched */
     }
     getGeometry(&geometry, version);
     grid.data = modules;
     grid.side = geometry.side;
     grid.bytes = getGridBytes(geometry.side);
     if (grid.bytes > modulesSize) {
-        return refuse(qrcode, QRCODE_ERROR_BUFFER); /* the version chosen, not the largest */
+        return refuse(qrcode, QRCODE_ERROR_BUFFER, plain); /* the version chosen, not the largest */
     }
 
     /* 1. The codeword stream, data then error correction, interleaved,
@@ -3008,48 +3000,56 @@ static int8_t encode(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t 
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
     drawFunctionPatterns(&grid, &geometry);
 
-#if PROFILE_IS_HOST
-    /* 3. Every mask scored at once, each with its own format information;
-     * ties keep the lower mask number. */
-    drawFormatBits(&grid, formatCode, 0); /* for the dark module */
-    {
-        uint32_t scores[8];
-        getPenaltyScores(&grid, &geometry, formatCode, scores);
-        mask = 0;
-        for (i = 1; i < 8; i++) {
-            if (scores[i] < scores[mask]) {
-                mask = i;
-            }
-        }
-    }
-    qrcode->mask = mask;
-    drawFormatBits(&grid, formatCode, mask);
-    changeMask(&grid, &geometry, NO_MASK, mask);
-#else
-    /* 3. Each trial is scored with its own format information drawn; a mask
-     * is taken off as the next goes on, and ties keep the lower mask number,
-     * so a trial's scoring stops once it reaches the best score so far. */
-    /* Only steps already added are read, but the value analysis needs the
-     * window zeroed to see it: once for all the trials. */
-    (void)memset(scorer.window, 0, sizeof scorer.window);
-    mask = 0;
-    minPenalty = LARGEST_PENALTY;
-    for (i = 0; i < 8; i++) {
-        uint32_t penalty;
-        drawFormatBits(&grid, formatCode, i);
-        changeMask(&grid, &geometry, i == 0 ? NO_MASK : (uint8_t)(i - 1u), i);
-        penalty = getPenaltyScore(&grid, &scorer, minPenalty);
-        if (penalty < minPenalty) {
-            mask = i;
-            minPenalty = penalty;
-        }
-    }
-    qrcode->mask = mask;
-
-    drawFormatBits(&grid, formatCode, mask);
-    changeMask(&grid, &geometry, 7, mask);
-#endif
+    /* 3. The mask. */
+    qrcode->mask = applyBestMask(&grid, &geometry, formatCode);
     return 0;
+}
+
+/* The request of a call. */
+static Request request(uint8_t version, uint8_t ecc, uint8_t options, uint8_t kind) {
+    Request r;
+    r.version = version;
+    r.ecc = ecc;
+    r.options = options;
+    r.kind = kind;
+    return r;
+}
+
+int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                             uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                             uint8_t options) {
+    return encodeSymbol(qrcode, modules, data, length,
+                        request(version, ecc, options, REQUEST_BYTES), modulesSize);
+}
+
+int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                            const uint8_t *data, uint16_t length, uint8_t options) {
+    return encodeSymbol(qrcode, modules, data, length,
+                        request(version, ecc, options, REQUEST_BYTES), UNSIZED_BUFFER);
+}
+
+int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                        const uint8_t *data, uint16_t length) {
+    return encodeSymbol(qrcode, modules, data, length,
+                        request(version, ecc, 0, REQUEST_PLAIN), UNSIZED_BUFFER);
+}
+
+int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                            uint8_t version, uint8_t ecc, const char *data, uint8_t options) {
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, options, REQUEST_TEXT), modulesSize);
+}
+
+int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const char *data, uint8_t options) {
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, options, REQUEST_TEXT), UNSIZED_BUFFER);
+}
+
+int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                       const char *data) {
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, 0, REQUEST_TEXT | REQUEST_PLAIN), UNSIZED_BUFFER);
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
@@ -3106,17 +3106,18 @@ PLAIN_NAME(qrcode_initBytesSized,
 #endif
 
 /* The texts one after another, the last for any other value: no table of
- * pointers, and on the AVR, where constant data is copied to RAM, 108 bytes
- * of it only in a firmware that calls this. */
+ * pointers, and in program memory on the AVR, like the other tables. */
 const char *qrcode_errorName(int8_t code) {
-    static const char names[] = "ok\0" "bad argument\0" "bad version\0" "bad level\0"
-                                "too long\0" "small buffer\0" "no symbol\0" "bad scale\0"
-                                "bad surface\0" "bad row\0" "unknown";
+    static const char names[] QR_TABLE = "ok\0" "bad argument\0" "bad version\0" "bad level\0"
+                                         "too long\0" "small buffer\0" "no symbol\0" "bad scale\0"
+                                         "bad surface\0" "bad row\0" "unknown";
     const char *name = names;
     uint8_t skip = code > 0 || code < QRCODE_ERROR_ROW ? 10u : (uint8_t)-code;
     for (; skip != 0; skip--) {
-        while (*name++ != '\0') {
+        while (QR_READ_BYTE(name) != '\0') {
+            name++;
         }
+        name++;
     }
     return name;
 }
@@ -3177,6 +3178,7 @@ static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
 static int8_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet, uint16_t *side) {
     uint8_t size;
     uint32_t pixels;
+    *side = 0; /* set on every path, for the value analysis */
     if (qrcode == NULL) {
         return QRCODE_ERROR_ARGUMENT;
     }

@@ -25,8 +25,8 @@
 #define QRCODE_MAX_LENGTH 65535u  /* bytes of one text or data, at most */
 
 /*
- * Build-time settings. Set both with -D (or the CMake cache options of the
- * same names), and build the caller and tamsel.c with the same values.
+ * Build-time settings. Set them with -D (or the CMake cache options of the
+ * same names), and build the caller and tamsel.c with the same range.
  *
  * QRCODE_MIN_VERSION, QRCODE_MAX_VERSION: the versions a call may encode,
  * each 1 to 40, as decimal numbers. Costs 12 bytes of constant tables per
@@ -34,36 +34,19 @@
  * width its versions use; the stack of one call stays a few lines of modules
  * at every version (the README has the table).
  *
- * QRCODE_LANE_BITS (tamsel.c alone): how many modules the mask scoring
- * takes at once, 8, 16, 32 or 64. Symbols are the same at every width. At 64
- * the eight masks are scored together, eight lines of each, in two passes
- * over the grid; at the others a mask at a time, that many lines. 8 by
- * default where pointers are 16 bits (AVR: least flash, and fastest there),
- * 64 where they are 64 bits, 32 elsewhere (the Cortex-M).
- *
- * QRCODE_SMALL (tamsel.c alone): 1 for the smaller, slower form of the
- * stages that have two (among them the grid's transpose module by module,
- * and field products from a factor's multiples rather than the remainder in
- * 64-bit words, or on 8-bit cores rather than 512 bytes of tables of
- * powers and logarithms), 0 for the faster. By default 1 on cores with
- * pointers wider than 16 bits built for size (-Os: the Cortex-M), 0
- * elsewhere (the AVR takes the fast forms that suit an 8-bit core). Symbols
- * are the same either way.
- *
- * QRCODE_WIDE_CORE (tamsel.c alone): 1 where the core shifts by any amount
- * in one step, 0 where a shift takes a step per bit (the 8-bit forms: constant
- * shifts and multiplications, byte lanes by default). By default 1 where
- * pointers are wider than 16 bits, 0 elsewhere (the AVR). Symbols are the
- * same either way.
+ * QRCODE_PROFILE (tamsel.c alone): the form of the stages that have two, one
+ * of the three below; symbols are the same in every profile. Chosen from the
+ * target when unset: 8-bit where pointers are 16 bits (UINTPTR_MAX <= 0xFFFF:
+ * the AVR), host where they are 64 bits, portable elsewhere (the Cortex-M and
+ * other 32-bit cores, and any compiler without UINTPTR_MAX). Each spends
+ * what its targets have: the portable one the least flash, the 8-bit one
+ * 512 bytes of tables for an 8-bit core's speed, the host one stack and
+ * flash for the fewest instructions.
+ * QRCODE_LANE_BITS, QRCODE_WIDE_CORE and QRCODE_SMALL are settings no
+ * longer: setting one stops the build with a message naming QRCODE_PROFILE.
  */
-/*
- * QRCODE_PROFILE (tamsel.c alone): the form of the stages, one of the three
- * below; symbols are the same in every profile. Chosen from the target when
- * unset: 8-bit where pointers are 16 bits (the AVR), host where they are 64
- * bits, portable elsewhere (the Cortex-M and other 32-bit cores).
- */
-#define QRCODE_PROFILE_PORTABLE 1 /* any C99 compiler: the smallest forms */
-#define QRCODE_PROFILE_8BIT 2     /* 16-bit pointers: byte lanes, constant shifts */
+#define QRCODE_PROFILE_PORTABLE 1 /* any C99 compiler: the least flash of a 32-bit core */
+#define QRCODE_PROFILE_8BIT 2     /* 16-bit pointers: byte lanes, constant shifts, tables */
 #define QRCODE_PROFILE_HOST 3     /* 64-bit pointers: the eight masks scored at once */
 
 #ifndef QRCODE_MIN_VERSION
@@ -233,8 +216,10 @@ int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesS
                              uint8_t options);
 
 /* A result in a few words for a log line: "ok", "bad version", "too long",
- * and so on; "unknown" for a value that is none of the results above. A
- * firmware that never calls it links neither it nor its texts. */
+ * and so on; "unknown" for a value that is none of the results above. On
+ * the AVR the text is in program memory, as tamsel.c's tables are: print it
+ * with printf_P's %S, or on an Arduino as (const __FlashStringHelper *).
+ * A firmware that never calls it links neither it nor its texts. */
 const char *qrcode_errorName(int8_t code);
 
 /* The most characters of the mode (QRCODE_MODE_*) that fit the version at

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Instructions per symbol of every benchmark under valgrind's callgrind: a
 # figure that does not depend on the machine's load, for before/after
-# comparisons. Counts only inside the encoder's work (qrcode_initBytesWith,
-# which qrcode_initText calls, under either of its link names (tamsel.h);
-# tessel::QrCode::encodeText), so the harness does not count.
+# comparisons. Counts only inside the encoder's work (encodeSymbol, which
+# every qrcode_init function passes its call on to; the text's length is
+# counted there too; tessel::QrCode::encodeText), so the harness does not
+# count.
 #
 #   scripts/bench-callgrind.sh            # every benchmark
 #   scripts/bench-callgrind.sh Reference  # those whose name matches a regex
@@ -29,7 +30,7 @@ for v in "${versions[@]}"; do
     exe="$build/benchmarks/bench_v$v"
     for name in $("$exe" --benchmark_list_tests | grep -E -- "$filter"); do
         case "$name" in
-            Compact/*)   entry='qrcode_initBytesWith*' ;;
+            Compact/*)   entry='encodeSymbol*' ;;
             Reference/*) entry='tessel::QrCode::encodeText*' ;;
         esac
         out="$work/$(tr / _ <<<"$name").out"

@@ -1,22 +1,22 @@
 # SPDX-License-Identifier: MIT
-# Every build of tamsel.c the suite makes, one tamsel_build() each (the recipe
-# is in cmake/tamsel.cmake): its range, profile, language, compiler and flags.
-# Two more live outside: the library itself (compact/) and tamsel_v03, the
-# version-3 build of run-tests and of most tests (the root). Test folders use
-# these by target name; CONTRIBUTING.md says how to add one.
+# Every build of tamsel.c the suite makes but the library (compact/) and
+# tamsel_v03 (the root), by tamsel_build() (cmake/tamsel.cmake). Test folders
+# use them by target name; CONTRIBUTING.md says how to add one.
 
-# The profiles of the stages (tamsel.h), the one list every test folder
-# asks: each is built, tested and swept at the default range and at 1-40
-# (tamsel_v03_<profile>, tamsel_v01-40_<profile>), whatever this host's own
-# choice. The builds without PROFILE take that choice, as a user's would.
+# The profiles (tamsel.h), the one list every test folder asks: each is built
+# at the default range and at 1-40 whatever this host's own choice, which the
+# builds without PROFILE take, as a user's would. QR_SWEEPS: the library
+# builds that tests/compact holds to the reference, version by version.
 set(QR_PROFILES portable 8bit host)
+set(QR_SWEEPS qrcode_compact tamsel_v03)
 
-# C++11 as the library ships: every one-version range (tamsel_v01 ... v40),
-# short ranges at both ends, the README's example range and the widest.
+# C++11 as the library ships: every one-version range, short ranges at both
+# ends, the README's example range and the widest.
 foreach(v RANGE 1 40)
   string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
   if(NOT v EQUAL 3)
     tamsel_build(tamsel_v${vv} MIN ${v} MAX ${v})
+    list(APPEND QR_SWEEPS tamsel_v${vv})
   endif()
 endforeach()
 tamsel_build(tamsel_v01-04 MIN 1 MAX 4)
@@ -24,16 +24,18 @@ tamsel_build(tamsel_v05-10 MIN 5 MAX 10)
 tamsel_build(tamsel_v01-10 MIN 1 MAX 10)
 tamsel_build(tamsel_v01-40 MIN 1 MAX 40)
 tamsel_build(tamsel_v07-12 MIN 7 MAX 12)
+list(APPEND QR_SWEEPS tamsel_v01-04 tamsel_v05-10 tamsel_v01-10 tamsel_v01-40)
 # The default range as a compiler without aliases builds its plain names.
 tamsel_build(tamsel_v03_forwarding OPTIONS -U__ELF__)
 foreach(profile IN LISTS QR_PROFILES)
   tamsel_build(tamsel_v03_${profile} PROFILE ${profile})
   tamsel_build(tamsel_v01-40_${profile} MIN 1 MAX 40 PROFILE ${profile})
+  list(APPEND QR_SWEEPS tamsel_v01-40_${profile})
 endforeach()
 
-# C99 as a C-only project builds it, warning-free under the strict set. gcc's
-# sanitizers rewrite expressions before its conversion warnings see them and
-# draw false ones, so instrumented builds leave the set to the plain builds.
+# C99 as a C-only project builds it, warning-free under the strict set, which
+# instrumented builds leave to the plain ones: gcc's sanitizers rewrite
+# expressions before its conversion warnings see them and draw false ones.
 set(qr_strict -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
 set(qr_c99 C99 OPTIONS ${qr_strict})
 if(CMAKE_C_FLAGS MATCHES "-fsanitize")
@@ -42,10 +44,10 @@ endif()
 tamsel_build(tamsel_c99_v03 ${qr_c99})
 tamsel_build(tamsel_c99_v01-10 MIN 1 MAX 10 ${qr_c99})
 tamsel_build(tamsel_c99_v01-40 MIN 1 MAX 40 ${qr_c99})
+list(APPEND QR_SWEEPS tamsel_c99_v01-10 tamsel_c99_v01-40)
 
 # Stack probes: objects at a pinned -O2, free of the build's instrumentation,
-# with gcc's frame figures and call graph beside them (gcc 12 and later);
-# scripts/version-table.sh asks for one of every version.
+# with gcc's frame figures and call graph (gcc 12 and later) beside them.
 set(qr_probe OBJECT OPTIONS -O2 -fno-sanitize=all -fomit-frame-pointer -fstack-usage)
 set(qr_call_graph OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
@@ -62,8 +64,8 @@ if(QR_VERSION_TABLE)
   endforeach()
 endif()
 
-# Strict-warning compiles by the other compilers a user may have, at the
-# default range and at 1-40, each a test.
+# Strict-warning compiles, each a test, at the default range and at 1-40, by
+# the compilers a user may have: in the host's own profile and in each.
 find_program(QR_CLANG clang)
 find_program(QR_CLANGXX clang++)
 function(qr_strict name compiler)
@@ -74,34 +76,34 @@ function(qr_strict name compiler)
   tamsel_build(tests/compact/warnings.${name}.v03 COMPILER ${compiler} TEST ${ARGN})
   tamsel_build(tests/compact/warnings.${name}.v01-40 MIN 1 MAX 40 COMPILER ${compiler} TEST ${ARGN})
 endfunction()
-qr_strict(gcc-c++11 ${CMAKE_CXX_COMPILER} OPTIONS -O2 ${qr_strict})
-qr_strict(clang-c99 "${QR_CLANG}" C99 OPTIONS -O2 ${qr_strict})
-qr_strict(clang-c++11 "${QR_CLANGXX}" OPTIONS -O2 ${qr_strict})
-foreach(profile IN LISTS QR_PROFILES)
-  qr_strict(gcc-c++11-${profile} ${CMAKE_CXX_COMPILER} PROFILE ${profile} OPTIONS -O2 ${qr_strict})
-  qr_strict(clang-c99-${profile} "${QR_CLANG}" C99 PROFILE ${profile} OPTIONS -O2 ${qr_strict})
+foreach(profile "" ${QR_PROFILES})
+  set(tag "")
+  if(profile)
+    set(tag -${profile})
+    set(profile PROFILE ${profile})
+  endif()
+  qr_strict(gcc-c++11${tag} ${CMAKE_CXX_COMPILER} ${profile} OPTIONS -O2 ${qr_strict})
+  qr_strict(clang-c99${tag} "${QR_CLANG}" C99 ${profile} OPTIONS -O2 ${qr_strict})
 endforeach()
+qr_strict(clang-c++11 "${QR_CLANGXX}" OPTIONS -O2 ${qr_strict})
 qr_strict(avr-gcc-c99 "${QR_AVR_GCC}" C99 OPTIONS -mmcu=atmega328p -Os ${qr_strict})
 qr_strict(avr-g++-c++11 "${QR_AVR_GXX}" OPTIONS -mmcu=atmega328p -Os ${qr_strict})
 
-# The devices, with the flags a firmware build would use; any warning fails.
-# The AVR objects carry debug information for scripts/avr-profile.sh: -g
-# changes no code, and flash counts text and data alone.
+# The devices, with the flags a firmware build would use. The AVR objects carry
+# debug information for scripts/avr-profile.sh (-g changes no code); version
+# 23 is the largest a 2 KB ATmega328P holds with a 100-byte text.
+set(QR_AVR_LARGEST_VERSION 23)
+set(qr_firmware -Os -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections)
 if(QR_WITH_AVR)
-  set(qr_avr COMPILER ${QR_AVR_GXX} OPTIONS -mmcu=atmega328p -Os -g -Wall -Wextra -Wpedantic -Werror
-             -ffunction-sections -fdata-sections)
-  tamsel_build(tamsel_avr_v03 ${qr_avr})
-  tamsel_build(tamsel_avr_v09 MIN 9 MAX 9 ${qr_avr})
-  # The largest version a 2 KB ATmega328P holds with a 100-byte text.
-  set(QR_AVR_LARGEST_VERSION 23)
-  tamsel_build(tamsel_avr_v${QR_AVR_LARGEST_VERSION} MIN ${QR_AVR_LARGEST_VERSION}
-               MAX ${QR_AVR_LARGEST_VERSION} ${qr_avr})
+  foreach(v 3 9 ${QR_AVR_LARGEST_VERSION})
+    string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
+    tamsel_build(tamsel_avr_v${vv} MIN ${v} MAX ${v} COMPILER ${QR_AVR_GXX}
+                 OPTIONS -mmcu=atmega328p -g ${qr_firmware})
+  endforeach()
 endif()
 if(QR_WITH_CORTEX_M)
   foreach(cpu cortex-m0 cortex-m4)
-    tamsel_build(tamsel_${cpu} C99 COMPILER ${QR_ARM_GCC}
-                 OPTIONS -mcpu=${cpu} -mthumb -Os -Wall -Wextra -Wpedantic -Werror
-                 -ffunction-sections -fdata-sections)
+    tamsel_build(tamsel_${cpu} C99 COMPILER ${QR_ARM_GCC} OPTIONS -mcpu=${cpu} -mthumb ${qr_firmware})
   endforeach()
 endif()
 # libFuzzer steers by the coverage of what happens inside the encoder.

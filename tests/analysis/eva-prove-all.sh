@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Proves with Frama-C EVA every version and level the compact encoder has, in
-# each profile at its machine model: host at x86_64, portable at x86_32, 8bit
-# at x86_16 (16-bit int and size_t, as on the AVR). For each, the default
-# build at version 3 and version 0, then the 1-40 build at each version 1 to
-# 40 and at version 0, each level, one run each. Every run also passes every
-# bad level and version. Fails if any run has an alarm; prints each run and
-# the total time.
+# each profile at its class of target (eva.sh: host at x86_64, portable at
+# x86_32, 8bit at x86_16's 16-bit int and size_t): the default build at
+# version 3 and version 0, then the 1-40 build at version 0 and at each
+# version 1 to 40, each level, one run each. Every run also passes every bad
+# level and version. Fails if any run has an alarm; prints each run and the
+# total time.
 #
 #   tests/analysis/eva-prove-all.sh [--jobs N] [--profile P]... [--out DIR]
 #
@@ -27,20 +27,17 @@ done
 ((${#profiles[@]} > 0)) || profiles=(host portable 8bit)
 mkdir -p "$out"
 
-declare -A machdep=([host]=x86_64 [portable]=x86_32 [8bit]=x86_16)
 runs=()
 for profile in "${profiles[@]}"; do
-  [[ -n ${machdep[$profile]:-} ]] || { echo "eva-prove-all.sh: no profile $profile" >&2; exit 2; }
-  build="--profile $profile --machdep ${machdep[$profile]}"
   # Version 0 first: its runs take longest, so the rest fill the other jobs.
   for version in 0 3; do
     for level in 0 1 2 3; do
-      runs+=("$build $version $level")
+      runs+=("--profile $profile $version $level")
     done
   done
   for version in 0 $(seq 1 40); do
     for level in 0 1 2 3; do
-      runs+=("--range 1-40 $build $version $level")
+      runs+=("--range 1-40 --profile $profile $version $level")
     done
   done
 done

@@ -11,10 +11,10 @@
 #           set, the default build)
 # --profile portable, 8bit or host: QRCODE_PROFILE (default: the source's
 #           own choice for the machine model)
-# --machdep Frama-C machine model, x86_64 (default), x86_32, or x86_16
-#           (16-bit int and size_t, as on the AVR; its pointers are 32 bits,
-#           so the source picks the portable profile there unless --profile
-#           8bit forces the AVR's)
+# --machdep Frama-C machine model: x86_64, x86_32, or x86_16 (16-bit int and
+#           size_t, as on the AVR). By default the profile's class of target:
+#           x86_16 for 8bit (whose 32-bit pointers make the setting force the
+#           profile), x86_32 for portable, x86_64 for host and for none.
 # --precision  -eva-precision (default 1, or EVA_PRECISION)
 # --option  one more Frama-C option, as -name=value (repeatable), for
 #           settings that keep the analysis precise without hiding an alarm:
@@ -27,7 +27,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-range="" profile="" machdep=x86_64 precision="${EVA_PRECISION:-1}" out=""
+range="" profile="" machdep="" precision="${EVA_PRECISION:-1}" out=""
 source="$root/compact/tamsel.c"
 extra=()
 while (($# > 2)); do
@@ -64,12 +64,15 @@ else
 fi
 if [[ -n $profile ]]; then
   case "$profile" in
-    portable | 8bit | host) ;;
+    portable) machdep=${machdep:-x86_32} ;;
+    8bit) machdep=${machdep:-x86_16} ;;
+    host) machdep=${machdep:-x86_64} ;;
     *) echo "eva.sh: --profile takes portable, 8bit or host" >&2; exit 2 ;;
   esac
   defines+=(-DQRCODE_PROFILE="QRCODE_PROFILE_${profile^^}")
   name="$name-$profile"
 fi
+machdep=${machdep:-x86_64}
 name="$name-$machdep-p$precision"
 for option in "${extra[@]}"; do
   name="$name${option//[^a-z0-9]/_}"

@@ -1,40 +1,48 @@
 # SPDX-License-Identifier: MIT
-# The interface beyond encoding: buffer size, capacity and mode asked at run
-# time, null pointers, the UTF-8 marker, each against the default range, the
-# widest and one that starts above 1 (7-12 crosses both the version
-# information's start and a change of count widths); and the range carried in
-# the link names, proved by links that must fail.
-foreach(build v03 v01-40 v07-12)
-  set(prefix "")
-  if(NOT build STREQUAL v03)
-    set(prefix ${build}.)
-  endif()
-  string(REPLACE "-" "_" suffix ${build})
-  qr_gtest(compact_queries_test_${suffix} "${prefix}" queries_test.cpp tamsel_${build}
-           qrcode_reference)
-  qr_gtest(compact_utf8_test_${suffix} "${prefix}" utf8_test.cpp tamsel_${build} qrcode_reference
+# The interface beyond encoding (buffer size, capacity and mode asked at run
+# time, null pointers, the UTF-8 marker) at the default range, the widest and
+# 7-12, which crosses the version information's start and a change of count
+# widths; and the range carried in the link names.
+foreach(build "v03;" "v01-40;v01-40." "v07-12;v07-12.")
+  list(POP_FRONT build range prefix)
+  string(REPLACE "-" "_" suffix ${range})
+  qr_gtest(compact_queries_test_${suffix} "${prefix}" queries_test.cpp tamsel_${range} qrcode_reference)
+  qr_gtest(compact_utf8_test_${suffix} "${prefix}" utf8_test.cpp tamsel_${range} qrcode_reference
            $<$<BOOL:${QR_WITH_DECODER}>:qr_test_support>)
   target_compile_definitions(compact_utf8_test_${suffix} PRIVATE
                              $<$<BOOL:${QR_WITH_DECODER}>:QR_TEST_WITH_ZBAR>)
 endforeach()
 
-# The range in the link names: mismatched pairs fail to link, naming the
-# caller's range; matched ones link and run (link/range_check.cmake). Twice:
-# with the default build's plain names as aliases, and as a compiler without
-# aliases builds them (functions that pass the call on).
-foreach(library tamsel_v03 tamsel_v03_forwarding)
-  set(name tests/compact/RangeMismatchFailsToLink)
-  if(library STREQUAL tamsel_v03_forwarding)
-    set(name ${name}.forwarding)
+# A caller links with a library of its own range alone, and otherwise fails
+# naming its range; a binding (a caller that declares the plain names) links
+# with the default build alone, whose plain names are aliases or, as a
+# compiler without aliases builds them (_forwarding), functions.
+separate_arguments(c_flags UNIX_COMMAND "${CMAKE_C_FLAGS}")
+foreach(check "default;v01-40;_for_versions_3_to_3" "v01-40;v03;_for_versions_1_to_40"
+              "v01-10;v01-40;_for_versions_1_to_10" "v01-40;v01-10;_for_versions_1_to_40"
+              "binding;v01-40;" "v01-40;v03_forwarding;_for_versions_1_to_40" "default;v03;runs"
+              "v01-40;v01-40;runs" "v01-10;v01-10;runs" "binding;v03;runs" "default;v03_forwarding;runs"
+              "binding;v03_forwarding;runs")
+  list(POP_FRONT check caller library expected)
+  set(defines "")
+  if(caller STREQUAL binding)
+    set(defines -DAS_BINDING)
+  elseif(NOT caller STREQUAL default)
+    get_target_property(min tamsel_${caller} TAMSEL_MIN)
+    get_target_property(max tamsel_${caller} TAMSEL_MAX)
+    set(defines -DQRCODE_MIN_VERSION=${min} -DQRCODE_MAX_VERSION=${max})
   endif()
-  string(REPLACE "/" "_" work ${name})
-  add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} -DCC=${CMAKE_C_COMPILER} "-DFLAGS=${CMAKE_C_FLAGS}"
-                   -DINCLUDE=${PROJECT_SOURCE_DIR}/compact
-                   -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/link/range_caller.c
-                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${work}
-                   -DLIB_3_3=$<TARGET_FILE:${library}>
-                   -DLIB_1_10=$<TARGET_FILE:tamsel_v01-10>
-                   -DLIB_1_40=$<TARGET_FILE:tamsel_v01-40>
-                   -P ${CMAKE_CURRENT_SOURCE_DIR}/link/range_check.cmake)
+  set(name tests/compact/RangeMismatchFailsToLink.${caller}-caller.${library}-library)
+  set(program ${CMAKE_CURRENT_BINARY_DIR}/range-${caller}-${library})
+  set(build ${CMAKE_C_COMPILER} ${c_flags} -std=c99 -Wall -Wextra -Wpedantic -Werror ${defines}
+            -I${PROJECT_SOURCE_DIR}/compact ${CMAKE_CURRENT_SOURCE_DIR}/link/range_caller.c
+            $<TARGET_FILE:tamsel_${library}> -o ${program})
+  if(expected STREQUAL runs)
+    add_test(NAME ${name} COMMAND ${QR_BASH} -c "\"$@\" && ${program}" build ${build})
+  else()
+    # The pass expression stands for the status: a link that succeeds prints nothing.
+    add_test(NAME ${name} COMMAND ${build})
+    set_tests_properties(${name} PROPERTIES
+                         PASS_REGULAR_EXPRESSION "undefined reference to .qrcode_init[A-Za-z]*${expected}[^A-Za-z0-9_]")
+  endif()
 endforeach()

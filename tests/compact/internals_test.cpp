@@ -24,7 +24,7 @@ uint8_t rs_multiply(uint8_t x, uint8_t y) {
     Generator gen;
     rs_prepare(&gen, &y, 1);
     uint64_t rem[RS_WORDS_N] = {};
-    rs_step(&gen, x, rem);
+    rs_stepWords(&gen, x, rem);
     return rs_byte(rem, 0);
 }
 
@@ -34,35 +34,26 @@ struct Division {
     uint64_t rem[RS_WORDS_N] = {};
     uint8_t degree;
     explicit Division(uint8_t d) : degree(d) { rs_prepare(&gen, rs_getGenerator(d), d); }
-    void step(uint8_t c) { rs_step(&gen, c, rem); }
+    void step(uint8_t c) { rs_stepWords(&gen, c, rem); }
     std::vector<uint8_t> remainder() const {
         std::vector<uint8_t> out;
         for (uint8_t j = 0; j < degree; j++) out.push_back(rs_byte(rem, j));
         return out;
     }
 };
-#elif PROFILE_IS_8BIT
-// A field product through the encoder's tables of powers and logarithms.
+#else
+// A field product through the encoder's own factor: its products with the
+// generator's coefficients, held as their logarithms in the 8-bit profile.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
     if (x == 0 || y == 0) return 0;
-    const uint8_t logY = RS_LOG[y];
-    return rs_product(RS_LOG[x], &logY);
-}
-
-struct Division {
-    const uint8_t *gen;
-    uint8_t rem[MAX_ECC_PER_BLOCK] = {};
-    uint8_t degree;
-    explicit Division(uint8_t d) : gen(rs_getGenerator(d)), degree(d) {}
-    void step(uint8_t c) { rs_step(degree, gen, c, rem); }
-    std::vector<uint8_t> remainder() const { return {rem, rem + degree}; }
-};
+    FieldFactor f;
+    rs_factor(&f, x);
+#if PROFILE_IS_8BIT
+    const uint8_t coefficient = RS_LOG[y];
 #else
-// A field product through the encoder's own multiples of x.
-uint8_t rs_multiply(uint8_t x, uint8_t y) {
-    FieldMultiples f;
-    rs_multiples(&f, x);
-    return rs_times(&f, y);
+    const uint8_t coefficient = y;
+#endif
+    return rs_times(&f, &coefficient);
 }
 
 struct Division {

@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * A C caller of every function of tamsel.h, built by range_check.cmake with
+ * A C caller of every function of tamsel.h, built by tests/compact/interface.cmake with
  * some version range and linked with a library built for some range: it
  * must link only when the two ranges are the same. Run, it checks that it
  * got the library it was built for.
