@@ -89,7 +89,11 @@
  *   of their own, so that the deepest chain holds one of them at a time
  *   (the host's arrays are the largest; elsewhere inlined is smaller);
  * - SHARED_HELPER: whether the small helpers that many places call stay
- *   calls, which costs the microcontrollers' flash less.
+ *   calls, which costs the microcontrollers' flash less;
+ * - COUNT_INLINE: whether a lane's bit count is written out where it is
+ *   used (the portable profile calls it, for the flash);
+ * - COLUMN_FRAME: whether the column scorer keeps a frame of its own (on an
+ *   8-bit core, inlined, its loop loses registers to the penalty's).
  */
 #if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
 #define PROFILE_IS_8BIT 0
@@ -571,7 +575,7 @@ typedef struct BitGrid {
     uint8_t side;
 } BitGrid;
 
-/* 0x80 >> (offset & 7); on a narrow core from a table, where a shift by a
+/* 0x80 >> (offset & 7); on an 8-bit core from a table, where a shift by a
  * variable loops once per bit position. */
 static uint8_t bb_bitMask(uint16_t offset) {
     static const uint8_t QR_TABLE MASKS[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
@@ -602,9 +606,8 @@ static SHARED_HELPER void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bo
     setBit(grid->data, grid_offset(grid, x, y), dark);
 }
 
-#if !PROFILE_IS_HOST
 /* A byte placed `shift` bits (0 to 7) into a pair of bytes: the first in the
- * high byte of the result, the second in the low. On a narrow core a
+ * high byte of the result, the second in the low. On an 8-bit core a
  * multiplication, which it does at once where a shift by a variable takes a
  * step per bit. */
 static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
@@ -621,7 +624,6 @@ static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
     }
     return (uint16_t)((uint16_t)((uint16_t)byte * factor) << 1);
 }
-#endif
 
 /* 1 << shift (0 to 7), on an 8-bit core from a table of eight. */
 static uint8_t bb_shiftFactor(uint8_t shift) {
@@ -725,7 +727,6 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     }
 }
 
-#if PROFILE_IS_HOST
 /* Appends count bytes as bb_appendBits would one at a time: each fills the
  * codeword being filled and starts the next, which keeps the same room.
  * The next codeword's place steps by the block count, but at a block's
@@ -763,7 +764,6 @@ static void bb_appendBytes(BitBucket *bucket, const uint8_t *bytes, uint16_t cou
     bucket->index = index;
     bucket->bitCount = (uint16_t)(bucket->bitCount + 8u * count);
 }
-#endif
 
 /* ---- Data encoding ------------------------------------------------------------- */
 
@@ -882,12 +882,10 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
     bb_appendBits(dataCodewords, (uint16_t)(1u << mode), 4);
     bb_appendBits(dataCodewords, length, (uint8_t)getModeBits(version, mode));
-#if PROFILE_IS_HOST
-    if (mode == MODE_BYTE) {
+    if (PROFILE_IS_HOST && mode == MODE_BYTE) { /* a codeword a byte */
         bb_appendBytes(dataCodewords, text, length);
         return;
     }
-#endif
     for (i = 0; i < length; i++) {
         uint8_t c = text[i];
         uint8_t value = mode == MODE_NUMERIC        ? (uint8_t)(c - '0')
@@ -1136,7 +1134,7 @@ static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coeff
     }
     return QR_READ_BYTE(&RS_EXP[power]);
 #else
-    /* The high nibble masked before the shift, which a narrow core then
+    /* The high nibble masked before the shift, which an 8-bit core then
      * takes as a swap rather than four steps of a 16-bit shift. */
     uint8_t y = QR_READ_BYTE(coefficient);
     return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (uint8_t)((y & 0xF0u) >> 4)]);
@@ -1278,7 +1276,6 @@ static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *la
 
 /* ---- Symbol layout --------------------------------------------------------------- */
 
-#if PROFILE_IS_HOST
 /* Writes the bits of byte under keep (its top bits) at bit `offset` of the
  * grid's bytes, and no other bit: where a shift by a variable is one step,
  * the bits and the mask of the two bytes they touch as one 16-bit window. */
@@ -1297,30 +1294,29 @@ static ALWAYS_INLINE void putWindow(uint8_t *data, uint16_t bytes, uint16_t offs
         data[index] = (uint8_t)((data[index] & ~(mask >> 8)) | put >> 8);
     }
 }
-#endif
 
 /* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
  * `offset` of the grid, and no other bit. */
 static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
-#if PROFILE_IS_HOST
-    putWindow(grid->data, BYTES_OF(grid), offset, byte, 0xFF00u >> (count & 15u) & 0xFFu);
-#else
-    uint8_t *data = grid->data;
-    uint16_t index = (uint16_t)(offset >> 3);
-    /* Both split at one factor (grid_splitByte's), the bits kept by the
-     * top `count` bits set: 256 - 2^(8 - count). */
-    uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
-    uint8_t first = (uint8_t)(0u - bb_shiftFactor((uint8_t)((8u - count) & 7u)));
-    uint16_t keep = (uint16_t)((uint16_t)(first * factor) << 1);
-    uint16_t put = (uint16_t)((uint16_t)((uint8_t)(byte & first) * factor) << 1);
-    data[index] = (uint8_t)((data[index] & ~(unsigned)(keep >> 8)) | put >> 8);
-    if ((uint8_t)keep != 0 && index + 1u < BYTES_OF(grid)) {
-        data[index + 1u] = (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & 0xFFu));
+    if (PROFILE_IS_HOST) {
+        putWindow(grid->data, BYTES_OF(grid), offset, byte, 0xFF00u >> (count & 15u) & 0xFFu);
+    } else {
+        uint8_t *data = grid->data;
+        uint16_t index = (uint16_t)(offset >> 3);
+        /* Both split at one factor (grid_splitByte's), the bits kept by the
+         * top `count` bits set: 256 - 2^(8 - count). */
+        uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
+        uint8_t first = (uint8_t)(0u - bb_shiftFactor((uint8_t)((8u - count) & 7u)));
+        uint16_t keep = (uint16_t)((uint16_t)(first * factor) << 1);
+        uint16_t put = (uint16_t)((uint16_t)((uint8_t)(byte & first) * factor) << 1);
+        data[index] = (uint8_t)((data[index] & ~(unsigned)(keep >> 8)) | put >> 8);
+        if ((uint8_t)keep != 0 && index + 1u < BYTES_OF(grid)) {
+            data[index + 1u] =
+                (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & 0xFFu));
+        }
     }
-#endif
 }
 
-#if PROFILE_IS_HOST
 /* Writes the first `count` bits (1 to 64) of bits, from its top bit, at bit
  * `offset` of the grid, and no other bit: the nine bytes at most they
  * touch. */
@@ -1328,7 +1324,7 @@ static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count
     uint8_t *data = grid->data;
     uint16_t index = (uint16_t)(offset >> 3);
     uint8_t shift = (uint8_t)(offset & 7u);
-    uint8_t n = (uint8_t)((shift + count + 7u) >> 3);
+    uint8_t n = (uint8_t)(((unsigned)shift + count + 7u) >> 3);
     uint64_t keep = ~(~(uint64_t)0 >> (count & 63u)) | (count >= 64 ? ~(uint64_t)0 : 0u);
     uint64_t high = (bits & keep) >> shift, highKeep = keep >> shift; /* bytes 0 to 7 */
     uint8_t j;
@@ -1354,7 +1350,6 @@ static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count
             (uint8_t)((data[index + 8u] & ~(unsigned)m) | (uint8_t)((bits & keep) << (8u - shift)));
     }
 }
-#endif
 
 /* Row i (0 to 6) of a finder: dark ring, light ring, dark core; the
  * separator's light module follows. */
@@ -1472,29 +1467,28 @@ static STAGE_FRAME void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
  * the buffer (bits past them read as 0). */
 static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, uint16_t start) {
     uint16_t index = (uint16_t)(start >> 3);
-#if PROFILE_IS_HOST
-    uint32_t window = 0; /* the three bytes they lie in */
     uint8_t k;
-    if (index + 2u < bytes) {
-        window = (uint32_t)(*(last - index)) << 16 | (uint32_t)(*(last - index - 1u)) << 8 |
-                 *(last - index - 2u);
+    if (PROFILE_IS_HOST) {
+        uint32_t window = 0; /* the three bytes they lie in, at one shift */
+        if (index + 2u < bytes) {
+            window = (uint32_t)(*(last - index)) << 16 | (uint32_t)(*(last - index - 1u)) << 8 |
+                     *(last - index - 2u);
+        } else {
+            for (k = 0; k < 3; k++) {
+                window = window << 8 | (index + k < bytes ? *(last - index - k) : 0u);
+            }
+        }
+        window >>= 8u - (start & 7u);
+        dst[0] = (uint8_t)(window >> 8);
+        dst[1] = (uint8_t)window;
     } else {
-        for (k = 0; k < 3; k++) {
-            window = window << 8 | (index + k < bytes ? *(last - index - k) : 0u);
+        uint8_t factor = bb_shiftFactor((uint8_t)(start & 7u));
+        for (k = 0; k < 2; k++, index++) {
+            uint8_t byte = index < bytes ? *(last - index) : 0u;
+            uint8_t next = index + 1u < bytes ? *(last - index - 1u) : 0u;
+            dst[k] = (uint8_t)((unsigned)byte * factor | (unsigned)next * factor >> 8);
         }
     }
-    window >>= 8u - (start & 7u);
-    dst[0] = (uint8_t)(window >> 8);
-    dst[1] = (uint8_t)window;
-#else
-    uint8_t factor = bb_shiftFactor((uint8_t)(start & 7u));
-    uint8_t k;
-    for (k = 0; k < 2; k++, index++) {
-        uint8_t byte = index < bytes ? *(last - index) : 0u;
-        uint8_t next = index + 1u < bytes ? *(last - index - 1u) : 0u;
-        dst[k] = (uint8_t)((unsigned)byte * factor | (unsigned)next * factor >> 8);
-    }
-#endif
 }
 
 /* A block of 8 x 8 modules transposed, row i in byte 7 - i and column j in
@@ -1784,7 +1778,7 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
     uint8_t *last = grid->data + BYTES_OF(grid) - 1u;
     /* Each column's function modules, built again only where its kind
      * differs from the column's two places to the right (pairs mostly repeat
-     * their neighbours'), and every time when built small; zeroed so that
+     * their neighbours'), and every time in the portable profile; zeroed so that
      * the value analysis sees them set. */
     uint8_t function[2 * LINE_BYTES] = {0}; /* the right column's, then the left's */
     uint8_t kinds[2] = {NO_KIND, NO_KIND};
@@ -1796,9 +1790,8 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
         /* Left of the timing column the pairs are odd-aligned: the direction flips. */
         bool upward = ((right & 2) == 0) ^ (right < 6);
         uint16_t left = (uint16_t)((uint16_t)(right - 1u) * side); /* the pair's left column */
-#if PROFILE_IS_HOST
-        uint64_t wordR = 0, wordL = 0; /* up to 8 chunks of each column, the first highest */
-#endif
+        uint64_t wordR = 0,
+                 wordL = 0; /* the host's: up to 8 chunks of each column, the first highest */
         for (k = 0; k < 2; k++) {
             uint8_t kind = getLineKind(g, (uint8_t)(right - k));
             if (kind != kinds[k] || PROFILE_IS_PORTABLE) {
@@ -1822,29 +1815,29 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
             copyStreamBits(&bits[(uint8_t)(2u * chunk)], last, BYTES_OF(grid), end);
         }
         for (k = 0; k < lineBytes; k++) {
-            /* On wide cores the chunks are written in words, from the top. */
+            /* The host writes the chunks in words, from the top. */
             uint8_t chunk = upward && !PROFILE_IS_HOST ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
             uint8_t outR, outL;
             splitChunk((uint16_t)((uint16_t)bits[2u * chunk] << 8 | bits[2u * chunk + 1u]),
                        function[chunk], function[LINE_BYTES + chunk], count, upward, &outR, &outL);
-#if PROFILE_IS_HOST
-            wordR = wordR << 8 | outR;
-            wordL = wordL << 8 | outL;
-            if ((chunk & 7u) == 7u || chunk + 1u == lineBytes) {
-                uint8_t high =
-                    (uint8_t)(56u - 8u * (chunk & 7u)); /* the word's first chunk on top */
-                uint8_t n = (uint8_t)(8u * (chunk & 7u) + count);
-                uint16_t from = (uint16_t)((chunk & ~7u) * 8u);
-                putWord(grid, (uint16_t)(left + side + from), wordR << high, n);
-                putWord(grid, (uint16_t)(left + from), wordL << high, n);
-                wordR = 0;
-                wordL = 0;
+            if (PROFILE_IS_HOST) { /* the chunks as words of eight */
+                wordR = wordR << 8 | outR;
+                wordL = wordL << 8 | outL;
+                if ((chunk & 7u) == 7u || chunk + 1u == lineBytes) {
+                    uint8_t high =
+                        (uint8_t)(56u - 8u * (chunk & 7u)); /* the word's first chunk on top */
+                    uint8_t n = (uint8_t)(8u * (chunk & 7u) + count);
+                    uint16_t from = (uint16_t)((chunk & ~7u) * 8u);
+                    putWord(grid, (uint16_t)(left + side + from), wordR << high, n);
+                    putWord(grid, (uint16_t)(left + from), wordL << high, n);
+                    wordR = 0;
+                    wordL = 0;
+                }
+            } else {
+                putBits(grid, (uint16_t)(left + side + chunk * 8u), outR, count);
+                putBits(grid, (uint16_t)(left + chunk * 8u), outL, count);
             }
-#else
-            putBits(grid, (uint16_t)(left + side + chunk * 8u), outR, count);
-            putBits(grid, (uint16_t)(left + chunk * 8u), outL, count);
-#endif
         }
     }
     transposeGrid(grid);

@@ -54,7 +54,7 @@ FAULTS = [
     ("changeMask: the step's last byte", "if (j + 2u < lineBytes) {",
      "if (j + 2u < lineBytes && lineBytes == 0) {"),
     ("flipByte: the carry kept", "out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));",
-     "out[j] = (uint8_t)(out[j] ^ ((carry & 0xFEu) | m >> 8));"),
+     "out[j] = (uint8_t)(out[j] ^ ((carry & 0x7Fu) | m >> 8));"),
     ("changeMask: the timing row skipped", "if (bits != 0 && y != 6) {",
      "if (bits != 0 && y != 7) {"),
     ("getKindEnd: an alignment band's end", "(uint8_t)(ALIGN_POS_OF(g, j) + 3u));",
