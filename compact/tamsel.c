@@ -3272,25 +3272,34 @@ static void px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *
  */
 static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t pageBits,
                      uint8_t darkBit) {
+    /* Locals, not the area's fields: a write to out may alias the area as the
+     * compiler sees it, which would load each field again every module. */
+    const uint8_t *modules = area->modules;
     uint8_t size = area->size;
-    uint16_t column = (uint16_t)(area->module[0] - area->quiet); /* wraps left of the symbol */
+    uint8_t scale = area->scale;
     uint16_t rowStart = 0;
+    uint16_t rowEnd = 0; /* 0 in the quiet zone */
+    uint16_t bit;
+    uint8_t bitMask;
     uint16_t p = area->first[0];
     uint16_t end = area->end[0];
-    uint8_t run = (uint8_t)(area->scale - area->phase[0]);
+    uint8_t run = (uint8_t)(scale - area->phase[0]);
     uint8_t mask = (uint8_t)(0x80u >> (p & 7u));
     row = (uint16_t)(row - area->quiet);
     if (row < size) {
         rowStart = (uint16_t)(row * size);
+        rowEnd = (uint16_t)(rowStart + size);
     }
+    /* The module's bit, and its mask: both step a module at a time, so the
+     * mask follows the bit through a wrap. Left of the symbol (at most 255
+     * modules) the bit falls below rowStart, or wraps far past rowEnd. */
+    bit = (uint16_t)(rowStart + (uint16_t)(area->module[0] - area->quiet));
+    bitMask = (uint8_t)(0x80u >> (bit & 7u));
     while (p < end) {
         uint8_t fill = 0x00u;
         uint16_t stop = (uint16_t)(p + run);
-        if (row < size && column < size) {
-            uint16_t bit = (uint16_t)(rowStart + column);
-            if ((area->modules[bit >> 3] & (0x80u >> (bit & 7u))) != 0) {
-                fill = 0xFFu;
-            }
+        if (bit >= rowStart && bit < rowEnd && (modules[bit >> 3] & bitMask) != 0) {
+            fill = 0xFFu;
         }
         if (darkBit == 0) {
             fill = (uint8_t)~fill;
@@ -3318,8 +3327,9 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
                 }
             }
         }
-        column++;
-        run = area->scale;
+        bit++;
+        bitMask = (uint8_t)((bitMask >> 1) | (bitMask << 7)); /* 0x01 turns to 0x80 */
+        run = scale;
     }
 }
 

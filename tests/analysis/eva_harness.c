@@ -16,7 +16,10 @@
  * Coordinates and buffer-size arguments cover all 256 values, and every run
  * also passes every level above 3, every version outside the range and
  * every unknown option. The bytes are encoded once more marked as UTF-8, and
- * the capacity and mode queries take any arguments.
+ * the capacity and mode queries take any arguments. The drawing functions
+ * draw the symbol, a refused record, a record without modules of any size
+ * and no record at all, from any position at any scale, quiet zone and dark
+ * value (drawAny below says onto which surfaces and lines).
  */
 #include "tamsel.h"
 
