@@ -89,7 +89,11 @@
  *   of their own, so that the deepest chain holds one of them at a time
  *   (the host's arrays are the largest; elsewhere inlined is smaller);
  * - SHARED_HELPER: whether the small helpers that many places call stay
- *   calls, which costs the microcontrollers' flash less.
+ *   calls, which costs the microcontrollers' flash less;
+ * - COUNT_INLINE: whether a lane's bit count is written out where it is
+ *   used (the portable profile calls it, for the flash);
+ * - COLUMN_FRAME: whether the column scorer keeps a frame of its own (on an
+ *   8-bit core, inlined, its loop loses registers to the penalty's).
  */
 #if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
 #define PROFILE_IS_8BIT 0
@@ -571,7 +575,7 @@ typedef struct BitGrid {
     uint8_t side;
 } BitGrid;
 
-/* 0x80 >> (offset & 7); on a narrow core from a table, where a shift by a
+/* 0x80 >> (offset & 7); on an 8-bit core from a table, where a shift by a
  * variable loops once per bit position. */
 static uint8_t bb_bitMask(uint16_t offset) {
     static const uint8_t QR_TABLE MASKS[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
@@ -602,9 +606,8 @@ static SHARED_HELPER void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bo
     setBit(grid->data, grid_offset(grid, x, y), dark);
 }
 
-#if !PROFILE_IS_HOST
 /* A byte placed `shift` bits (0 to 7) into a pair of bytes: the first in the
- * high byte of the result, the second in the low. On a narrow core a
+ * high byte of the result, the second in the low. On an 8-bit core a
  * multiplication, which it does at once where a shift by a variable takes a
  * step per bit. */
 static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
@@ -621,7 +624,6 @@ static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
     }
     return (uint16_t)((uint16_t)((uint16_t)byte * factor) << 1);
 }
-#endif
 
 /* 1 << shift (0 to 7), on an 8-bit core from a table of eight. */
 static uint8_t bb_shiftFactor(uint8_t shift) {
@@ -725,7 +727,6 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     }
 }
 
-#if PROFILE_IS_HOST
 /* Appends count bytes as bb_appendBits would one at a time: each fills the
  * codeword being filled and starts the next, which keeps the same room.
  * The next codeword's place steps by the block count, but at a block's
@@ -763,7 +764,6 @@ static void bb_appendBytes(BitBucket *bucket, const uint8_t *bytes, uint16_t cou
     bucket->index = index;
     bucket->bitCount = (uint16_t)(bucket->bitCount + 8u * count);
 }
-#endif
 
 /* ---- Data encoding ------------------------------------------------------------- */
 
@@ -882,12 +882,10 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
     bb_appendBits(dataCodewords, (uint16_t)(1u << mode), 4);
     bb_appendBits(dataCodewords, length, (uint8_t)getModeBits(version, mode));
-#if PROFILE_IS_HOST
-    if (mode == MODE_BYTE) {
+    if (PROFILE_IS_HOST && mode == MODE_BYTE) { /* a codeword a byte */
         bb_appendBytes(dataCodewords, text, length);
         return;
     }
-#endif
     for (i = 0; i < length; i++) {
         uint8_t c = text[i];
         uint8_t value = mode == MODE_NUMERIC        ? (uint8_t)(c - '0')
@@ -1159,7 +1157,7 @@ static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coeff
     }
     return QR_READ_BYTE(&RS_EXP[power]);
 #else
-    /* The high nibble masked before the shift, which a narrow core then
+    /* The high nibble masked before the shift, which an 8-bit core then
      * takes as a swap rather than four steps of a 16-bit shift. */
     uint8_t y = QR_READ_BYTE(coefficient);
     return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (uint8_t)((y & 0xF0u) >> 4)]);
@@ -1301,7 +1299,6 @@ static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *la
 
 /* ---- Symbol layout --------------------------------------------------------------- */
 
-#if PROFILE_IS_HOST
 /* Writes the bits of byte under keep (its top bits) at bit `offset` of the
  * grid's bytes, and no other bit: where a shift by a variable is one step,
  * the bits and the mask of the two bytes they touch as one 16-bit window. */
@@ -1320,30 +1317,29 @@ static ALWAYS_INLINE void putWindow(uint8_t *data, uint16_t bytes, uint16_t offs
         data[index] = (uint8_t)((data[index] & ~(mask >> 8)) | put >> 8);
     }
 }
-#endif
 
 /* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
  * `offset` of the grid, and no other bit. */
 static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
-#if PROFILE_IS_HOST
-    putWindow(grid->data, BYTES_OF(grid), offset, byte, 0xFF00u >> (count & 15u) & 0xFFu);
-#else
-    uint8_t *data = grid->data;
-    uint16_t index = (uint16_t)(offset >> 3);
-    /* Both split at one factor (grid_splitByte's), the bits kept by the
-     * top `count` bits set: 256 - 2^(8 - count). */
-    uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
-    uint8_t first = (uint8_t)(0u - bb_shiftFactor((uint8_t)((8u - count) & 7u)));
-    uint16_t keep = (uint16_t)((uint16_t)(first * factor) << 1);
-    uint16_t put = (uint16_t)((uint16_t)((uint8_t)(byte & first) * factor) << 1);
-    data[index] = (uint8_t)((data[index] & ~(unsigned)(keep >> 8)) | put >> 8);
-    if ((uint8_t)keep != 0 && index + 1u < BYTES_OF(grid)) {
-        data[index + 1u] = (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & 0xFFu));
+    if (PROFILE_IS_HOST) {
+        putWindow(grid->data, BYTES_OF(grid), offset, byte, 0xFF00u >> (count & 15u) & 0xFFu);
+    } else {
+        uint8_t *data = grid->data;
+        uint16_t index = (uint16_t)(offset >> 3);
+        /* Both split at one factor (grid_splitByte's), the bits kept by the
+         * top `count` bits set: 256 - 2^(8 - count). */
+        uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
+        uint8_t first = (uint8_t)(0u - bb_shiftFactor((uint8_t)((8u - count) & 7u)));
+        uint16_t keep = (uint16_t)((uint16_t)(first * factor) << 1);
+        uint16_t put = (uint16_t)((uint16_t)((uint8_t)(byte & first) * factor) << 1);
+        data[index] = (uint8_t)((data[index] & ~(unsigned)(keep >> 8)) | put >> 8);
+        if ((uint8_t)keep != 0 && index + 1u < BYTES_OF(grid)) {
+            data[index + 1u] =
+                (uint8_t)((data[index + 1u] & ~(unsigned)(uint8_t)keep) | (put & 0xFFu));
+        }
     }
-#endif
 }
 
-#if PROFILE_IS_HOST
 /* Writes the first `count` bits (1 to 64) of bits, from its top bit, at bit
  * `offset` of the grid, and no other bit: the nine bytes at most they
  * touch. */
@@ -1351,7 +1347,7 @@ static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count
     uint8_t *data = grid->data;
     uint16_t index = (uint16_t)(offset >> 3);
     uint8_t shift = (uint8_t)(offset & 7u);
-    uint8_t n = (uint8_t)((shift + count + 7u) >> 3);
+    uint8_t n = (uint8_t)(((unsigned)shift + count + 7u) >> 3);
     uint64_t keep = ~(~(uint64_t)0 >> (count & 63u)) | (count >= 64 ? ~(uint64_t)0 : 0u);
     uint64_t high = (bits & keep) >> shift, highKeep = keep >> shift; /* bytes 0 to 7 */
     uint8_t j;
@@ -1377,7 +1373,6 @@ static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count
             (uint8_t)((data[index + 8u] & ~(unsigned)m) | (uint8_t)((bits & keep) << (8u - shift)));
     }
 }
-#endif
 
 /* Row i (0 to 6) of a finder: dark ring, light ring, dark core; the
  * separator's light module follows. */
@@ -1495,29 +1490,28 @@ static STAGE_FRAME void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
  * the buffer (bits past them read as 0). */
 static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, uint16_t start) {
     uint16_t index = (uint16_t)(start >> 3);
-#if PROFILE_IS_HOST
-    uint32_t window = 0; /* the three bytes they lie in */
     uint8_t k;
-    if (index + 2u < bytes) {
-        window = (uint32_t)(*(last - index)) << 16 | (uint32_t)(*(last - index - 1u)) << 8 |
-                 *(last - index - 2u);
+    if (PROFILE_IS_HOST) {
+        uint32_t window = 0; /* the three bytes they lie in, at one shift */
+        if (index + 2u < bytes) {
+            window = (uint32_t)(*(last - index)) << 16 | (uint32_t)(*(last - index - 1u)) << 8 |
+                     *(last - index - 2u);
+        } else {
+            for (k = 0; k < 3; k++) {
+                window = window << 8 | (index + k < bytes ? *(last - index - k) : 0u);
+            }
+        }
+        window >>= 8u - (start & 7u);
+        dst[0] = (uint8_t)(window >> 8);
+        dst[1] = (uint8_t)window;
     } else {
-        for (k = 0; k < 3; k++) {
-            window = window << 8 | (index + k < bytes ? *(last - index - k) : 0u);
+        uint8_t factor = bb_shiftFactor((uint8_t)(start & 7u));
+        for (k = 0; k < 2; k++, index++) {
+            uint8_t byte = index < bytes ? *(last - index) : 0u;
+            uint8_t next = index + 1u < bytes ? *(last - index - 1u) : 0u;
+            dst[k] = (uint8_t)((unsigned)byte * factor | (unsigned)next * factor >> 8);
         }
     }
-    window >>= 8u - (start & 7u);
-    dst[0] = (uint8_t)(window >> 8);
-    dst[1] = (uint8_t)window;
-#else
-    uint8_t factor = bb_shiftFactor((uint8_t)(start & 7u));
-    uint8_t k;
-    for (k = 0; k < 2; k++, index++) {
-        uint8_t byte = index < bytes ? *(last - index) : 0u;
-        uint8_t next = index + 1u < bytes ? *(last - index - 1u) : 0u;
-        dst[k] = (uint8_t)((unsigned)byte * factor | (unsigned)next * factor >> 8);
-    }
-#endif
 }
 
 /* A block of 8 x 8 modules transposed, row i in byte 7 - i and column j in
@@ -1807,7 +1801,7 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
     uint8_t *last = grid->data + BYTES_OF(grid) - 1u;
     /* Each column's function modules, built again only where its kind
      * differs from the column's two places to the right (pairs mostly repeat
-     * their neighbours'), and every time when built small; zeroed so that
+     * their neighbours'), and every time in the portable profile; zeroed so that
      * the value analysis sees them set. */
     uint8_t function[2 * LINE_BYTES] = {0}; /* the right column's, then the left's */
     uint8_t kinds[2] = {NO_KIND, NO_KIND};
@@ -1819,9 +1813,8 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
         /* Left of the timing column the pairs are odd-aligned: the direction flips. */
         bool upward = ((right & 2) == 0) ^ (right < 6);
         uint16_t left = (uint16_t)((uint16_t)(right - 1u) * side); /* the pair's left column */
-#if PROFILE_IS_HOST
-        uint64_t wordR = 0, wordL = 0; /* up to 8 chunks of each column, the first highest */
-#endif
+        uint64_t wordR = 0,
+                 wordL = 0; /* the host's: up to 8 chunks of each column, the first highest */
         for (k = 0; k < 2; k++) {
             uint8_t kind = getLineKind(g, (uint8_t)(right - k));
             if (kind != kinds[k] || PROFILE_IS_PORTABLE) {
@@ -1845,29 +1838,29 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
             copyStreamBits(&bits[(uint8_t)(2u * chunk)], last, BYTES_OF(grid), end);
         }
         for (k = 0; k < lineBytes; k++) {
-            /* On wide cores the chunks are written in words, from the top. */
+            /* The host writes the chunks in words, from the top. */
             uint8_t chunk = upward && !PROFILE_IS_HOST ? (uint8_t)(lineBytes - 1u - k) : k;
             uint8_t count = chunk + 1u == lineBytes ? (uint8_t)(8u - padding) : 8u;
             uint8_t outR, outL;
             splitChunk((uint16_t)((uint16_t)bits[2u * chunk] << 8 | bits[2u * chunk + 1u]),
                        function[chunk], function[LINE_BYTES + chunk], count, upward, &outR, &outL);
-#if PROFILE_IS_HOST
-            wordR = wordR << 8 | outR;
-            wordL = wordL << 8 | outL;
-            if ((chunk & 7u) == 7u || chunk + 1u == lineBytes) {
-                uint8_t high =
-                    (uint8_t)(56u - 8u * (chunk & 7u)); /* the word's first chunk on top */
-                uint8_t n = (uint8_t)(8u * (chunk & 7u) + count);
-                uint16_t from = (uint16_t)((chunk & ~7u) * 8u);
-                putWord(grid, (uint16_t)(left + side + from), wordR << high, n);
-                putWord(grid, (uint16_t)(left + from), wordL << high, n);
-                wordR = 0;
-                wordL = 0;
+            if (PROFILE_IS_HOST) { /* the chunks as words of eight */
+                wordR = wordR << 8 | outR;
+                wordL = wordL << 8 | outL;
+                if ((chunk & 7u) == 7u || chunk + 1u == lineBytes) {
+                    uint8_t high =
+                        (uint8_t)(56u - 8u * (chunk & 7u)); /* the word's first chunk on top */
+                    uint8_t n = (uint8_t)(8u * (chunk & 7u) + count);
+                    uint16_t from = (uint16_t)((chunk & ~7u) * 8u);
+                    putWord(grid, (uint16_t)(left + side + from), wordR << high, n);
+                    putWord(grid, (uint16_t)(left + from), wordL << high, n);
+                    wordR = 0;
+                    wordL = 0;
+                }
+            } else {
+                putBits(grid, (uint16_t)(left + side + chunk * 8u), outR, count);
+                putBits(grid, (uint16_t)(left + chunk * 8u), outL, count);
             }
-#else
-            putBits(grid, (uint16_t)(left + side + chunk * 8u), outR, count);
-            putBits(grid, (uint16_t)(left + chunk * 8u), outL, count);
-#endif
         }
     }
     transposeGrid(grid);
@@ -2785,24 +2778,17 @@ static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g,
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
-/* How a call passes its data and answers a refusal. */
-#define CALL_TEXT 1u  /* data is a NUL-terminated text, its length still to count */
-#define CALL_PLAIN 2u /* every refusal answers -1: qrcode_initText, qrcode_initBytes */
-
 /* Every refusal leaves the grid buffer untouched and the record with size 0,
- * so a caller that reads modules anyway reads none. A call, not inlined: the
- * refusals then differ by a constant each (48 bytes less on the AVR). */
-static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, uint8_t call) {
-    int8_t result = why;
+ * so a caller that reads modules anyway reads none; the plain functions
+ * answer -1 whatever the reason. A call, not inlined: the refusals then
+ * differ by a constant each (less flash on the AVR). */
+static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, bool plain) {
     qrcode->size = 0;
-    if ((call & CALL_PLAIN) != 0) {
-        result = QRCODE_ERROR_ARGUMENT;
+    if (plain) {
+        return -1;
     }
-    return result;
+    return why;
 }
-
-/* A grid buffer size that no version exceeds: the unsized calls check none. */
-#define UNSIZED_BUFFER 0xFFFFu
 
 /* Format code of a level (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3): the level's
  * two bits of 0xB1. */
@@ -2812,7 +2798,7 @@ static uint8_t getFormatCode(uint8_t ecc) {
 
 #if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
 /* The smallest version of the range whose capacity at the level holds the
- * data, or 0 when none does. */
+ * data behind prefixBits, or 0 when none does. */
 static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked,
                              uint8_t prefixBits) {
     uint8_t version;
@@ -2873,32 +2859,25 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
     return (int8_t)getDataMode(data, length);
 }
 
-/* Whether the range has the version asked for; 0 asks for the smallest
- * version that holds the data. */
-static bool isVersionOfRange(uint8_t version) {
-    return version == QRCODE_VERSION_AUTO ||
-           (version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION);
-}
-
-/* The version to encode, of the range: the one asked for, or for version 0
- * the smallest that holds the data; 0 when none does. */
+/* The version to encode: the one asked for if the range has it, or for
+ * version 0 the smallest that holds the data; 0 when there is none. */
 static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
                            bool marked, uint8_t prefixBits) {
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
      * does not fit it is refused by the caller's capacity check. */
-    (void)version;
     (void)formatCode;
     (void)mode;
     (void)length;
     (void)marked;
     (void)prefixBits;
-    return QRCODE_MIN_VERSION;
+    return version == QRCODE_VERSION_AUTO || version == QRCODE_MIN_VERSION ? QRCODE_MIN_VERSION
+                                                                           : 0u;
 #else
     if (version == QRCODE_VERSION_AUTO) {
         return chooseVersion(formatCode, mode, length, marked, prefixBits);
     }
-    return version;
+    return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
 #endif
 }
 
@@ -2955,12 +2934,13 @@ static uint8_t applyFixedMask(BitGrid *grid, const Geometry *g, uint8_t formatCo
 
 /* What a call asks for besides its memory and data: in one argument, so that
  * each public function passes the call on as a jump, with no frame of its
- * own under the encoder's (a seventh argument would go on the stack). */
+ * own under the encoder's (a seventh argument would go on the stack, and
+ * on the AVR a struct of more than four bytes takes a frame). */
 typedef struct Request {
     uint8_t version;
     uint8_t ecc;
     uint8_t options;
-    uint8_t call; /* CALL_TEXT, CALL_PLAIN, both or neither */
+    uint8_t kind; /* REQUEST_TEXT, REQUEST_PLAIN, ORed */
 #if QRCODE_FEATURES
     uint8_t mode;         /* the data's, or MODE_OF_DATA: getDataMode's */
     int8_t refusal;       /* what the entry point found wrong, or QRCODE_OK */
@@ -2986,56 +2966,67 @@ typedef struct Request {
 #define REQUEST_PREFIX_BITS(r) 0u
 #endif
 
-/* Every init function ends here; a refusal says why, the first reason that
- * applies (tamsel.h lists them in that order). */
+/* Kinds of call: data is a NUL-terminated text, its length still to count;
+ * every refusal answers -1, as the four plain functions do. */
+#define REQUEST_BYTES 0u
+#define REQUEST_TEXT 1u
+#define REQUEST_PLAIN 2u
+
+/* A grid buffer size that no version exceeds: the unsized calls check none. */
+#define UNSIZED_BUFFER 0xFFFFu
+
+/* modulesSize: bytes of the grid buffer, UNSIZED_BUFFER when not stated. */
 static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data, uint16_t length,
                            Request request, uint16_t modulesSize) {
     uint8_t version = request.version, ecc = request.ecc, options = request.options;
-    size_t textLength = length;
+    bool plain = (request.kind & REQUEST_PLAIN) != 0, tooLong = false;
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
     uint8_t formatCode, mode, prefixBits;
     bool marked;
 
-    if ((request.call & CALL_TEXT) != 0) {
-        textLength = data != NULL ? strlen((const char *)data) : 1u; /* NULL: a bad argument */
-        length = (uint16_t)textLength;
+    if ((request.kind & REQUEST_TEXT) != 0) {
+        /* A missing text goes on as NULL data of length 1, refused below
+         * like any other argument; one whose length does not fit 16 bits
+         * (it would be encoded as a shorter text) is refused as too long.
+         * Shifting twice by 8 stays defined (and warning-free) where size_t
+         * is 16 bits. */
+        size_t count = data != NULL ? strlen((const char *)data) : 1u;
+        tooLong = ((count >> 8) >> 8) != 0;
+        length = (uint16_t)count;
     }
+
     if (qrcode == NULL) {
         return QRCODE_ERROR_ARGUMENT;
     }
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (modules == NULL || (data == NULL && textLength != 0) ||
+    if (modules == NULL || (data == NULL && length != 0) ||
         (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
-        return refuse(qrcode, QRCODE_ERROR_ARGUMENT, request.call);
+        return refuse(qrcode, QRCODE_ERROR_ARGUMENT, plain);
     }
     if (ecc > QRCODE_ECC_HIGH) {
-        return refuse(qrcode, QRCODE_ERROR_LEVEL, request.call);
-    }
-    if (!isVersionOfRange(version)) {
-        return refuse(qrcode, QRCODE_ERROR_VERSION, request.call);
+        return refuse(qrcode, QRCODE_ERROR_LEVEL, plain);
     }
 #if QRCODE_FEATURES
     if (request.refusal != QRCODE_OK) {
-        return refuse(qrcode, request.refusal, request.call);
+        return refuse(qrcode, request.refusal, plain);
     }
 #endif
-    /* A text that 16 bits cannot count, which would be encoded as a shorter
-     * one. Shifting twice by 8 stays defined (and warning-free) where size_t
-     * is 16 bits. */
-    if (((textLength >> 8) >> 8) != 0) {
-        return refuse(qrcode, QRCODE_ERROR_TOO_LONG, request.call);
-    }
     formatCode = getFormatCode(ecc);
     mode = REQUEST_MODE(request, data, length);
     marked = isMarkedUtf8(mode, options);
     prefixBits = REQUEST_PREFIX_BITS(request);
     version = pickVersion(version, formatCode, mode, length, marked, prefixBits);
-    if (version == 0) {
-        return refuse(qrcode, QRCODE_ERROR_TOO_LONG, request.call);
+    if (version == 0 || tooLong) {
+        /* None for version 0 is data too long; else the version is not built. */
+        int8_t why = QRCODE_ERROR_TOO_LONG;
+        if (version == 0 && request.version != QRCODE_VERSION_AUTO) {
+            why = QRCODE_ERROR_VERSION;
+        }
+        return refuse(qrcode, why, plain);
     }
     if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION) {
         version = QRCODE_MIN_VERSION; /* a constant that every stage folds */
@@ -3047,14 +3038,14 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     getBlocks(&blocks, version, formatCode);
     if (getSegmentBits(version, mode, length, marked) + prefixBits >
         (uint16_t)(blocks.numData * 8u)) {
-        return refuse(qrcode, QRCODE_ERROR_TOO_LONG, request.call); /* before the buffer is touched */
+        return refuse(qrcode, QRCODE_ERROR_TOO_LONG, plain); /* before the buffer is touched */
     }
     getGeometry(&geometry, version);
     grid.data = modules;
     grid.side = geometry.side;
     grid.bytes = getGridBytes(geometry.side);
     if (grid.bytes > modulesSize) {
-        return refuse(qrcode, QRCODE_ERROR_BUFFER, request.call); /* the version chosen, not the largest */
+        return refuse(qrcode, QRCODE_ERROR_BUFFER, plain); /* the version chosen, not the largest */
     }
 
     /* 1. The codeword stream, data then error correction, interleaved,
@@ -3079,16 +3070,16 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     }
 #endif
     qrcode->mask = applyBestMask(&grid, &geometry, formatCode);
-    return QRCODE_OK;
+    return 0;
 }
 
 /* The request of a call. */
-static Request request(uint8_t version, uint8_t ecc, uint8_t options, uint8_t call) {
+static Request request(uint8_t version, uint8_t ecc, uint8_t options, uint8_t kind) {
     Request r;
     r.version = version;
     r.ecc = ecc;
     r.options = options;
-    r.call = call;
+    r.kind = kind;
 #if QRCODE_FEATURES
     r.mode = MODE_OF_DATA;
     r.refusal = QRCODE_OK;
@@ -3097,41 +3088,41 @@ static Request request(uint8_t version, uint8_t ecc, uint8_t options, uint8_t ca
     return r;
 }
 
-int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                            const uint8_t *data, uint16_t length, uint8_t options) {
-    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, options, 0),
-                        UNSIZED_BUFFER);
+int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                             uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                             uint8_t options) {
+    return encodeSymbol(qrcode, modules, data, length,
+                        request(version, ecc, options, REQUEST_BYTES), modulesSize);
 }
 
-int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                           const char *data, uint8_t options) {
-    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        request(version, ecc, options, CALL_TEXT), UNSIZED_BUFFER);
+int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                            const uint8_t *data, uint16_t length, uint8_t options) {
+    return encodeSymbol(qrcode, modules, data, length,
+                        request(version, ecc, options, REQUEST_BYTES), UNSIZED_BUFFER);
+}
+
+int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                        const uint8_t *data, uint16_t length) {
+    return encodeSymbol(qrcode, modules, data, length,
+                        request(version, ecc, 0, REQUEST_PLAIN), UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
                             uint8_t version, uint8_t ecc, const char *data, uint8_t options) {
     return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        request(version, ecc, options, CALL_TEXT), modulesSize);
+                        request(version, ecc, options, REQUEST_TEXT), modulesSize);
 }
 
-int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
-                             uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
-                             uint8_t options) {
-    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, options, 0),
-                        modulesSize);
-}
-
-int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
-                        const uint8_t *data, uint16_t length) {
-    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, 0, CALL_PLAIN),
-                        UNSIZED_BUFFER);
+int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const char *data, uint8_t options) {
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, options, REQUEST_TEXT), UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data) {
     return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        request(version, ecc, 0, CALL_TEXT | CALL_PLAIN), UNSIZED_BUFFER);
+                        request(version, ecc, 0, REQUEST_TEXT | REQUEST_PLAIN), UNSIZED_BUFFER);
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
@@ -3188,17 +3179,18 @@ PLAIN_NAME(qrcode_initBytesSized,
 #endif
 
 /* The texts one after another, the last for any other value: no table of
- * pointers, and on the AVR, where constant data is copied to RAM, 108 bytes
- * of it only in a firmware that calls this. */
+ * pointers, and in program memory on the AVR, like the other tables. */
 const char *qrcode_errorName(int8_t code) {
-    static const char names[] = "ok\0" "bad argument\0" "bad version\0" "bad level\0"
-                                "too long\0" "small buffer\0" "no symbol\0" "bad scale\0"
-                                "bad surface\0" "bad row\0" "unknown";
+    static const char names[] QR_TABLE = "ok\0" "bad argument\0" "bad version\0" "bad level\0"
+                                         "too long\0" "small buffer\0" "no symbol\0" "bad scale\0"
+                                         "bad surface\0" "bad row\0" "unknown";
     const char *name = names;
     uint8_t skip = code > 0 || code < QRCODE_ERROR_ROW ? 10u : (uint8_t)-code;
     for (; skip != 0; skip--) {
-        while (*name++ != '\0') {
+        while (QR_READ_BYTE(name) != '\0') {
+            name++;
         }
+        name++;
     }
     return name;
 }
@@ -3232,7 +3224,7 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
         prefix.bits = 0x7C00000UL | (designator & 0x1FFFFFUL);
         prefix.count = 28;
     }
-    r = request(version, ecc, options, 0);
+    r = request(version, ecc, options, REQUEST_BYTES);
     if (designator > QRCODE_ECI_LARGEST || (options & ~OPTION_MASK_ANY) != 0) {
         r.refusal = QRCODE_ERROR_ARGUMENT;
     }
@@ -3321,11 +3313,11 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     uint16_t i, first = 0, partLength = 0;
     uint8_t parity = 0;
     getParts(&parts, version, ecc, data, length);
-    r = request(version, ecc, options, 0);
-    /* A count of 0 that a bad pointer, level or version of the range does not
-     * explain (encodeSymbol refuses those first) is a message too long. */
-    if (version == QRCODE_VERSION_AUTO) {
-        r.refusal = QRCODE_ERROR_VERSION;
+    r = request(version, ecc, options, REQUEST_BYTES);
+    /* A count of 0 that a bad pointer, level or version does not explain
+     * (encodeSymbol refuses the first two first) is a message too long. */
+    if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
+        r.refusal = QRCODE_ERROR_VERSION; /* version 0 too: a part has no automatic version */
     } else if (parts.count == 0) {
         r.refusal = QRCODE_ERROR_TOO_LONG;
     } else if (index >= parts.count || (options & ~OPTION_MASK_ANY) != 0) {
@@ -3398,6 +3390,7 @@ static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
 static int8_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet, uint16_t *side) {
     uint8_t size;
     uint32_t pixels;
+    *side = 0; /* set on every path, for the value analysis */
     if (qrcode == NULL) {
         return QRCODE_ERROR_ARGUMENT;
     }
@@ -3498,25 +3491,34 @@ static void px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *
  */
 static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t pageBits,
                      uint8_t darkBit) {
+    /* Locals, not the area's fields: a write to out may alias the area as the
+     * compiler sees it, which would load each field again every module. */
+    const uint8_t *modules = area->modules;
     uint8_t size = area->size;
-    uint16_t column = (uint16_t)(area->module[0] - area->quiet); /* wraps left of the symbol */
+    uint8_t scale = area->scale;
     uint16_t rowStart = 0;
+    uint16_t rowEnd = 0; /* 0 in the quiet zone */
+    uint16_t bit;
+    uint8_t bitMask;
     uint16_t p = area->first[0];
     uint16_t end = area->end[0];
-    uint8_t run = (uint8_t)(area->scale - area->phase[0]);
+    uint8_t run = (uint8_t)(scale - area->phase[0]);
     uint8_t mask = (uint8_t)(0x80u >> (p & 7u));
     row = (uint16_t)(row - area->quiet);
     if (row < size) {
         rowStart = (uint16_t)(row * size);
+        rowEnd = (uint16_t)(rowStart + size);
     }
+    /* The module's bit, and its mask: both step a module at a time, so the
+     * mask follows the bit through a wrap. Left of the symbol (at most 255
+     * modules) the bit falls below rowStart, or wraps far past rowEnd. */
+    bit = (uint16_t)(rowStart + (uint16_t)(area->module[0] - area->quiet));
+    bitMask = (uint8_t)(0x80u >> (bit & 7u));
     while (p < end) {
         uint8_t fill = 0x00u;
         uint16_t stop = (uint16_t)(p + run);
-        if (row < size && column < size) {
-            uint16_t bit = (uint16_t)(rowStart + column);
-            if ((area->modules[bit >> 3] & (0x80u >> (bit & 7u))) != 0) {
-                fill = 0xFFu;
-            }
+        if (bit >= rowStart && bit < rowEnd && (modules[bit >> 3] & bitMask) != 0) {
+            fill = 0xFFu;
         }
         if (darkBit == 0) {
             fill = (uint8_t)~fill;
@@ -3544,8 +3546,9 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
                 }
             }
         }
-        column++;
-        run = area->scale;
+        bit++;
+        bitMask = (uint8_t)((bitMask >> 1) | (bitMask << 7)); /* 0x01 turns to 0x80 */
+        run = scale;
     }
 }
 

@@ -242,8 +242,10 @@ int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesS
                              uint8_t options);
 
 /* A result in a few words for a log line: "ok", "bad version", "too long",
- * and so on; "unknown" for a value that is none of the results above. A
- * firmware that never calls it links neither it nor its texts. */
+ * and so on; "unknown" for a value that is none of the results above. On
+ * the AVR the text is in program memory, as tamsel.c's tables are: print it
+ * with printf_P's %S, or on an Arduino as (const __FlashStringHelper *).
+ * A firmware that never calls it links neither it nor its texts. */
 const char *qrcode_errorName(int8_t code);
 
 /* The most characters of the mode (QRCODE_MODE_*) that fit the version at

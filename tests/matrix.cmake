@@ -94,11 +94,11 @@ qr_strict(avr-g++-c++11 "${QR_AVR_GXX}" OPTIONS -mmcu=atmega328p -Os ${qr_strict
 # 23 is the largest a 2 KB ATmega328P holds with a 100-byte text.
 set(QR_AVR_LARGEST_VERSION 23)
 set(qr_firmware -Os -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections)
+set(qr_avr COMPILER ${QR_AVR_GXX} OPTIONS -mmcu=atmega328p -g ${qr_firmware})
 if(QR_WITH_AVR)
   foreach(v 3 9 ${QR_AVR_LARGEST_VERSION})
     string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
-    tamsel_build(tamsel_avr_v${vv} MIN ${v} MAX ${v} COMPILER ${QR_AVR_GXX}
-                 OPTIONS -mmcu=atmega328p -g ${qr_firmware})
+    tamsel_build(tamsel_avr_v${vv} MIN ${v} MAX ${v} ${qr_avr})
   endforeach()
 endif()
 if(QR_WITH_CORTEX_M)

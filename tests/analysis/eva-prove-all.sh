@@ -8,23 +8,27 @@
 # level and version. Fails if any run has an alarm; prints each run and the
 # total time.
 #
-#   tests/analysis/eva-prove-all.sh [--jobs N] [--profile P]... [--out DIR]
+#   tests/analysis/eva-prove-all.sh [--jobs N] [--profile P]... [--version V]... [--out DIR]
 #
 # --jobs     runs at once (default 1; each takes one core)
 # --profile  portable, 8bit or host (repeatable; default: all three)
+# --version  the 1-40 build at these versions alone (repeatable; default: 0 to
+#            40), to run again what one change can reach
 # EVA_PRECISION in the environment sets the precision, as for eva.sh.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-jobs=1 profiles=() out=${TMPDIR:-/tmp}/tamsel-eva-all
+jobs=1 profiles=() versions=() out=${TMPDIR:-/tmp}/tamsel-eva-all
 while (($# > 0)); do
   case "$1" in
     --jobs) jobs=$2; shift 2 ;;
     --profile) profiles+=("$2"); shift 2 ;;
+    --version) versions+=("$2"); shift 2 ;;
     --out) out=$2; shift 2 ;;
-    *) echo "usage: eva-prove-all.sh [--jobs N] [--profile P]... [--out DIR]" >&2; exit 2 ;;
+    *) echo "usage: eva-prove-all.sh [--jobs N] [--profile P]... [--version V]... [--out DIR]" >&2; exit 2 ;;
   esac
 done
 ((${#profiles[@]} > 0)) || profiles=(host portable 8bit)
+((${#versions[@]} > 0)) || versions=($(seq 0 40))
 mkdir -p "$out"
 
 runs=()
@@ -35,7 +39,7 @@ for profile in "${profiles[@]}"; do
       runs+=("--profile $profile $version $level")
     done
   done
-  for version in 0 $(seq 1 40); do
+  for version in "${versions[@]}"; do
     for level in 0 1 2 3; do
       runs+=("--range 1-40 --profile $profile $version $level")
     done

@@ -90,9 +90,10 @@ min=3 max=3
 if [[ -n $range ]]; then
   min=${range%-*} max=${range#*-}
 fi
-splits=""
+# encodeSymbol, which each of them passes its call on to, is split first.
+splits="encodeSymbol:0"
 for entry in qrcode_initBytes qrcode_initText qrcode_initBytesWith qrcode_initTextWith; do
-  splits+="${splits:+,}${entry}_for_versions_${min}_to_${max}:0"
+  splits+=",${entry}_for_versions_${min}_to_${max}:0"
 done
 start=$(date +%s%N)
 status=0

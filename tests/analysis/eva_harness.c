@@ -16,7 +16,10 @@
  * Coordinates and buffer-size arguments cover all 256 values, and every run
  * also passes every level above 3, every version outside the range and
  * every unknown option. The bytes are encoded once more marked as UTF-8, and
- * the capacity and mode queries take any arguments.
+ * the capacity and mode queries take any arguments. The drawing functions
+ * draw the symbol, a refused record, a record without modules of any size
+ * and no record at all, from any position at any scale, quiet zone and dark
+ * value (drawAny below says onto which surfaces and lines).
  */
 #include "tamsel.h"
 
@@ -199,6 +202,35 @@ static void featuresAny(uint8_t *modules, const uint8_t *data, uint16_t length) 
  * encoding must be able to succeed, and the bad arguments always refused. */
 int8_t bytesResult, textResult, utf8Result, refusedResult;
 
+/* ---- Sized calls ----------------------------------------------------------------- */
+
+/* The grid buffer the smallest version of the call needs: the version
+ * passed, or for version 0 the range's first. */
+#if EVA_VERSION == 0
+#define SIZED_BYTES QRCODE_BUFFER_SIZE(QRCODE_MIN_VERSION)
+#else
+#define SIZED_BYTES QRCODE_BUFFER_SIZE(EVA_VERSION)
+#endif
+
+/* Its final values in the log: the call on a buffer of exactly that many
+ * bytes can succeed, refusing (for version 0) the versions it cannot hold;
+ * one byte short it is always refused. */
+int8_t sizedResult, sizedShortResult;
+
+/* The sized calls, each on a buffer of exactly the bytes it states: a
+ * write past it, for whichever version the call chose, is an alarm. */
+static void sizedAny(const uint8_t *data, uint16_t length, const char *text) {
+    static uint8_t exact[SIZED_BYTES];
+    static uint8_t oneShort[SIZED_BYTES - 1];
+    QRCode qrcode;
+    sizedResult = qrcode_initBytesSized(&qrcode, exact, sizeof exact, EVA_VERSION, EVA_LEVEL, data,
+                                        length, QRCODE_OPTION_UTF8);
+    readAnyModule(&qrcode);
+    sizedShortResult = qrcode_initTextSized(&qrcode, oneShort, sizeof oneShort, EVA_VERSION,
+                                            EVA_LEVEL, text, 0);
+    readAnyModule(&qrcode);
+}
+
 int main(void) {
     QRCode qrcode;
     uint8_t modules[EVA_BUFFER_SIZE];
@@ -226,9 +258,12 @@ int main(void) {
     textResult = qrcode_initText(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text);
     readAnyModule(&qrcode);
 
-    /* Byte mode marked as UTF-8: the designator ahead of the data. */
+    /* Byte mode marked as UTF-8: the designator ahead of the data; any
+     * refusal read as -1, as the plain calls answer. */
     utf8Result = qrcode_initBytesWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
-                                      QRCODE_OPTION_UTF8);
+                                      QRCODE_OPTION_UTF8) == QRCODE_OK
+                     ? 0
+                     : -1;
     readAnyModule(&qrcode);
 
     /* Refusals: a level above 3, and a version past the range (or below it,
@@ -251,6 +286,7 @@ int main(void) {
     readAnyModule(&qrcode);
     drawAny(&qrcode);
     withoutModules();
+    sizedAny(data, length, text);
 
     (void)qrcode_getBufferSize((uint8_t)Frama_C_interval(0, 255));
     (void)qrcode_getCapacity((uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255),

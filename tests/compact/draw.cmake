@@ -8,9 +8,9 @@ if(QR_WITH_DECODER)
 endif()
 
 # The stack of the drawing functions along their deepest chains, as
-# StackBudget measures the encoder's. Measured: 248 bytes from
-# qrcode_drawRows and qrcode_drawPages, 184 from qrcode_getPixelRow (gcc 12,
-# x86-64, -O2); the ATmega328P takes 88 for qrcode_drawPages (tests/devices/avr).
+# StackBudget measures the encoder's. Measured: 184 bytes from
+# qrcode_drawRows, 200 from qrcode_drawPages, 136 from qrcode_getPixelRow (gcc
+# 12, x86-64, -O2); the ATmega328P takes 80 for qrcode_drawPages (tests/devices/avr).
 if(qr_call_graph)
   add_test(NAME tests/compact/StackBudget.draw
            COMMAND compact_stack_usage $<TARGET_OBJECTS:tamsel_probe_v03> 288 qrcode_drawRows

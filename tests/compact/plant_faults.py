@@ -47,11 +47,14 @@ FAULTS = [
     ("changeMask: the row's first byte", "first = (uint16_t)(first + rowBytes + 1u);",
      "first = (uint16_t)(first + rowBytes);"),
     ("changeMask: the flips of a step of three bytes",
-     "(uint8_t)(j + 1u), flip1, factor, carry);", "(uint8_t)(j + 1u), flip2, factor, carry);"),
+     "(uint8_t)(j + 1u), flip1, factor, carry);\n                }\n                if (j + 2u < lineBytes) {\n"
+     "                    carry = flipByte(out, function, (uint8_t)(j + 2u), flip2, factor, carry);",
+     "(uint8_t)(j + 1u), flip2, factor, carry);\n                }\n                if (j + 2u < lineBytes) {\n"
+     "                    carry = flipByte(out, function, (uint8_t)(j + 2u), flip1, factor, carry);"),
     ("changeMask: the step's last byte", "if (j + 2u < lineBytes) {",
      "if (j + 2u < lineBytes && lineBytes == 0) {"),
     ("flipByte: the carry kept", "out[j] = (uint8_t)(out[j] ^ (carry | m >> 8));",
-     "out[j] = (uint8_t)(out[j] ^ ((carry & 0xFEu) | m >> 8));"),
+     "out[j] = (uint8_t)(out[j] ^ ((carry & 0x7Fu) | m >> 8));"),
     ("changeMask: the timing row skipped", "if (bits != 0 && y != 6) {",
      "if (bits != 0 && y != 7) {"),
     ("getKindEnd: an alignment band's end", "(uint8_t)(ALIGN_POS_OF(g, j) + 3u));",

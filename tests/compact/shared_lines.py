@@ -4,7 +4,9 @@
 range 1 to 40 (where every table row is in): of the lines that give the
 compiler a token in some profile, those that give one in all three. The C
 library's headers are stubs that define only what the source asks of them.
-Fails below the floor (the first argument, a percentage, 0 by default).
+Also prints the names defined more than once (under different #if
+branches) and the longest function definitions. Fails below the floor (the
+first argument, a percentage, 0 by default).
 
     tests/compact/shared_lines.py [floor] [compiler]
 """
@@ -43,6 +45,29 @@ def compiled_lines(compiler, stubs, profile):
     return lines
 
 
+DEFINITION = re.compile(r"^(?:static\s+)?(?:[A-Z_]+\s+)*(?:const\s+)?\w+\s*\*?\s*(\w+)\s*\([^;]*$")
+
+
+def definitions():
+    """(name, first line, lines) of each function definition in tamsel.c."""
+    lines = open(SOURCE).read().split("\n")
+    found, i = [], 0
+    while i < len(lines):
+        match = DEFINITION.match(lines[i])
+        if match and not lines[i].startswith(("#", " ", "typedef")):
+            j = i
+            while j < len(lines) and "{" not in lines[j] and ";" not in lines[j]:
+                j += 1
+            if j < len(lines) and lines[j].rstrip().endswith("{"):
+                k = j + 1
+                while k < len(lines) and lines[k] != "}":
+                    k += 1
+                found.append((match.group(1), i + 1, k - i + 1))
+                i = k
+        i += 1
+    return found
+
+
 def main():
     floor = int(sys.argv[1]) if len(sys.argv) > 1 else 0
     compiler = sys.argv[2] if len(sys.argv) > 2 else "gcc"
@@ -58,6 +83,12 @@ def main():
     share = 100 * len(every) // len(some)
     print(f"code lines compiled in every profile: {len(every)} of {len(some)} ({share} %); "
           f"per profile (portable, 8-bit, host): {', '.join(str(len(e)) for e in each)}")
+    found = definitions()
+    names = [name for name, _, _ in found]
+    twice = sorted({name for name in names if names.count(name) > 1})
+    longest = sorted(found, key=lambda f: -f[2])[:3]
+    print(f"functions: {len(found)}; defined more than once: {', '.join(twice) or 'none'}; "
+          f"longest: {', '.join(f'{n} {c} lines' for n, _, c in longest)}")
     return 0 if share >= floor else 1
 
 

@@ -92,13 +92,6 @@ static void putUnsigned(uint32_t v) {
     while (n != 0u) put(digits[--n]);
 }
 
-#if QRCODE_FIXED_VERSION == 3 /* only the drawing checks print signed results */
-static void putSigned(int16_t v) {
-    if (v < 0) put('-');
-    putUnsigned(v < 0 ? (uint32_t)(-(int32_t)v) : (uint32_t)v);
-}
-#endif
-
 static void putField(const char *name, uint32_t v) {
     put(' ');
     putText(name);
@@ -202,6 +195,11 @@ static uint16_t untouched(uint8_t paint) {
 }
 
 #if QRCODE_FIXED_VERSION == 3
+static void putSigned(int16_t v) {
+    if (v < 0) put('-');
+    putUnsigned(v < 0 ? (uint32_t)(-(int32_t)v) : (uint32_t)v);
+}
+
 static void putHexLines(char tag, const uint8_t *bytes, uint16_t count) {
     for (uint16_t b = 0; b < count; ++b) {
         if (b % 100u == 0u) {
