@@ -26,7 +26,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=$1
 
 # Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
-# 12.2) plus about 10 % (drawRows and drawPages on the AVR: plus their refusal
+# 12.2) plus about 10 % (drawRows and drawPages: plus their refusal
 # codes and size check, 3 %), in bytes: drawRows drawPages getPixelRow getScaleToFit all.
 case $target in
 atmega328p)
@@ -41,7 +41,7 @@ cortex-m0)
     # first, then its C library and the stubs in place of the default libraries.
     flags=(-mcpu=cortex-m0 -mthumb -isystem /usr/include/newlib/nano)
     libs=(-nodefaultlibs -Wl,--start-group -lgcc -lc_nano -lnosys -Wl,--end-group)
-    budgets=(930 970 890 200 1490)
+    budgets=(960 1010 890 200 1530)
     ;;
 *)
     echo "$0: unknown target $target" >&2
