@@ -41,8 +41,20 @@ struct HarnessCase {
     uint8_t text;    /* a HarnessText */
     uint16_t length; /* for generated texts */
     uint8_t largest; /* 1: the largest text of its mode at its level (the host checks it) */
-    uint8_t options; /* of qrcode_initTextWith: a fixed mask, with QRCODE_FEATURES */
+#if QRCODE_FEATURES
+    uint8_t options; /* of qrcode_initTextWith: a fixed mask */
+#endif
 };
+
+/* A case's options, in the features build alone: the default firmware's
+ * cases, and so its RAM, stay as they were. */
+#if QRCODE_FEATURES
+#define HARNESS_OPTIONS(options) , options
+#define harnessOptions(c) ((c).options)
+#else
+#define HARNESS_OPTIONS(options)
+#define harnessOptions(c) ((uint8_t)0)
+#endif
 
 /*
  * One case list for the version the harness is built for
@@ -67,17 +79,21 @@ struct HarnessCase {
 #define HARNESS_IS_LARGEST(mode, level) 1
 #endif
 #define HARNESS_LARGEST_CASE(mode, text, level, options) \
-    {level, text, (uint16_t)HARNESS_LENGTH(mode, level), HARNESS_IS_LARGEST(mode, level), options}
+    {level, text, (uint16_t)HARNESS_LENGTH(mode, level), HARNESS_IS_LARGEST(mode, level) \
+     HARNESS_OPTIONS(options)}
 #define HARNESS_LARGEST_CASES(level, options)                                          \
     HARNESS_LARGEST_CASE(qrtest::NUMERIC, TEXT_DIGITS, level, options),                \
         HARNESS_LARGEST_CASE(qrtest::ALPHANUMERIC, TEXT_ALPHANUMERIC, level, options), \
         HARNESS_LARGEST_CASE(qrtest::BYTE, TEXT_BYTES, level, options)
 
 static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
-    {0, TEXT_HELLO_UPPER, 5, 0, 0}, {0, TEXT_HELLO_MIXED, 5, 0, 0}, {0, TEXT_1234, 4, 0, 0},
-    {1, TEXT_HELLO_UPPER, 5, 0, 0}, {1, TEXT_HELLO_MIXED, 5, 0, 0}, {1, TEXT_1234, 4, 0, 0},
-    {2, TEXT_HELLO_UPPER, 5, 0, 0}, {2, TEXT_HELLO_MIXED, 5, 0, 0}, {2, TEXT_1234, 4, 0, 0},
-    {3, TEXT_HELLO_UPPER, 5, 0, 0}, {3, TEXT_HELLO_MIXED, 5, 0, 0}, {3, TEXT_1234, 4, 0, 0},
+#define HARNESS_RUNNER_CASE(level, text, length) {level, text, length, 0 HARNESS_OPTIONS(0)}
+    HARNESS_RUNNER_CASE(0, TEXT_HELLO_UPPER, 5), HARNESS_RUNNER_CASE(0, TEXT_HELLO_MIXED, 5),
+    HARNESS_RUNNER_CASE(0, TEXT_1234, 4),        HARNESS_RUNNER_CASE(1, TEXT_HELLO_UPPER, 5),
+    HARNESS_RUNNER_CASE(1, TEXT_HELLO_MIXED, 5), HARNESS_RUNNER_CASE(1, TEXT_1234, 4),
+    HARNESS_RUNNER_CASE(2, TEXT_HELLO_UPPER, 5), HARNESS_RUNNER_CASE(2, TEXT_HELLO_MIXED, 5),
+    HARNESS_RUNNER_CASE(2, TEXT_1234, 4),        HARNESS_RUNNER_CASE(3, TEXT_HELLO_UPPER, 5),
+    HARNESS_RUNNER_CASE(3, TEXT_HELLO_MIXED, 5), HARNESS_RUNNER_CASE(3, TEXT_1234, 4),
     HARNESS_LARGEST_CASES(0, 0), HARNESS_LARGEST_CASES(1, 0),
     HARNESS_LARGEST_CASES(2, 0), HARNESS_LARGEST_CASES(3, 0),
 #if QRCODE_FEATURES

@@ -147,7 +147,11 @@ static void __attribute__((noinline)) delayOneMillion(uint8_t) { __builtin_avr_d
 static void __attribute__((noinline)) delayTwoMillion(uint8_t) { __builtin_avr_delay_cycles(2000000UL); }
 
 static int8_t result;
+#if QRCODE_FEATURES
 static uint8_t caseOptions; /* the options of the case being encoded */
+#else
+#define caseOptions ((uint8_t)0)
+#endif
 static void __attribute__((noinline)) encode(uint8_t ecc) {
     result = harnessEncode(&record, grid, ecc, text, caseOptions);
 }
@@ -312,7 +316,9 @@ int main() {
 
     for (uint8_t i = 0; i < HARNESS_CASE_COUNT; ++i) {
         const HarnessCase c = harnessCase(i);
+#if QRCODE_FEATURES
         caseOptions = c.options;
+#endif
         harnessMakeText(c, text);
 
         cli();

@@ -26,7 +26,7 @@ void printName(unsigned index, const HarnessCase &c, const char *text) {
     case TEXT_BYTES: std::printf("%u bytes", unsigned{c.length}); break;
     default: std::printf("\"%s\"", text); break;
     }
-    if (c.options != 0) std::printf(", mask %u", unsigned{c.options} >> 4 & 7u);
+    if (harnessOptions(c) != 0) std::printf(", mask %u", unsigned{harnessOptions(c)} >> 4 & 7u);
     std::printf("\n");
 }
 
@@ -37,7 +37,7 @@ bool oneMoreIsRefused(HarnessCase c) {
     harnessMakeText(c, text.data());
     QRCode record;
     std::vector<std::uint8_t> grid(QRCODE_MAX_BUFFER_SIZE);
-    return harnessEncode(&record, grid.data(), c.ecc, text.data(), c.options) != 0;
+    return harnessEncode(&record, grid.data(), c.ecc, text.data(), harnessOptions(c)) != 0;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ int main() {
         std::uint8_t grid[QRCODE_MAX_BUFFER_SIZE];
         std::memset(&record, 0xEE, sizeof record);
         std::memset(grid, 0x5A, sizeof grid);
-        int rc = harnessEncode(&record, grid, c.ecc, text, c.options);
+        int rc = harnessEncode(&record, grid, c.ecc, text, harnessOptions(c));
 
         printName(i, c, text);
         std::printf("C %u rc=%d version=%u size=%u ecc=%u mode=%u mask=%u modules=%s\n", i, rc,
@@ -86,7 +86,7 @@ int main() {
     harnessMakeText(last, text);
     QRCode record;
     std::uint8_t grid[QRCODE_MAX_BUFFER_SIZE];
-    if (harnessEncode(&record, grid, last.ecc, text, last.options) != 0) return 1;
+    if (harnessEncode(&record, grid, last.ecc, text, harnessOptions(last)) != 0) return 1;
     std::printf("S fit=%u\n", unsigned{qrcode_getScaleToFit(&record, HARNESS_FRAME_WIDTH,
                                                              HARNESS_FRAME_HEIGHT, QRCODE_QUIET_ZONE)});
     std::uint8_t frame[HARNESS_FRAME_BYTES];
