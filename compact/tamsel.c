@@ -2812,21 +2812,6 @@ static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, 
 }
 #endif
 
-/* Characters of the mode that this many bits hold: whole groups, then the
- * longest last group that fits what is left. */
-static uint16_t getCharactersIn(uint16_t bits, uint8_t mode) {
-    uint8_t groupSize = (uint8_t)(3u - mode);
-    uint8_t groupBits = getGroupBits(mode);
-    uint16_t characters = (uint16_t)(bits / groupBits * groupSize);
-    uint8_t rest = (uint8_t)(bits % groupBits);
-    uint8_t count;
-    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
-        if (getLastGroupBits(mode, count) <= rest) {
-            return (uint16_t)(characters + count);
-        }
-    }
-    return characters;
-}
 
 uint16_t qrcode_getBufferSize(uint8_t version) {
     if (version == QRCODE_VERSION_AUTO) {
@@ -2839,6 +2824,8 @@ uint16_t qrcode_getBufferSize(uint8_t version) {
 }
 
 uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options) {
+    uint8_t groupSize, groupBits, rest, count;
+    uint16_t bits, characters;
     if (version == QRCODE_VERSION_AUTO) {
         version = QRCODE_MAX_VERSION;
     }
@@ -2846,10 +2833,20 @@ uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t 
         mode > MODE_BYTE || (options & ~QRCODE_OPTION_UTF8) != 0) {
         return 0;
     }
-    /* The capacity less the segment's header, in characters. */
-    return getCharactersIn((uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u -
-                                      getHeaderBits(version, mode, isMarkedUtf8(mode, options))),
-                           mode);
+    /* The capacity less the segment's header, then as many whole groups as
+     * fit and the longest last group that fits what is left. */
+    bits = (uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u -
+                      getHeaderBits(version, mode, isMarkedUtf8(mode, options)));
+    groupSize = (uint8_t)(3u - mode);
+    groupBits = getGroupBits(mode);
+    characters = (uint16_t)(bits / groupBits * groupSize);
+    rest = (uint8_t)(bits % groupBits);
+    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
+        if (getLastGroupBits(mode, count) <= rest) {
+            return (uint16_t)(characters + count);
+        }
+    }
+    return characters;
 }
 
 int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
@@ -3231,6 +3228,22 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
     r.mode = MODE_BYTE;
     r.prefix = &prefix;
     return encodeSymbol(qrcode, modules, data, length, r, UNSIZED_BUFFER);
+}
+
+/* Characters of the mode that this many bits hold: whole groups, then the
+ * longest last group that fits what is left (as qrcode_getCapacity counts). */
+static uint16_t getCharactersIn(uint16_t bits, uint8_t mode) {
+    uint8_t groupSize = (uint8_t)(3u - mode);
+    uint8_t groupBits = getGroupBits(mode);
+    uint16_t characters = (uint16_t)(bits / groupBits * groupSize);
+    uint8_t rest = (uint8_t)(bits % groupBits);
+    uint8_t count;
+    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
+        if (getLastGroupBits(mode, count) <= rest) {
+            return (uint16_t)(characters + count);
+        }
+    }
+    return characters;
 }
 
 /* The structured-append header: mode indicator 0011, the symbol's index and

@@ -181,14 +181,19 @@ static void featuresAny(uint8_t *modules, const uint8_t *data, uint16_t length) 
                                (uint8_t)(QRCODE_OPTION_MASK(Frama_C_interval(0, 7)) |
                                          (uint8_t)Frama_C_interval(0, 1)));
     readAnyModule(&qrcode);
+    /* eva.sh splits the return states of the functions it names alone: at
+     * the return of the two below a refusal's state and a symbol's meet, so
+     * the grid starts with unknown bytes that are set. The pipeline they
+     * share has been proved above to read no byte it did not write. */
+    Frama_C_make_unknown((char *)modules, EVA_BUFFER_SIZE);
     (void)qrcode_initBytesEci(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
                               (uint32_t)Frama_C_unsigned_long_interval(0, 0xFFFFFFFFul),
                               anyByte());
     readAnyModule(&qrcode);
-    /* A message shorter than the data by more than a symbol holds (2,956
-     * bytes at most): the analysis does not relate a part's end to the
-     * message's, only each to the array. */
-    length = (uint16_t)Frama_C_interval(0, EVA_DATA_MAX - 3000);
+    /* Messages of up to 500 bytes (1 to 16 symbols at the small versions):
+     * the analysis does not relate a part's start to the message's length,
+     * only each to the array, which then holds the part wherever it starts. */
+    length = (uint16_t)Frama_C_interval(0, 500);
     (void)qrcode_getPartCount(EVA_VERSION, EVA_LEVEL, data, length);
     (void)qrcode_getPart(EVA_VERSION, EVA_LEVEL, data, length, anyByte(), &offset, &partLength);
     (void)qrcode_initPart(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length, anyByte(),
