@@ -55,7 +55,7 @@
  * (qrcode_initBytesEci) and structured append (qrcode_initPart and its
  * helpers); 0 (the default) for none of them, the library as it was. The
  * mask option and the requests share the pipeline, so 1 costs a firmware
- * that calls none of them flash (at version 3, about 520 bytes on the
+ * that calls none of them flash (at version 3, about 500 bytes on the
  * ATmega328P and 230 on the Cortex-M0: the stages no longer fold into the
  * one caller); an entry point it never calls costs nothing more where the
  * linker drops unused sections (-ffunction-sections, --gc-sections).

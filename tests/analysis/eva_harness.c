@@ -276,9 +276,11 @@ int main(void) {
     refusedResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, badLevel, data, length);
     refusedResult |= qrcode_initText(&qrcode, modules, badVersion, EVA_LEVEL & 3u, text);
 #if QRCODE_FEATURES
-    /* Bit 2 is no option; the others may ask for a mask. */
+    /* Bits 1, 2 and 7 are no option; the others may ask for a mask. */
     refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
-                                         (uint8_t)(Frama_C_interval(0, 255) | 0x04));
+                                         (uint8_t)Frama_C_interval(2, 7));
+    refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
+                                         (uint8_t)Frama_C_interval(0x80, 0xFF));
 #else
     refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
                                          (uint8_t)Frama_C_interval(2, 255));
