@@ -2481,7 +2481,9 @@ static lane_t ms_tops(uint8_t byte) {
     return (lane_t)((lane_t)((lane_t)(own + ONE_EACH * 0x7Fu) | own) & TOP_EACH);
 }
 
-/* The format bit at (x, y), 0 to 14, or 0xFF where there is none. */
+/* The format bit at (x, y), 0 to 14, or 0xFF where there is none: the
+ * places drawFormatBits writes, asked the other way round, since the
+ * scorer meets the format modules one module of a lane at a time. */
 static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
     if (x == 8) {
         if (y <= 8 && y != 6) {

@@ -353,9 +353,10 @@ typedef struct QRCodeSurface {
  * writing nothing, with the first that applies:
  *   QRCODE_ERROR_ARGUMENT: qrcode or surface is null;
  *   QRCODE_ERROR_RECORD:   qrcode->size is no symbol's side (0 after a
- *                          refused call), or its modules are null;
+ *                          refused call);
  *   QRCODE_ERROR_SCALE:    scale is 0, or QRCODE_DRAWN_SIDE exceeds
  *                          QRCODE_MAX_DRAWN_SIDE;
+ *   QRCODE_ERROR_RECORD:   the record's modules are null;
  *   QRCODE_ERROR_SURFACE:  pixels is null, dark is above 1, the stride is
  *                          shorter than a row, or the surface's rows exceed
  *                          the address space or its bytes.
@@ -376,9 +377,10 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
  * light. dark is the bit value of a dark pixel (0 or 1). For a printer or a
  * display that takes lines: no framebuffer needed. Returns 0. Refuses, writing
  * nothing, with the first that applies: QRCODE_ERROR_ARGUMENT (qrcode or line
- * null), QRCODE_ERROR_RECORD and QRCODE_ERROR_SCALE as qrcode_drawRows,
- * QRCODE_ERROR_SURFACE (dark above 1), QRCODE_ERROR_BUFFER (lineBytes below
- * QRCODE_ROW_BYTES), QRCODE_ERROR_ROW (y not a row of the drawing).
+ * null), QRCODE_ERROR_RECORD, QRCODE_ERROR_SCALE and QRCODE_ERROR_RECORD as
+ * qrcode_drawRows, QRCODE_ERROR_SURFACE (dark above 1), QRCODE_ERROR_BUFFER
+ * (lineBytes below QRCODE_ROW_BYTES), QRCODE_ERROR_ROW (y not a row of the
+ * drawing).
  */
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark);

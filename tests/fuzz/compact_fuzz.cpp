@@ -184,6 +184,30 @@ std::int16_t position(qrtest::Input& in) {
     return static_cast<std::int16_t>((v & 0x8000u) != 0 ? in.u16() : v % 1024 - 512);
 }
 
+// The sized call on a buffer of exactly the bytes the version encoded needs
+// draws what the unsized one drew; one byte short it is refused as too small
+// (or for what the unsized call refused), writing nothing.
+void checkSized(const Encoding& e, std::uint8_t version, std::uint8_t ecc, const std::uint8_t* data,
+                std::size_t length) {
+    const auto size = e.result == 0 ? qrcode_getBufferSize(e.record().version)
+                                    : static_cast<std::uint16_t>(QRCODE_BUFFER_SIZE(QRCODE_MIN_VERSION));
+    for (std::uint16_t given : {size, static_cast<std::uint16_t>(size - 1)}) {
+        qrtest::GuardedRecord record;
+        qrtest::GuardedGrid grid(given);
+        const int8_t result = qrcode_initBytesSized(record.get(), grid.grid(), given, version, ecc, data,
+                                                    static_cast<std::uint16_t>(length), 0);
+        if (!record.guardsIntact()) fail("sized call wrote outside the record");
+        if (e.result != 0 || given < size) {
+            if (result >= 0 || (e.result == 0 && result != QRCODE_ERROR_BUFFER))
+                fail("sized call result", std::to_string(result));
+            if (!grid.untouched()) fail("a refused sized call wrote");
+        } else if (result != 0 || std::memcmp(grid.grid(), e.buffer.grid(), size) != 0 ||
+                   record.get()->mask != e.record().mask) {
+            fail("sized call differs from the unsized one");
+        }
+    }
+}
+
 void checkSurface(const QRCode& r, qrtest::Input& in) {
     const bool pages = in.flag();
     const std::uint16_t width = static_cast<std::uint16_t>(in.u16() % 321);
@@ -301,6 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size) 
     }
 
     if (acceptable(version, ecc)) compareWithReference(bytes, version, ecc, data, length);
+    checkSized(bytes, version, ecc, data, length);
 
     qrtest::Input drawing(data, length);
     checkSurface(bytes.record(), drawing);
