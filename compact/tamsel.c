@@ -903,18 +903,41 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
 }
 
+/* What goes ahead of a segment's mode indicator: an ECI designator or a
+ * structured-append header, up to 32 bits; none without QRCODE_FEATURES. */
+typedef struct Prefix {
+    uint32_t bits;
+    uint8_t count;
+} Prefix;
+
+static void appendPrefix(BitBucket *codewords, const Prefix *prefix) {
+#if QRCODE_FEATURES
+    if (prefix == NULL) {
+        return;
+    }
+    if (prefix->count > 16u) {
+        bb_appendBits(codewords, (uint16_t)(prefix->bits >> 16), (uint8_t)(prefix->count - 16u));
+    }
+    bb_appendBits(codewords, (uint16_t)prefix->bits, prefix->count > 16u ? 16u : prefix->count);
+#else
+    (void)codewords;
+    (void)prefix;
+#endif
+}
+
 /* The data codewords of the text, with the terminator of up to four zero
  * bits, zero bits to the byte boundary (the capacity is whole bytes: it
  * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
  * in their interleaved places backwards from last. */
 static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
                                            uint16_t length, uint8_t version, uint8_t mode,
-                                           bool marked) {
+                                           bool marked, const Prefix *prefix) {
     BitBucket codewords;
     uint16_t capacityBits = (uint16_t)(blocks->numData * 8u);
     uint16_t aligned;
     uint8_t padByte;
     bb_init(&codewords, last, blocks);
+    appendPrefix(&codewords, prefix);
     encodeDataCodewords(&codewords, data, length, version, mode, marked);
     aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
     bb_appendBits(
@@ -2759,10 +2782,15 @@ static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g,
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
 /* Every refusal leaves the grid buffer untouched and the record with size 0,
- * so a caller that reads modules anyway reads none. */
-static int8_t refuse(QRCode *qrcode) {
+ * so a caller that reads modules anyway reads none; the plain functions
+ * answer -1 whatever the reason. A call, not inlined: the refusals then
+ * differ by a constant each (less flash on the AVR). */
+static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, bool plain) {
     qrcode->size = 0;
-    return -1;
+    if (plain) {
+        return -1;
+    }
+    return why;
 }
 
 /* Format code of a level (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3): the level's
@@ -2773,11 +2801,12 @@ static uint8_t getFormatCode(uint8_t ecc) {
 
 #if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
 /* The smallest version of the range whose capacity at the level holds the
- * data, or 0 when none does. */
-static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked) {
+ * data behind prefixBits, or 0 when none does. */
+static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked,
+                             uint8_t prefixBits) {
     uint8_t version;
     for (version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
-        if (getSegmentBits(version, mode, length, marked) <=
+        if (getSegmentBits(version, mode, length, marked) + prefixBits <=
             (uint32_t)getNumDataCodewords(version, formatCode) * 8u) {
             return version;
         }
@@ -2785,6 +2814,7 @@ static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, 
     return 0;
 }
 #endif
+
 
 uint16_t qrcode_getBufferSize(uint8_t version) {
     if (version == QRCODE_VERSION_AUTO) {
@@ -2832,7 +2862,7 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
 /* The version to encode: the one asked for if the range has it, or for
  * version 0 the smallest that holds the data; 0 when there is none. */
 static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
-                           bool marked) {
+                           bool marked, uint8_t prefixBits) {
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
      * does not fit it is refused by the caller's capacity check. */
@@ -2840,11 +2870,12 @@ static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, ui
     (void)mode;
     (void)length;
     (void)marked;
+    (void)prefixBits;
     return version == QRCODE_VERSION_AUTO || version == QRCODE_MIN_VERSION ? QRCODE_MIN_VERSION
                                                                            : 0u;
 #else
     if (version == QRCODE_VERSION_AUTO) {
-        return chooseVersion(formatCode, mode, length, marked);
+        return chooseVersion(formatCode, mode, length, marked, prefixBits);
     }
     return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
 #endif
@@ -2892,54 +2923,110 @@ static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCod
     return mask;
 }
 
+#if QRCODE_FEATURES
+/* Mask m applied with its format information, no trials. */
+static uint8_t applyFixedMask(BitGrid *grid, const Geometry *g, uint8_t formatCode, uint8_t m) {
+    drawFormatBits(grid, formatCode, m);
+    changeMask(grid, g, NO_MASK, m);
+    return m;
+}
+#endif
+
 /* What a call asks for besides its memory and data: in one argument, so that
  * each public function passes the call on as a jump, with no frame of its
- * own under the encoder's (a seventh argument would go on the stack). */
+ * own under the encoder's (a seventh argument would go on the stack, and
+ * on the AVR a struct of more than four bytes takes a frame). */
 typedef struct Request {
     uint8_t version;
     uint8_t ecc;
     uint8_t options;
-    bool text; /* data is a NUL-terminated text, its length still to count */
+    uint8_t kind; /* REQUEST_TEXT, REQUEST_PLAIN, ORed */
+#if QRCODE_FEATURES
+    uint8_t mode;         /* the data's, or MODE_OF_DATA: getDataMode's */
+    int8_t refusal;       /* what the entry point found wrong, or QRCODE_OK */
+    const Prefix *prefix; /* ahead of the segment, or NULL */
+#endif
 } Request;
 
+#define MODE_OF_DATA 3u
+#if QRCODE_FEATURES
+/* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
+#define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
+#define OPTION_MASK(options) \
+    ((options & 0x08u) != 0 ? (uint8_t)((options >> 4) & 7u) : (uint8_t)NO_MASK)
+#define REQUEST_MODE(r, data, length) \
+    ((r).mode != MODE_OF_DATA ? (r).mode : getDataMode(data, length))
+#define REQUEST_PREFIX(r) ((r).prefix)
+#define REQUEST_PREFIX_BITS(r) ((uint8_t)((r).prefix != NULL ? (r).prefix->count : 0u))
+#else
+#define OPTION_MASK_ANY 0u
+#define OPTION_MASK(options) ((uint8_t)NO_MASK)
+#define REQUEST_MODE(r, data, length) getDataMode(data, length)
+#define REQUEST_PREFIX(r) ((const Prefix *)NULL)
+#define REQUEST_PREFIX_BITS(r) 0u
+#endif
+
+/* Kinds of call: data is a NUL-terminated text, its length still to count;
+ * every refusal answers -1, as the four plain functions do. */
+#define REQUEST_BYTES 0u
+#define REQUEST_TEXT 1u
+#define REQUEST_PLAIN 2u
+
+/* A grid buffer size that no version exceeds: the unsized calls check none. */
+#define UNSIZED_BUFFER 0xFFFFu
+
+/* modulesSize: bytes of the grid buffer, UNSIZED_BUFFER when not stated. */
 static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data, uint16_t length,
-                           Request request) {
+                           Request request, uint16_t modulesSize) {
     uint8_t version = request.version, ecc = request.ecc, options = request.options;
+    bool plain = (request.kind & REQUEST_PLAIN) != 0, tooLong = false;
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
-    uint8_t formatCode, mode;
+    uint8_t formatCode, mode, prefixBits;
     bool marked;
 
-    if (request.text) {
-        /* A missing text, and one whose length does not fit 16 bits (it
-         * would be encoded as a shorter text), go on as NULL data of length
-         * 1, refused below like any other argument. Shifting twice by 8
-         * stays defined (and warning-free) where size_t is 16 bits. */
+    if ((request.kind & REQUEST_TEXT) != 0) {
+        /* A missing text goes on as NULL data of length 1, refused below
+         * like any other argument; one whose length does not fit 16 bits
+         * (it would be encoded as a shorter text) is refused as too long.
+         * Shifting twice by 8 stays defined (and warning-free) where size_t
+         * is 16 bits. */
         size_t count = data != NULL ? strlen((const char *)data) : 1u;
-        if (data == NULL || ((count >> 8) >> 8) != 0) {
-            data = NULL;
-            count = 1;
-        }
+        tooLong = ((count >> 8) >> 8) != 0;
         length = (uint16_t)count;
     }
 
     if (qrcode == NULL) {
-        return -1;
+        return QRCODE_ERROR_ARGUMENT;
     }
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (modules == NULL || (data == NULL && length != 0) || ecc > QRCODE_ECC_HIGH ||
-        (options & ~QRCODE_OPTION_UTF8) != 0) {
-        return refuse(qrcode);
+    if (modules == NULL || (data == NULL && length != 0) ||
+        (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
+        return refuse(qrcode, QRCODE_ERROR_ARGUMENT, plain);
     }
+    if (ecc > QRCODE_ECC_HIGH) {
+        return refuse(qrcode, QRCODE_ERROR_LEVEL, plain);
+    }
+#if QRCODE_FEATURES
+    if (request.refusal != QRCODE_OK) {
+        return refuse(qrcode, request.refusal, plain);
+    }
+#endif
     formatCode = getFormatCode(ecc);
-    mode = getDataMode(data, length);
+    mode = REQUEST_MODE(request, data, length);
     marked = isMarkedUtf8(mode, options);
-    version = pickVersion(version, formatCode, mode, length, marked);
-    if (version == 0) {
-        return refuse(qrcode);
+    prefixBits = REQUEST_PREFIX_BITS(request);
+    version = pickVersion(version, formatCode, mode, length, marked, prefixBits);
+    if (version == 0 || tooLong) {
+        /* None for version 0 is data too long; else the version is not built. */
+        int8_t why = QRCODE_ERROR_TOO_LONG;
+        if (version == 0 && request.version != QRCODE_VERSION_AUTO) {
+            why = QRCODE_ERROR_VERSION;
+        }
+        return refuse(qrcode, why, plain);
     }
     if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION) {
         version = QRCODE_MIN_VERSION; /* a constant that every stage folds */
@@ -2949,18 +3036,23 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     /*@ split version; */
 #endif
     getBlocks(&blocks, version, formatCode);
-    if (getSegmentBits(version, mode, length, marked) > (uint16_t)(blocks.numData * 8u)) {
-        return refuse(qrcode); /* before the buffer is touched */
+    if (getSegmentBits(version, mode, length, marked) + prefixBits >
+        (uint16_t)(blocks.numData * 8u)) {
+        return refuse(qrcode, QRCODE_ERROR_TOO_LONG, plain); /* before the buffer is touched */
     }
-
-    /* 1. The codeword stream, data then error correction, interleaved,
-     * backwards from the last byte of the zeroed grid buffer. */
     getGeometry(&geometry, version);
     grid.data = modules;
     grid.side = geometry.side;
     grid.bytes = getGridBytes(geometry.side);
+    if (grid.bytes > modulesSize) {
+        return refuse(qrcode, QRCODE_ERROR_BUFFER, plain); /* the version chosen, not the largest */
+    }
+
+    /* 1. The codeword stream, data then error correction, interleaved,
+     * backwards from the last byte of the zeroed grid buffer. */
     (void)memset(modules, 0, grid.bytes);
-    writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked);
+    writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked,
+                       REQUEST_PREFIX(request));
     qrcode->version = version; /* the one chosen, for version 0 */
     qrcode->size = geometry.side;
     qrcode->mode = mode;
@@ -2970,40 +3062,67 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
     drawFunctionPatterns(&grid, &geometry);
 
-    /* 3. The mask. */
+    /* 3. The mask: the one asked for, or the best. */
+#if QRCODE_FEATURES
+    if (OPTION_MASK(options) != NO_MASK) {
+        qrcode->mask = applyFixedMask(&grid, &geometry, formatCode, OPTION_MASK(options));
+        return QRCODE_OK;
+    }
+#endif
     qrcode->mask = applyBestMask(&grid, &geometry, formatCode);
     return 0;
 }
 
 /* The request of a call. */
-static Request request(uint8_t version, uint8_t ecc, uint8_t options, bool text) {
+static Request request(uint8_t version, uint8_t ecc, uint8_t options, uint8_t kind) {
     Request r;
     r.version = version;
     r.ecc = ecc;
     r.options = options;
-    r.text = text;
+    r.kind = kind;
+#if QRCODE_FEATURES
+    r.mode = MODE_OF_DATA;
+    r.refusal = QRCODE_OK;
+    r.prefix = NULL;
+#endif
     return r;
+}
+
+int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                             uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                             uint8_t options) {
+    return encodeSymbol(qrcode, modules, data, length,
+                        request(version, ecc, options, REQUEST_BYTES), modulesSize);
 }
 
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options) {
-    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, options, false));
+    return encodeSymbol(qrcode, modules, data, length,
+                        request(version, ecc, options, REQUEST_BYTES), UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                         const uint8_t *data, uint16_t length) {
-    return encodeSymbol(qrcode, modules, data, length, request(version, ecc, 0, false));
+    return encodeSymbol(qrcode, modules, data, length,
+                        request(version, ecc, 0, REQUEST_PLAIN), UNSIZED_BUFFER);
+}
+
+int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                            uint8_t version, uint8_t ecc, const char *data, uint8_t options) {
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, options, REQUEST_TEXT), modulesSize);
 }
 
 int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const char *data, uint8_t options) {
     return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        request(version, ecc, options, true));
+                        request(version, ecc, options, REQUEST_TEXT), UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data) {
-    return qrcode_initTextWith(qrcode, modules, version, ecc, data, 0);
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
+                        request(version, ecc, 0, REQUEST_TEXT | REQUEST_PLAIN), UNSIZED_BUFFER);
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
@@ -3014,6 +3133,8 @@ int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 #undef qrcode_initBytes
 #undef qrcode_initTextWith
 #undef qrcode_initBytesWith
+#undef qrcode_initTextSized
+#undef qrcode_initBytesSized
 #define PLAIN_STRING_(name) #name
 #define PLAIN_STRING(name) PLAIN_STRING_(name)
 #if defined(__GNUC__) && defined(__ELF__)
@@ -3044,10 +3165,35 @@ PLAIN_NAME(qrcode_initBytesWith,
            (QRCode * qrcode, uint8_t *modules, uint8_t version, uint8_t ecc, const uint8_t *data,
             uint16_t length, uint8_t options),
            (qrcode, modules, version, ecc, data, length, options))
+PLAIN_NAME(qrcode_initTextSized,
+           (QRCode * qrcode, uint8_t *modules, uint16_t modulesSize, uint8_t version, uint8_t ecc,
+            const char *data, uint8_t options),
+           (qrcode, modules, modulesSize, version, ecc, data, options))
+PLAIN_NAME(qrcode_initBytesSized,
+           (QRCode * qrcode, uint8_t *modules, uint16_t modulesSize, uint8_t version, uint8_t ecc,
+            const uint8_t *data, uint16_t length, uint8_t options),
+           (qrcode, modules, modulesSize, version, ecc, data, length, options))
 #ifdef __cplusplus
 }
 #endif
 #endif
+
+/* The texts one after another, the last for any other value: no table of
+ * pointers, and in program memory on the AVR, like the other tables. */
+const char *qrcode_errorName(int8_t code) {
+    static const char names[] QR_TABLE = "ok\0" "bad argument\0" "bad version\0" "bad level\0"
+                                         "too long\0" "small buffer\0" "no symbol\0" "bad scale\0"
+                                         "bad surface\0" "bad row\0" "unknown";
+    const char *name = names;
+    uint8_t skip = code > 0 || code < QRCODE_ERROR_ROW ? 10u : (uint8_t)-code;
+    for (; skip != 0; skip--) {
+        while (QR_READ_BYTE(name) != '\0') {
+            name++;
+        }
+        name++;
+    }
+    return name;
+}
 
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
     uint16_t offset;
@@ -3057,6 +3203,161 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
     offset = (uint16_t)((uint16_t)y * qrcode->size + x);
     return getBit(qrcode->modules, offset);
 }
+
+/* ---- ECI designators and structured append ---------------------------------------- */
+#if QRCODE_FEATURES
+
+/* Mode indicator 0111, then the designator in 8, 16 or 24 bits: 0 and 7
+ * bits below 128, 10 and 14 bits below 16,384, 110 and 21 bits above. */
+int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const uint8_t *data, uint16_t length, uint32_t designator,
+                           uint8_t options) {
+    Prefix prefix;
+    Request r;
+    if (designator < 128u) {
+        prefix.bits = 0x700u | designator;
+        prefix.count = 12;
+    } else if (designator < 16384u) {
+        prefix.bits = 0x78000UL | designator;
+        prefix.count = 20;
+    } else {
+        prefix.bits = 0x7C00000UL | (designator & 0x1FFFFFUL);
+        prefix.count = 28;
+    }
+    r = request(version, ecc, options, REQUEST_BYTES);
+    if (designator > QRCODE_ECI_LARGEST || (options & ~OPTION_MASK_ANY) != 0) {
+        r.refusal = QRCODE_ERROR_ARGUMENT;
+    }
+    r.mode = MODE_BYTE;
+    r.prefix = &prefix;
+    return encodeSymbol(qrcode, modules, data, length, r, UNSIZED_BUFFER);
+}
+
+/* Characters of the mode that this many bits hold: whole groups, then the
+ * longest last group that fits what is left (as qrcode_getCapacity counts). */
+static uint16_t getCharactersIn(uint16_t bits, uint8_t mode) {
+    uint8_t groupSize = (uint8_t)(3u - mode);
+    uint8_t groupBits = getGroupBits(mode);
+    uint16_t characters = (uint16_t)(bits / groupBits * groupSize);
+    uint8_t rest = (uint8_t)(bits % groupBits);
+    uint8_t count;
+    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
+        if (getLastGroupBits(mode, count) <= rest) {
+            return (uint16_t)(characters + count);
+        }
+    }
+    return characters;
+}
+
+/* The structured-append header: mode indicator 0011, the symbol's index and
+ * the count less one in 4 bits each, the parity of the message in 8. */
+#define PART_HEADER_BITS 20u
+
+/* How a message splits: every symbol but the last holds perPart characters
+ * of the message's one mode. count is 0 for a bad argument or a message of
+ * more than QRCODE_MAX_PARTS symbols. */
+typedef struct Parts {
+    uint16_t perPart;
+    uint8_t count;
+    uint8_t mode;
+} Parts;
+
+static void getParts(Parts *parts, uint8_t version, uint8_t ecc, const uint8_t *data,
+                     uint16_t length) {
+    uint16_t capacity, header;
+    uint8_t width;
+    parts->count = 0;
+    parts->perPart = 0;
+    parts->mode = MODE_BYTE;
+    if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION || ecc > QRCODE_ECC_HIGH ||
+        (data == NULL && length != 0)) {
+        return;
+    }
+    parts->mode = getDataMode(data, length);
+    width = (uint8_t)getModeBits(version, parts->mode);
+    capacity = (uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u);
+    header = (uint16_t)(PART_HEADER_BITS + 4u + width);
+    if (capacity > header) {
+        uint16_t k = getCharactersIn((uint16_t)(capacity - header), parts->mode);
+        uint16_t widest = (uint16_t)(width >= 16u ? 0xFFFFu : (1u << width) - 1u);
+        parts->perPart = k < widest ? k : widest;
+    }
+    if (length == 0) {
+        parts->count = 1;
+    } else if (parts->perPart != 0) {
+        uint16_t count = (uint16_t)((length - 1u) / parts->perPart + 1u);
+        parts->count = (uint8_t)(count <= QRCODE_MAX_PARTS ? count : 0u);
+    }
+}
+
+/* Bytes of the part that starts at first: perPart, or what is left. first
+ * is below length (the part's index below the count); the bound at 0 says so
+ * to the value analysis, which does not relate the two. */
+static uint16_t getPartLength(const Parts *parts, uint16_t length, uint16_t first) {
+    int32_t rest = (int32_t)length - (int32_t)first;
+    if (rest > (int32_t)parts->perPart) {
+        rest = (int32_t)parts->perPart;
+    }
+    return (uint16_t)(rest > 0 ? rest : 0);
+}
+
+uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length) {
+    Parts parts;
+    getParts(&parts, version, ecc, data, length);
+    return parts.count;
+}
+
+int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                      uint8_t index, uint16_t *offset, uint16_t *partLength) {
+    Parts parts;
+    uint16_t first;
+    getParts(&parts, version, ecc, data, length);
+    if (index >= parts.count || offset == NULL || partLength == NULL) {
+        return -1;
+    }
+    first = (uint16_t)((uint16_t)index * parts.perPart); /* below length: index < count */
+    *offset = first;
+    *partLength = getPartLength(&parts, length, first);
+    return 0;
+}
+
+int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                       const uint8_t *data, uint16_t length, uint8_t index, uint8_t options) {
+    Parts parts;
+    Prefix prefix;
+    Request r;
+    uint16_t i, first = 0, partLength = 0;
+    uint8_t parity = 0;
+    getParts(&parts, version, ecc, data, length);
+    r = request(version, ecc, options, REQUEST_BYTES);
+    /* A count of 0 that a bad pointer, level or version does not explain
+     * (encodeSymbol refuses the first two first) is a message too long. */
+    if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
+        r.refusal = QRCODE_ERROR_VERSION; /* version 0 too: a part has no automatic version */
+    } else if (parts.count == 0) {
+        r.refusal = QRCODE_ERROR_TOO_LONG;
+    } else if (index >= parts.count || (options & ~OPTION_MASK_ANY) != 0) {
+        r.refusal = QRCODE_ERROR_ARGUMENT;
+    } else {
+        first = (uint16_t)((uint16_t)index * parts.perPart);
+        partLength = getPartLength(&parts, length, first);
+        for (i = 0; i < length; i++) {
+            parity = (uint8_t)(parity ^ data[i]);
+        }
+    }
+    prefix.bits = 0x30000UL | (uint32_t)index << 12 |
+                  (uint32_t)((parts.count - 1u) & 15u) << 8 | parity;
+    prefix.count = PART_HEADER_BITS;
+    r.mode = parts.mode;
+    r.prefix = &prefix;
+    /* Refused, the message as given: a NULL one is a bad argument first. */
+    if (r.refusal != QRCODE_OK) {
+        return encodeSymbol(qrcode, modules, data, length, r, UNSIZED_BUFFER);
+    }
+    return encodeSymbol(qrcode, modules, data + first, partLength, r, UNSIZED_BUFFER);
+}
+
+#endif /* QRCODE_FEATURES */
 
 /* ---- Drawing ---------------------------------------------------------------------- */
 
@@ -3100,21 +3401,25 @@ static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
     return n;
 }
 
-/* Side in pixels of the drawing, or 0 when it is refused. Reads the record's
- * size alone, not its modules. */
-static uint16_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet) {
+/* Side in pixels of the drawing in *side, or the reason it is refused.
+ * Reads the record's size alone, not its modules. */
+static int8_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet, uint16_t *side) {
     uint8_t size;
-    uint32_t side;
-    if (qrcode == NULL || scale == 0) {
-        return 0;
+    uint32_t pixels;
+    *side = 0; /* set on every path, for the value analysis */
+    if (qrcode == NULL) {
+        return QRCODE_ERROR_ARGUMENT;
     }
     size = qrcode->size;
-    side = (uint32_t)(size + 2u * quiet) * scale;
-    if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u ||
-        side > QRCODE_MAX_DRAWN_SIDE) {
-        return 0;
+    if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u) {
+        return QRCODE_ERROR_RECORD;
     }
-    return (uint16_t)side;
+    pixels = (uint32_t)(size + 2u * quiet) * scale;
+    if (scale == 0 || pixels > QRCODE_MAX_DRAWN_SIDE) {
+        return QRCODE_ERROR_SCALE;
+    }
+    *side = (uint16_t)pixels;
+    return QRCODE_OK;
 }
 
 /* Bytes that hold `bits` bits, without overflow at 65535. */
@@ -3124,22 +3429,34 @@ static uint16_t px_bytes(uint16_t bits) {
 
 /*
  * Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes.
- * Returns the drawing's side in pixels, or 0 to refuse the call.
+ * Puts the drawing's side in pixels in *side, or returns why the call is
+ * refused.
  */
-static uint16_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint16_t lines,
-                          uint16_t lineBytes, uint8_t scale, uint8_t quiet) {
-    uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    if (side == 0 || qrcode->modules == NULL || surface->pixels == NULL || surface->dark > 1u ||
-        surface->stride < lineBytes) {
-        return 0;
+static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint16_t lines,
+                        uint16_t lineBytes, uint8_t scale, uint8_t quiet, uint16_t *side) {
+    int8_t result = px_drawnSide(qrcode, scale, quiet, side);
+    if (result != QRCODE_OK) {
+        return result;
+    }
+    if (qrcode->modules == NULL) {
+        return QRCODE_ERROR_RECORD;
+    }
+    if (surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes) {
+        return QRCODE_ERROR_SURFACE;
     }
     /* (lines - 1) * stride + lineBytes - 1 must fit a size_t: only a 16-bit
      * one can fall short. A zero stride (of a zero width) spans no bytes. */
     if (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
         (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) {
-        return 0;
+        return QRCODE_ERROR_SURFACE;
     }
-    return side;
+    /* A surface that states its size: the bytes its lines span, which fit a
+     * size_t by the check above (a 32-bit one holds any). */
+    if (surface->bytes != 0u && lines != 0u &&
+        (size_t)(lines - 1u) * surface->stride + lineBytes > surface->bytes) {
+        return QRCODE_ERROR_SURFACE;
+    }
+    return QRCODE_OK;
 }
 
 /* The part of an accepted drawing of `side` pixels at (x, y) that falls on
@@ -3256,12 +3573,14 @@ int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16
     PixelArea area;
     uint16_t side, py, row;
     uint8_t phase;
+    int8_t result;
     if (surface == NULL) {
-        return -1;
+        return QRCODE_ERROR_ARGUMENT;
     }
-    side = px_accept(qrcode, surface, surface->height, px_bytes(surface->width), scale, quiet);
-    if (side == 0) {
-        return -1;
+    result =
+        px_accept(qrcode, surface, surface->height, px_bytes(surface->width), scale, quiet, &side);
+    if (result != QRCODE_OK) {
+        return result;
     }
     px_plan(&area, qrcode, surface, side, x, y, scale, quiet);
     row = area.module[1];
@@ -3285,12 +3604,14 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
     PixelArea area;
     uint16_t side, py, row;
     uint8_t phase;
+    int8_t result;
     if (surface == NULL) {
-        return -1;
+        return QRCODE_ERROR_ARGUMENT;
     }
-    side = px_accept(qrcode, surface, px_bytes(surface->height), surface->width, scale, quiet);
-    if (side == 0) {
-        return -1;
+    result =
+        px_accept(qrcode, surface, px_bytes(surface->height), surface->width, scale, quiet, &side);
+    if (result != QRCODE_OK) {
+        return result;
     }
     px_plan(&area, qrcode, surface, side, x, y, scale, quiet);
     row = area.module[1];
@@ -3316,12 +3637,27 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark) {
     PixelArea area;
-    uint16_t phase;
-    uint16_t side = px_drawnSide(qrcode, scale, quiet);
-    /* The row against the line tested on side itself, which bounds the writes. */
-    if (y >= side || side > (uint32_t)lineBytes * 8u || qrcode->modules == NULL || line == NULL ||
-        dark > 1u) {
-        return -1;
+    uint16_t phase, side;
+    int8_t result;
+    if (line == NULL) {
+        return QRCODE_ERROR_ARGUMENT;
+    }
+    result = px_drawnSide(qrcode, scale, quiet, &side);
+    if (result != QRCODE_OK) {
+        return result;
+    }
+    if (qrcode->modules == NULL) {
+        return QRCODE_ERROR_RECORD;
+    }
+    if (dark > 1u) {
+        return QRCODE_ERROR_SURFACE;
+    }
+    /* The line tested on side itself, which bounds the writes. */
+    if (side > (uint32_t)lineBytes * 8u) {
+        return QRCODE_ERROR_BUFFER;
+    }
+    if (y >= side) {
+        return QRCODE_ERROR_ROW;
     }
     area.modules = qrcode->modules;
     area.size = qrcode->size;
@@ -3340,7 +3676,7 @@ int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineByte
 
 uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet) {
     uint16_t fit, unused;
-    if (px_drawnSide(qrcode, 1, 0) == 0) {
+    if (px_drawnSide(qrcode, 1, 0, &unused) != QRCODE_OK) {
         return 0;
     }
     fit =

@@ -13,6 +13,7 @@
 
 #include <stdbool.h>
 #include <stdint.h>
+#include <string.h> /* size_t */
 
 #define TAMSEL_VERSION_MAJOR 0
 #define TAMSEL_VERSION_MINOR 1
@@ -48,6 +49,22 @@
 #define QRCODE_PROFILE_8BIT 2     /* 16-bit pointers: byte lanes, constant shifts, tables */
 #define QRCODE_PROFILE_HOST 3     /* 64-bit pointers: the eight masks scored at once */
 
+/*
+ * QRCODE_FEATURES: 1 for the requests beyond one text in one mode under the
+ * automatic mask: a fixed mask (QRCODE_OPTION_MASK), any ECI designator
+ * (qrcode_initBytesEci) and structured append (qrcode_initPart and its
+ * helpers); 0 (the default) for none of them, the library as it was. The
+ * mask option and the requests share the pipeline, so 1 costs a firmware
+ * that calls none of them flash (at version 3, about 500 bytes on the
+ * ATmega328P and 230 on the Cortex-M0: the stages no longer fold into the
+ * one caller); an entry point it never calls costs nothing more where the
+ * linker drops unused sections (-ffunction-sections, --gc-sections).
+ * scripts/feature-flash.sh measures each.
+ */
+#ifndef QRCODE_FEATURES
+#define QRCODE_FEATURES 0
+#endif
+
 #ifndef QRCODE_MIN_VERSION
 #define QRCODE_MIN_VERSION 3
 #endif
@@ -81,6 +98,10 @@
 #define qrcode_initBytes QRCODE_LINK_NAME(qrcode_initBytes)
 #define qrcode_initTextWith QRCODE_LINK_NAME(qrcode_initTextWith)
 #define qrcode_initBytesWith QRCODE_LINK_NAME(qrcode_initBytesWith)
+#define qrcode_initTextSized QRCODE_LINK_NAME(qrcode_initTextSized)
+#define qrcode_initBytesSized QRCODE_LINK_NAME(qrcode_initBytesSized)
+#define qrcode_initBytesEci QRCODE_LINK_NAME(qrcode_initBytesEci)
+#define qrcode_initPart QRCODE_LINK_NAME(qrcode_initPart)
 
 /* Pass as the version to get the smallest version of the range that fits. */
 #define QRCODE_VERSION_AUTO 0
@@ -95,6 +116,24 @@
 #define QRCODE_MODE_NUMERIC 0
 #define QRCODE_MODE_ALPHANUMERIC 1
 #define QRCODE_MODE_BYTE 2
+
+/*
+ * Results. The four plain functions (qrcode_getBufferSize, qrcode_initText,
+ * qrcode_initBytes, qrcode_getModule) answer -1 for every refusal; the
+ * functions with options, the sized ones and the drawing functions say why,
+ * with one of these. QRCODE_ERROR_ARGUMENT is -1, so a test for -1 on a bad
+ * argument holds everywhere.
+ */
+#define QRCODE_OK 0
+#define QRCODE_ERROR_ARGUMENT ((int8_t)-1) /* a null pointer, an undefined option bit */
+#define QRCODE_ERROR_VERSION ((int8_t)-2)  /* neither 0 nor a version of the built range */
+#define QRCODE_ERROR_LEVEL ((int8_t)-3)    /* ecc above QRCODE_ECC_HIGH */
+#define QRCODE_ERROR_TOO_LONG ((int8_t)-4) /* data that does not fit; a text over QRCODE_MAX_LENGTH */
+#define QRCODE_ERROR_BUFFER ((int8_t)-5)   /* a grid buffer or a line too small */
+#define QRCODE_ERROR_RECORD ((int8_t)-6)   /* a record that holds no symbol */
+#define QRCODE_ERROR_SCALE ((int8_t)-7)    /* scale 0, or a side above QRCODE_MAX_DRAWN_SIDE */
+#define QRCODE_ERROR_SURFACE ((int8_t)-8)  /* a surface's pixels, dark, stride or bytes */
+#define QRCODE_ERROR_ROW ((int8_t)-9)      /* a row outside the drawing */
 
 /* Side in modules of a version (21 for 1, 29 for 3, 177 for 40). */
 #define QRCODE_SIZE(version) ((version)*4 + 17)
@@ -136,7 +175,8 @@ uint16_t qrcode_getBufferSize(uint8_t version);
  * Encode a NUL-terminated text at the given level, in one segment of the
  * densest mode that holds all of it. version is one of the built range, or
  * 0 (QRCODE_VERSION_AUTO) for the smallest of the range that holds the data;
- * modules must hold qrcode_getBufferSize(version) bytes.
+ * modules must hold qrcode_getBufferSize(version) bytes, which is not
+ * checked (qrcode_initTextSized checks it).
  * Returns 0 on success. Returns -1 when qrcode, modules or data is NULL, the
  * version is neither 0 nor in the range, ecc is above QRCODE_ECC_HIGH, the
  * text is longer than QRCODE_MAX_LENGTH bytes, or the data does not fit the
@@ -144,6 +184,9 @@ uint16_t qrcode_getBufferSize(uint8_t version);
  * nothing to the grid buffer, and to a record only the version, ecc and
  * modules passed and a size of 0 (mode and mask keep what they held). The
  * record is written, never read: it may hold anything before the call.
+ * version and ecc are uint8_t: an int of 259 arrives as 3, which no function
+ * can tell from 3 (compilers warn of a constant that changes, and
+ * -Wconversion of any int).
  */
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data);
@@ -168,12 +211,42 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y);
  */
 #define QRCODE_OPTION_UTF8 0x01u
 
-/* As qrcode_initText and qrcode_initBytes, with options; also -1 for an
- * option bit not defined above. */
+#if QRCODE_FEATURES
+/* QRCODE_OPTION_MASK(m): mask pattern m (0 to 7) instead of the best of the
+ * eight, which skips the trials and their scoring (most of a call's time);
+ * the record's mask is m. Any m is taken modulo 8. Without it the mask is
+ * chosen, as always. */
+#define QRCODE_OPTION_MASK(m) ((uint8_t)(0x08u | (((unsigned)(m)&7u) << 4)))
+#endif
+
+/* As qrcode_initText and qrcode_initBytes, with options, and a refusal says
+ * why, the first of these that applies: QRCODE_ERROR_ARGUMENT for a NULL
+ * qrcode, modules or data (NULL data of length 0 is the empty text) or an
+ * option bit not defined above; QRCODE_ERROR_LEVEL; QRCODE_ERROR_VERSION;
+ * QRCODE_ERROR_TOO_LONG for data that does not fit or a text over
+ * QRCODE_MAX_LENGTH bytes. 0 on success. */
 int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const char *data, uint8_t options);
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options);
+
+/* As qrcode_initTextWith and qrcode_initBytesWith, for a grid buffer of
+ * modulesSize bytes: also QRCODE_ERROR_BUFFER, after the others, when it is
+ * smaller than the version encoded needs (for version 0, the version chosen:
+ * a buffer of QRCODE_BUFFER_SIZE(1) takes any data that fits version 1).
+ * Nothing is written to the buffer on a refusal. */
+int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                            uint8_t version, uint8_t ecc, const char *data, uint8_t options);
+int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
+                             uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                             uint8_t options);
+
+/* A result in a few words for a log line: "ok", "bad version", "too long",
+ * and so on; "unknown" for a value that is none of the results above. On
+ * the AVR the text is in program memory, as tamsel.c's tables are: print it
+ * with printf_P's %S, or on an Arduino as (const __FlashStringHelper *).
+ * A firmware that never calls it links neither it nor its texts. */
+const char *qrcode_errorName(int8_t code);
 
 /* The most characters of the mode (QRCODE_MODE_*) that fit the version at
  * the level, encoded with these options: digits, alphanumeric characters or
@@ -181,6 +254,49 @@ int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, u
  * the version is neither 0 nor in the range, ecc is above QRCODE_ECC_HIGH,
  * the mode above QRCODE_MODE_BYTE or an option undefined. */
 uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options);
+
+#if QRCODE_FEATURES
+/*
+ * Any ECI designator: the data in one byte segment behind the designator
+ * (0 to QRCODE_ECI_LARGEST), which tells a reader its character set, as
+ * qrcode_initBytesWith encodes otherwise. The designator takes 12 bits of
+ * the symbol below 128, 20 below 16384, 28 above. Options:
+ * QRCODE_OPTION_MASK alone (QRCODE_OPTION_UTF8 is the shortcut for 26).
+ * Refusals as qrcode_initBytesWith's; QRCODE_ERROR_ARGUMENT also for a
+ * designator above QRCODE_ECI_LARGEST or any other option.
+ */
+#define QRCODE_ECI_LARGEST 999999UL
+int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                           const uint8_t *data, uint16_t length, uint32_t designator,
+                           uint8_t options);
+
+/*
+ * Structured append: one message of length bytes over up to QRCODE_MAX_PARTS
+ * symbols of one version (of the range, not 0) and level, which a reader
+ * joins again. The message takes one mode, qrcode_getMode's over all of it;
+ * every symbol but the last holds as many of its characters as fit behind
+ * the 20 bits of the symbol's position, the count and the parity (the XOR
+ * of every byte of the message).
+ */
+#define QRCODE_MAX_PARTS 16
+/* Symbols the message needs: 1 to QRCODE_MAX_PARTS (1 for the empty one);
+ * 0 for more, a version not in the range, ecc above QRCODE_ECC_HIGH, or NULL
+ * data with a length above 0. */
+uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length);
+/* Which bytes go into symbol index: data[*offset] on, *partLength of them.
+ * Returns 0, or QRCODE_ERROR_ARGUMENT (-1) for an index at or beyond the
+ * count, a NULL offset or partLength, or any argument qrcode_getPartCount
+ * answers 0 for. */
+int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
+                      uint8_t index, uint16_t *offset, uint16_t *partLength);
+/* Encodes symbol index of the message. Options: QRCODE_OPTION_MASK alone.
+ * Refusals as qrcode_initBytesWith's, and also: QRCODE_ERROR_VERSION for
+ * version 0; QRCODE_ERROR_TOO_LONG for a message of more than
+ * QRCODE_MAX_PARTS symbols; QRCODE_ERROR_ARGUMENT for an index at or beyond
+ * the count or any other option. */
+int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
+                       const uint8_t *data, uint16_t length, uint8_t index, uint8_t options);
+#endif /* QRCODE_FEATURES */
 
 /* The mode (QRCODE_MODE_*) that qrcode_initBytes would encode these length
  * bytes in, found without encoding them; -1 for NULL data with a length
@@ -215,7 +331,9 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length);
  *   qrcode_drawPages: pixel (x, y) is bit y % 8 (least significant at the top)
  *                     of byte (y / 8) * stride + x; stride >= width.
  * Bytes and bits that hold no pixel (a row's padding, the rows of a last page
- * beyond height) are never written.
+ * beyond height) are never written. With bytes set, a surface whose rows (or
+ * pages) need more, (lines - 1) * stride + the bytes of one line, is
+ * refused; a surface initialised by its first five fields leaves it 0.
  */
 typedef struct QRCodeSurface {
     uint8_t *pixels;
@@ -223,6 +341,7 @@ typedef struct QRCodeSurface {
     uint16_t height; /* pixels */
     uint16_t stride; /* bytes from one row (drawRows) or page (drawPages) to the next */
     uint8_t dark;    /* 0 or 1 */
+    size_t bytes;    /* bytes at pixels (sizeof the framebuffer); 0: not checked */
 } QRCodeSurface;
 
 /*
@@ -230,18 +349,24 @@ typedef struct QRCodeSurface {
  * pixel of the quiet zone at (x, y) of the surface. The drawing may lie partly
  * or wholly off the surface (x, y negative or beyond it): what falls outside
  * is clipped. Pixels outside the drawing keep their values; the quiet zone is
- * written light. Returns 0, also when nothing falls on the surface. Returns
- * -1, and writes nothing, when qrcode, its modules, surface or its pixels is
- * null, qrcode->size is no symbol's side (0 after a refused call), scale is
- * 0, QRCODE_DRAWN_SIDE exceeds QRCODE_MAX_DRAWN_SIDE, dark is above 1, the
- * stride is shorter than a row, or the surface's bytes exceed the address
- * space.
+ * written light. Returns 0, also when nothing falls on the surface. Refuses,
+ * writing nothing, with the first that applies:
+ *   QRCODE_ERROR_ARGUMENT: qrcode or surface is null;
+ *   QRCODE_ERROR_RECORD:   qrcode->size is no symbol's side (0 after a
+ *                          refused call);
+ *   QRCODE_ERROR_SCALE:    scale is 0, or QRCODE_DRAWN_SIDE exceeds
+ *                          QRCODE_MAX_DRAWN_SIDE;
+ *   QRCODE_ERROR_RECORD:   the record's modules are null;
+ *   QRCODE_ERROR_SURFACE:  pixels is null, dark is above 1, the stride is
+ *                          shorter than a row, or the surface's rows exceed
+ *                          the address space or its bytes.
  */
 int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                        uint8_t scale, uint8_t quiet);
 
 /* As qrcode_drawRows, into a surface of 8-row pages (SSD1306, SH1106, ST7565
- * and similar controllers), whose stride must be at least its width. */
+ * and similar controllers), whose stride must be at least its width; the same
+ * results. */
 int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                         uint8_t scale, uint8_t quiet);
 
@@ -250,11 +375,12 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
  * into line, as qrcode_drawRows draws it: QRCODE_ROW_BYTES bytes, the first
  * pixel in the most significant bit of line[0], the bits after the last pixel
  * light. dark is the bit value of a dark pixel (0 or 1). For a printer or a
- * display that takes lines: no framebuffer needed. Returns 0. Returns -1, and
- * writes nothing, when qrcode, its modules or line is null, qrcode->size is no
- * symbol's side, scale is 0, QRCODE_DRAWN_SIDE exceeds QRCODE_MAX_DRAWN_SIDE,
- * dark is above 1, y is not a row of the drawing, or lineBytes is below
- * QRCODE_ROW_BYTES.
+ * display that takes lines: no framebuffer needed. Returns 0. Refuses, writing
+ * nothing, with the first that applies: QRCODE_ERROR_ARGUMENT (qrcode or line
+ * null), QRCODE_ERROR_RECORD, QRCODE_ERROR_SCALE and QRCODE_ERROR_RECORD as
+ * qrcode_drawRows, QRCODE_ERROR_SURFACE (dark above 1), QRCODE_ERROR_BUFFER
+ * (lineBytes below QRCODE_ROW_BYTES), QRCODE_ERROR_ROW (y not a row of the
+ * drawing).
  */
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark);

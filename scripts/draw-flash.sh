@@ -26,14 +26,15 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=$1
 
 # Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
-# 12.2) plus about 10 %, in bytes: drawRows drawPages getPixelRow getScaleToFit
+# 12.2) plus about 10 % (drawRows and drawPages: plus their refusal codes and
+# size check, 3 %), in bytes: drawRows drawPages getPixelRow getScaleToFit
 # rects (qrcode_startRects and qrcode_nextRect) all.
 case $target in
 atmega328p)
     cc=${2:-avr-gcc} size=${3:-avr-size}
     flags=(-mmcu=atmega328p)
     libs=()
-    budgets=(1460 1560 1410 310 1030 3530)
+    budgets=(1560 1620 1410 310 1030 3600)
     ;;
 cortex-m0)
     cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
@@ -41,7 +42,7 @@ cortex-m0)
     # first, then its C library and the stubs in place of the default libraries.
     flags=(-mcpu=cortex-m0 -mthumb -isystem /usr/include/newlib/nano)
     libs=(-nodefaultlibs -Wl,--start-group -lgcc -lc_nano -lnosys -Wl,--end-group)
-    budgets=(930 970 890 200 730 2230)
+    budgets=(960 1010 890 200 730 2300)
     ;;
 *)
     echo "$0: unknown target $target" >&2
@@ -85,13 +86,13 @@ int main(void) {
     int r = qrcode_initText(&qrcode, modules, QRCODE_VERSION_AUTO, k, "HELLO");
 #if defined(USE_drawRows) || defined(USE_all)
     {
-        QRCodeSurface surface = {pixels, 128, 64, 16, 1};
+        QRCodeSurface surface = {pixels, 128, 64, 16, 1, sizeof pixels};
         r |= qrcode_drawRows(&qrcode, &surface, w, w, k, k);
     }
 #endif
 #if defined(USE_drawPages) || defined(USE_all)
     {
-        QRCodeSurface surface = {pixels, 128, 64, 128, 1};
+        QRCodeSurface surface = {pixels, 128, 64, 128, 1, sizeof pixels};
         r |= qrcode_drawPages(&qrcode, &surface, w, w, k, k);
     }
 #endif

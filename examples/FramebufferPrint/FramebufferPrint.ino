@@ -44,7 +44,7 @@ void setup() {
 
   // A set bit lights an OLED pixel: dark modules are clear bits, and the
   // quiet zone is lit.
-  QRCodeSurface display = {frame, WIDTH, HEIGHT, WIDTH, 0};
+  QRCodeSurface display = {frame, WIDTH, HEIGHT, WIDTH, 0, sizeof frame};
   memset(frame, 0x00, sizeof frame);
   unsigned long start = micros();
   qrcode_drawPages(&qrcode, &display, (int16_t)((WIDTH - side) / 2), (int16_t)((HEIGHT - side) / 2),

@@ -48,7 +48,7 @@ static int writePbm(const char *path) {
 int main(int argc, char **argv) {
     const char *out = "frame.pbm", *text = NULL;
     QRCode qrcode;
-    QRCodeSurface display = {frame, WIDTH, HEIGHT, WIDTH, 0}; /* dark: bit clear */
+    QRCodeSurface display = {frame, WIDTH, HEIGHT, WIDTH, 0, sizeof frame}; /* dark: bit clear */
     uint8_t scale;
     int side, i;
 

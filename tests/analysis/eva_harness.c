@@ -83,7 +83,7 @@ static int16_t anyPosition(void) { return Frama_C_short_interval(INT16_MIN, INT1
 #define DRAW_ON(layout, function, w, h, stride)                                            \
     do {                                                                                   \
         static uint8_t pixels_[layout##_BYTES(w, h, stride)];                              \
-        QRCodeSurface surface_ = {pixels_, w, h, stride, 0};                               \
+        QRCodeSurface surface_ = {pixels_, w, h, stride, 0, 0};                               \
         Frama_C_make_unknown((char *)pixels_, sizeof pixels_);                             \
         surface_.dark = anyByte();                                                         \
         (void)function(qrcode, &surface_, anyPosition(), anyPosition(), anyByte(), anyByte()); \
@@ -108,7 +108,7 @@ static int16_t anyPosition(void) { return Frama_C_short_interval(INT16_MIN, INT1
  */
 static void drawAny(const QRCode *qrcode) {
     static uint8_t none[1];
-    QRCodeSurface empty = {none + 1, 0, 0, 0, 0}; /* no byte at all */
+    QRCodeSurface empty = {none + 1, 0, 0, 0, 0, 0}; /* no byte at all */
     DRAW_ROWS(128, 64, 16);
     DRAW_PAGES(128, 64, 128);
     DRAW_ROWS(61, 45, 9);
@@ -170,6 +170,41 @@ static void withoutModules(void) {
     drawAny(NULL);
 }
 
+#if QRCODE_FEATURES
+/* ---- The features (QRCODE_FEATURES): a fixed mask, ECI, structured append ---- */
+
+/* Each new entry point at the run's version and level over the same data:
+ * any mask, with and without the UTF-8 marker; any designator and options;
+ * the split of the data and any part of it (version 0 refused). */
+static void featuresAny(uint8_t *modules, const uint8_t *data, uint16_t length) {
+    QRCode qrcode;
+    uint16_t offset, partLength;
+    (void)qrcode_initBytesWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
+                               (uint8_t)(QRCODE_OPTION_MASK(Frama_C_interval(0, 7)) |
+                                         (uint8_t)Frama_C_interval(0, 1)));
+    readAnyModule(&qrcode);
+    /* eva.sh splits the return states of the functions it names alone: at
+     * the return of the two below a refusal's state and a symbol's meet, so
+     * the grid starts with unknown bytes that are set. The pipeline they
+     * share has been proved above to read no byte it did not write. */
+    Frama_C_make_unknown((char *)modules, EVA_BUFFER_SIZE);
+    (void)qrcode_initBytesEci(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
+                              (uint32_t)Frama_C_unsigned_long_interval(0, 0xFFFFFFFFul),
+                              anyByte());
+    readAnyModule(&qrcode);
+    /* Messages of up to 500 bytes (1 to 16 symbols at the small versions):
+     * the analysis does not relate a part's start to the message's length,
+     * only each to the array, which then holds the part wherever it starts. */
+    length = (uint16_t)Frama_C_interval(0, 500);
+    (void)qrcode_getPartCount(EVA_VERSION, EVA_LEVEL, data, length);
+    (void)qrcode_getPart(EVA_VERSION, EVA_LEVEL, data, length, anyByte(), &offset, &partLength);
+    (void)qrcode_initPart(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length, anyByte(),
+                          anyByte());
+    readAnyModule(&qrcode);
+    (void)qrcode_getPartCount(anyByte(), anyByte(), data, length);
+}
+#endif
+
 /* The final values of these are read back from the analysis log: each
  * encoding must be able to succeed, and the bad arguments always refused. */
 int8_t bytesResult, textResult, utf8Result, refusedResult;
@@ -188,6 +223,34 @@ static int8_t takeAnyRects(const QRCode *qrcode) {
     return result;
 }
 int8_t rectsResult, refusedRectsResult;
+/* ---- Sized calls ----------------------------------------------------------------- */
+
+/* The grid buffer the smallest version of the call needs: the version
+ * passed, or for version 0 the range's first. */
+#if EVA_VERSION == 0
+#define SIZED_BYTES QRCODE_BUFFER_SIZE(QRCODE_MIN_VERSION)
+#else
+#define SIZED_BYTES QRCODE_BUFFER_SIZE(EVA_VERSION)
+#endif
+
+/* Its final values in the log: the call on a buffer of exactly that many
+ * bytes can succeed, refusing (for version 0) the versions it cannot hold;
+ * one byte short it is always refused. */
+int8_t sizedResult, sizedShortResult;
+
+/* The sized calls, each on a buffer of exactly the bytes it states: a
+ * write past it, for whichever version the call chose, is an alarm. */
+static void sizedAny(const uint8_t *data, uint16_t length, const char *text) {
+    static uint8_t exact[SIZED_BYTES];
+    static uint8_t oneShort[SIZED_BYTES - 1];
+    QRCode qrcode;
+    sizedResult = qrcode_initBytesSized(&qrcode, exact, sizeof exact, EVA_VERSION, EVA_LEVEL, data,
+                                        length, QRCODE_OPTION_UTF8);
+    readAnyModule(&qrcode);
+    sizedShortResult = qrcode_initTextSized(&qrcode, oneShort, sizeof oneShort, EVA_VERSION,
+                                            EVA_LEVEL, text, 0);
+    readAnyModule(&qrcode);
+}
 
 int main(void) {
     QRCode qrcode;
@@ -217,17 +280,28 @@ int main(void) {
     textResult = qrcode_initText(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text);
     readAnyModule(&qrcode);
 
-    /* Byte mode marked as UTF-8: the designator ahead of the data. */
+    /* Byte mode marked as UTF-8: the designator ahead of the data; any
+     * refusal read as -1, as the plain calls answer. */
     utf8Result = qrcode_initBytesWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
-                                      QRCODE_OPTION_UTF8);
+                                      QRCODE_OPTION_UTF8) == QRCODE_OK
+                     ? 0
+                     : -1;
     readAnyModule(&qrcode);
 
     /* Refusals: a level above 3, and a version past the range (or below it,
      * where the range does not start at 1). */
     refusedResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, badLevel, data, length);
     refusedResult |= qrcode_initText(&qrcode, modules, badVersion, EVA_LEVEL & 3u, text);
+#if QRCODE_FEATURES
+    /* Bits 1, 2 and 7 are no option; the others may ask for a mask. */
+    refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
+                                         (uint8_t)Frama_C_interval(2, 7));
+    refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
+                                         (uint8_t)Frama_C_interval(0x80, 0xFF));
+#else
     refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
                                          (uint8_t)Frama_C_interval(2, 255));
+#endif
 #if QRCODE_MIN_VERSION > 1
     refusedResult |= qrcode_initBytes(&qrcode, modules,
                                       (uint8_t)Frama_C_interval(1, QRCODE_MIN_VERSION - 1),
@@ -237,10 +311,14 @@ int main(void) {
     refusedRectsResult = takeAnyRects(&qrcode);
     drawAny(&qrcode);
     withoutModules();
+    sizedAny(data, length, text);
 
     (void)qrcode_getBufferSize((uint8_t)Frama_C_interval(0, 255));
     (void)qrcode_getCapacity((uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255),
                              (uint8_t)Frama_C_interval(0, 255), (uint8_t)Frama_C_interval(0, 255));
     (void)qrcode_getMode(data, length);
+#if QRCODE_FEATURES
+    featuresAny(modules, data, length);
+#endif
     return 0;
 }

@@ -42,7 +42,9 @@ VALUES = {
     "QRCODE_WIDE_CORE": ["0", "1"],
 }
 # Read by the source but no setting of the logic: the range, and the guard.
-NOT_SETTINGS = {"QRCODE_MIN_VERSION", "QRCODE_MAX_VERSION", "TAMSEL_H"}
+# QRCODE_FEATURES adds entry points and options to every profile alike, not a
+# form of the stages: the forms are counted at its default (0).
+NOT_SETTINGS = {"QRCODE_MIN_VERSION", "QRCODE_MAX_VERSION", "TAMSEL_H", "QRCODE_FEATURES"}
 PROFILES = ["QRCODE_PROFILE_PORTABLE", "QRCODE_PROFILE_8BIT", "QRCODE_PROFILE_HOST"]
 
 # A 16-bit core's limits over the 32-bit host's headers; stdint.h is read

@@ -47,7 +47,7 @@ TEST(DrawDecode, FramebuffersOfBothLayouts) {
                     static_cast<std::uint16_t>(pages ? width : (width + 7) / 8 + 1);
                 const std::size_t lines = pages ? (height + 7) / 8 : height;
                 std::vector<std::uint8_t> frame(lines * stride, dark ? 0x00 : 0xFF);
-                const QRCodeSurface surface{frame.data(), width, height, stride, dark};
+                const QRCodeSurface surface{frame.data(), width, height, stride, dark, 0};
                 const int8_t result =
                     pages ? qrcode_drawPages(&s.qr, &surface, 11, 5, scale, QRCODE_QUIET_ZONE)
                           : qrcode_drawRows(&s.qr, &surface, 11, 5, scale, QRCODE_QUIET_ZONE);

@@ -73,7 +73,7 @@ struct Frame {
         return std::size_t((height + 7) / 8 - 1) * stride + width;
     }
     QRCodeSurface surface(std::uint8_t dark) {
-        return QRCodeSurface{bytes.data() + kGuard, width, height, stride, dark};
+        return QRCodeSurface{bytes.data() + kGuard, width, height, stride, dark, 0};
     }
     std::size_t byteOf(int x, int y) const {
         return kGuard + (layout == Layout::Rows ? std::size_t(y) * stride + x / 8
@@ -229,16 +229,16 @@ TEST(Draw, RefusesWhatMakesNoSenseAndWritesNothing) {
         int8_t want;
     };
     const Case cases[] = {
-        {"null record", nullptr, false, false, 0, 1, 1, 4, -1},
-        {"refused record (size 0)", &refused, false, false, 0, 1, 1, 4, -1},
-        {"null modules", &noModules, false, false, 0, 1, 1, 4, -1},
-        {"size of no version", &oddSide, false, false, 0, 1, 1, 4, -1},
-        {"null surface", &good.qr, true, false, 0, 1, 1, 4, -1},
-        {"null pixels", &good.qr, false, true, 0, 1, 1, 4, -1},
-        {"stride one byte short", &good.qr, false, false, -1, 1, 1, 4, -1},
-        {"dark 2", &good.qr, false, false, 0, 2, 1, 4, -1},
-        {"scale 0", &good.qr, false, false, 0, 1, 0, 4, -1},
-        {"side 65,786 pixels", &good.qr, false, false, 0, 1, 254, 115, -1},
+        {"null record", nullptr, false, false, 0, 1, 1, 4, QRCODE_ERROR_ARGUMENT},
+        {"refused record (size 0)", &refused, false, false, 0, 1, 1, 4, QRCODE_ERROR_RECORD},
+        {"null modules", &noModules, false, false, 0, 1, 1, 4, QRCODE_ERROR_RECORD},
+        {"size of no version", &oddSide, false, false, 0, 1, 1, 4, QRCODE_ERROR_RECORD},
+        {"null surface", &good.qr, true, false, 0, 1, 1, 4, QRCODE_ERROR_ARGUMENT},
+        {"null pixels", &good.qr, false, true, 0, 1, 1, 4, QRCODE_ERROR_SURFACE},
+        {"stride one byte short", &good.qr, false, false, -1, 1, 1, 4, QRCODE_ERROR_SURFACE},
+        {"dark 2", &good.qr, false, false, 0, 2, 1, 4, QRCODE_ERROR_SURFACE},
+        {"scale 0", &good.qr, false, false, 0, 1, 0, 4, QRCODE_ERROR_SCALE},
+        {"side 65,786 pixels", &good.qr, false, false, 0, 1, 254, 115, QRCODE_ERROR_SCALE},
         {"side 65,535 pixels", &good.qr, false, false, 0, 1, 255, 114, 0},
         {"shortest stride", &good.qr, false, false, 0, 0, 1, 4, 0},
     };
@@ -266,7 +266,7 @@ TEST(Draw, EmptySurfaceWritesNothing) {
     Record r = encoded("HELLO");
     std::uint8_t byte = 0xA5;
     for (Layout layout : {Layout::Rows, Layout::Pages}) {
-        for (QRCodeSurface s : {QRCodeSurface{&byte, 0, 10, 0, 1}, QRCodeSurface{&byte, 10, 0, 10, 1}}) {
+        for (QRCodeSurface s : {QRCodeSurface{&byte, 0, 10, 0, 1, 0}, QRCodeSurface{&byte, 10, 0, 10, 1, 0}}) {
             EXPECT_EQ(draw(layout, &r.qr, &s, Drawing{0, 0, 1, 4, 1}), 0) << name(layout);
             EXPECT_EQ(byte, 0xA5) << name(layout);
         }
@@ -328,14 +328,14 @@ TEST(PixelRow, RefusesWhatMakesNoSenseAndWritesNothing) {
         int8_t want;
     };
     const Case cases[] = {
-        {"null record", nullptr, false, bytes, 0, 3, 4, 1, -1},
-        {"size 0", &refused, false, bytes, 0, 3, 4, 1, -1},
-        {"null line", &r.qr, true, bytes, 0, 3, 4, 1, -1},
-        {"line one byte short", &r.qr, false, std::uint16_t(bytes - 1), 0, 3, 4, 1, -1},
-        {"row below the drawing", &r.qr, false, bytes, 111, 3, 4, 1, -1},
-        {"scale 0", &r.qr, false, bytes, 0, 0, 4, 1, -1},
-        {"dark 2", &r.qr, false, bytes, 0, 3, 4, 2, -1},
-        {"side 65,786 pixels", &r.qr, false, 8300, 0, 254, 115, 1, -1},
+        {"null record", nullptr, false, bytes, 0, 3, 4, 1, QRCODE_ERROR_ARGUMENT},
+        {"size 0", &refused, false, bytes, 0, 3, 4, 1, QRCODE_ERROR_RECORD},
+        {"null line", &r.qr, true, bytes, 0, 3, 4, 1, QRCODE_ERROR_ARGUMENT},
+        {"line one byte short", &r.qr, false, std::uint16_t(bytes - 1), 0, 3, 4, 1, QRCODE_ERROR_BUFFER},
+        {"row below the drawing", &r.qr, false, bytes, 111, 3, 4, 1, QRCODE_ERROR_ROW},
+        {"scale 0", &r.qr, false, bytes, 0, 0, 4, 1, QRCODE_ERROR_SCALE},
+        {"dark 2", &r.qr, false, bytes, 0, 3, 4, 2, QRCODE_ERROR_SURFACE},
+        {"side 65,786 pixels", &r.qr, false, 8300, 0, 254, 115, 1, QRCODE_ERROR_SCALE},
         {"last row", &r.qr, false, bytes, 110, 3, 4, 1, 0},
         {"side 65,535 pixels, its last row", &r.qr, false, 8192, 65534, 255, 114, 1, 0},
     };

@@ -167,7 +167,7 @@ struct Tally {
 // scale that fits. Returns how many of them drew.
 int drawEverywhere(const QRCode& record) {
     uint8_t pixels[1024];
-    const QRCodeSurface rows{pixels, 128, 64, 16, 1}, pages{pixels, 128, 64, 128, 0};
+    const QRCodeSurface rows{pixels, 128, 64, 16, 1, 0}, pages{pixels, 128, 64, 128, 0, 0};
     const uint8_t scale = qrcode_getScaleToFit(&record, 256, 256, QRCODE_QUIET_ZONE);
     return (qrcode_drawRows(&record, &rows, -3, 5, scale > 0 ? scale : 1, QRCODE_QUIET_ZONE) == 0) +
            (qrcode_drawPages(&record, &pages, 9, -2, 2, 0) == 0) +

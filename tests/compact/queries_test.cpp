@@ -121,7 +121,7 @@ TEST(CompactQueries, CapacityIsWhatTheEncoderTakes) {
 
                     Guarded over(qrcode_getBufferSize(version));
                     EXPECT_EQ(encode(over, version, ecc, textOf(mode, capacity + 1u), options),
-                              -1);
+                              QRCODE_ERROR_TOO_LONG);
                     EXPECT_TRUE(over.gridUntouched());
 
                     // Version 0 with the largest text of this version and one
@@ -136,7 +136,7 @@ TEST(CompactQueries, CapacityIsWhatTheEncoderTakes) {
                         const int8_t result =
                             encode(picked, QRCODE_VERSION_AUTO, ecc, textOf(mode, n), options);
                         if (smallest > QRCODE_MAX_VERSION) {
-                            EXPECT_EQ(result, -1) << n << " characters";
+                            EXPECT_EQ(result, QRCODE_ERROR_TOO_LONG) << n << " characters";
                             EXPECT_TRUE(picked.gridUntouched());
                         } else {
                             EXPECT_EQ(result, 0) << n << " characters";
@@ -288,7 +288,7 @@ TEST(CompactQueries, VersionsJustOutsideTheRangeAreRefused) {
             const int8_t result =
                 text ? qrcode_initText(g.record(), g.modules(), version, QRCODE_ECC_LOW, "1")
                      : encode(g, version, QRCODE_ECC_LOW, "1", 0);
-            EXPECT_EQ(result, -1);
+            EXPECT_EQ(result, text ? -1 : QRCODE_ERROR_VERSION);
             EXPECT_TRUE(g.gridUntouched());
             EXPECT_TRUE(g.guardsIntact());
             EXPECT_EQ(refusedRecordDifference(*g.record(), version, QRCODE_ECC_LOW, g.modules(), 0xEE),
@@ -328,11 +328,11 @@ TEST(CompactQueries, RecordWithoutModulesIsReadByNoFunction) {
                 ASSERT_FALSE(qrcode_getModule(&record, static_cast<std::uint8_t>(x),
                                               static_cast<std::uint8_t>(y)));
         std::vector<std::uint8_t> frame(1024, 0xA5);
-        const QRCodeSurface rows = {frame.data(), 128, 64, 16, 1};
-        const QRCodeSurface pages = {frame.data(), 128, 64, 128, 1};
-        EXPECT_EQ(qrcode_drawRows(&record, &rows, 0, 0, 1, 4), -1);
-        EXPECT_EQ(qrcode_drawPages(&record, &pages, 0, 0, 1, 4), -1);
-        EXPECT_EQ(qrcode_getPixelRow(&record, frame.data(), 1024, 0, 1, 4, 1), -1);
+        const QRCodeSurface rows = {frame.data(), 128, 64, 16, 1, 0};
+        const QRCodeSurface pages = {frame.data(), 128, 64, 128, 1, 0};
+        EXPECT_EQ(qrcode_drawRows(&record, &rows, 0, 0, 1, 4), QRCODE_ERROR_RECORD);
+        EXPECT_EQ(qrcode_drawPages(&record, &pages, 0, 0, 1, 4), QRCODE_ERROR_RECORD);
+        EXPECT_EQ(qrcode_getPixelRow(&record, frame.data(), 1024, 0, 1, 4, 1), QRCODE_ERROR_RECORD);
         EXPECT_EQ(frame, std::vector<std::uint8_t>(1024, 0xA5));
         EXPECT_EQ(qrcode_getScaleToFit(&record, 240, 240, 4), c.scale);
     }

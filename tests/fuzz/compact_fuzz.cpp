@@ -184,6 +184,30 @@ std::int16_t position(qrtest::Input& in) {
     return static_cast<std::int16_t>((v & 0x8000u) != 0 ? in.u16() : v % 1024 - 512);
 }
 
+// The sized call on a buffer of exactly the bytes the version encoded needs
+// draws what the unsized one drew; one byte short it is refused as too small
+// (or for what the unsized call refused), writing nothing.
+void checkSized(const Encoding& e, std::uint8_t version, std::uint8_t ecc, const std::uint8_t* data,
+                std::size_t length) {
+    const auto size = e.result == 0 ? qrcode_getBufferSize(e.record().version)
+                                    : static_cast<std::uint16_t>(QRCODE_BUFFER_SIZE(QRCODE_MIN_VERSION));
+    for (std::uint16_t given : {size, static_cast<std::uint16_t>(size - 1)}) {
+        qrtest::GuardedRecord record;
+        qrtest::GuardedGrid grid(given);
+        const int8_t result = qrcode_initBytesSized(record.get(), grid.grid(), given, version, ecc, data,
+                                                    static_cast<std::uint16_t>(length), 0);
+        if (!record.guardsIntact()) fail("sized call wrote outside the record");
+        if (e.result != 0 || given < size) {
+            if (result >= 0 || (e.result == 0 && result != QRCODE_ERROR_BUFFER))
+                fail("sized call result", std::to_string(result));
+            if (!grid.untouched()) fail("a refused sized call wrote");
+        } else if (result != 0 || std::memcmp(grid.grid(), e.buffer.grid(), size) != 0 ||
+                   record.get()->mask != e.record().mask) {
+            fail("sized call differs from the unsized one");
+        }
+    }
+}
+
 void checkSurface(const QRCode& r, qrtest::Input& in) {
     const bool pages = in.flag();
     const std::uint16_t width = static_cast<std::uint16_t>(in.u16() % 321);
@@ -193,23 +217,31 @@ void checkSurface(const QRCode& r, qrtest::Input& in) {
     const std::int16_t x = position(in), y = position(in);
     const std::uint8_t scale = mostlySmall(in), quiet = mostlySmall(in);
     const std::uint8_t dark = static_cast<std::uint8_t>(in.u8() % 3);
+    // The size the surface states: none (unchecked), its bytes, or one short.
+    const unsigned stated = in.u8() % 3;
 
     const std::size_t lines = pages ? (height + 7u) / 8u : height;
     const std::size_t bytes = lines == 0 ? 0 : (lines - 1) * stride + (pages ? width : (width + 7u) / 8u);
+    const std::size_t claimed = stated == 0 ? 0 : stated == 1 ? bytes : bytes - (bytes != 0);
     std::vector<std::uint8_t> frame(bytes);
     for (std::size_t i = 0; i < bytes; ++i) frame[i] = static_cast<std::uint8_t>(i * 151 + 7);
     const std::vector<std::uint8_t> before = frame;
     // A surface of no bytes still has a pointer: one byte past a real one.
     std::uint8_t spare = 0;
     const QRCodeSurface surface{bytes == 0 ? &spare : frame.data(), width, height,
-                                static_cast<std::uint16_t>(stride), dark};
+                                static_cast<std::uint16_t>(stride), dark, claimed};
     const int8_t result = pages ? qrcode_drawPages(&r, &surface, x, y, scale, quiet)
                                 : qrcode_drawRows(&r, &surface, x, y, scale, quiet);
 
     const long long side = drawnSide(r, scale, quiet);
-    const bool refuse = r.size == 0 || scale == 0 || side > QRCODE_MAX_DRAWN_SIDE || dark > 1 ||
-                        stride < minimum;
-    if (result != (refuse ? -1 : 0)) fail("drawing result", std::to_string(result));
+    const int8_t expected = r.size == 0                                    ? QRCODE_ERROR_RECORD
+                            : scale == 0 || side > QRCODE_MAX_DRAWN_SIDE ? QRCODE_ERROR_SCALE
+                            : dark > 1 || stride < minimum ||
+                                    (claimed != 0 && lines != 0 && claimed < bytes)
+                                ? QRCODE_ERROR_SURFACE
+                                : QRCODE_OK;
+    const bool refuse = expected != QRCODE_OK;
+    if (result != expected) fail("drawing result", std::to_string(result));
     if (spare != 0) fail("drawing wrote into an empty surface");
     std::vector<std::uint8_t> want = before;
     if (!refuse) {
@@ -240,9 +272,14 @@ void checkPixelRow(const QRCode& r, qrtest::Input& in) {
     const int8_t result = qrcode_getPixelRow(&r, lineBytes == 0 ? &spare : line.data(), lineBytes, y, scale,
                                              quiet, dark);
 
-    const bool refuse = r.size == 0 || scale == 0 || side > QRCODE_MAX_DRAWN_SIDE || dark > 1 ||
-                        y >= side || lineBytes < rowBytes;
-    if (result != (refuse ? -1 : 0)) fail("pixel row result", std::to_string(result));
+    const int8_t expected = r.size == 0                                    ? QRCODE_ERROR_RECORD
+                            : scale == 0 || side > QRCODE_MAX_DRAWN_SIDE ? QRCODE_ERROR_SCALE
+                            : dark > 1                                   ? QRCODE_ERROR_SURFACE
+                            : lineBytes < rowBytes                       ? QRCODE_ERROR_BUFFER
+                            : y >= side                                  ? QRCODE_ERROR_ROW
+                                                                         : QRCODE_OK;
+    const bool refuse = expected != QRCODE_OK;
+    if (result != expected) fail("pixel row result", std::to_string(result));
     if (spare != 0xC6) fail("pixel row wrote into an empty line");
     std::vector<std::uint8_t> want(lineBytes, 0xC6);
     if (!refuse) {
@@ -288,6 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* in, std::size_t size) 
     }
 
     if (acceptable(version, ecc)) compareWithReference(bytes, version, ecc, data, length);
+    checkSized(bytes, version, ecc, data, length);
 
     qrtest::Input drawing(data, length);
     checkSurface(bytes.record(), drawing);

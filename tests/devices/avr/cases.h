@@ -41,7 +41,20 @@ struct HarnessCase {
     uint8_t text;    /* a HarnessText */
     uint16_t length; /* for generated texts */
     uint8_t largest; /* 1: the largest text of its mode at its level (the host checks it) */
+#if QRCODE_FEATURES
+    uint8_t options; /* of qrcode_initTextWith: a fixed mask */
+#endif
 };
+
+/* A case's options, in the features build alone: the default firmware's
+ * cases, and so its RAM, stay as they were. */
+#if QRCODE_FEATURES
+#define HARNESS_OPTIONS(options) , options
+#define harnessOptions(c) ((c).options)
+#else
+#define HARNESS_OPTIONS(options)
+#define harnessOptions(c) ((uint8_t)0)
+#endif
 
 /*
  * One case list for the version the harness is built for
@@ -65,21 +78,50 @@ struct HarnessCase {
 #define HARNESS_LENGTH(mode, level) HARNESS_LARGEST(mode, level)
 #define HARNESS_IS_LARGEST(mode, level) 1
 #endif
-#define HARNESS_LARGEST_CASE(mode, text, level) \
-    {level, text, (uint16_t)HARNESS_LENGTH(mode, level), HARNESS_IS_LARGEST(mode, level)}
-#define HARNESS_LARGEST_CASES(level)                                      \
-    HARNESS_LARGEST_CASE(qrtest::NUMERIC, TEXT_DIGITS, level),            \
-        HARNESS_LARGEST_CASE(qrtest::ALPHANUMERIC, TEXT_ALPHANUMERIC, level), \
-        HARNESS_LARGEST_CASE(qrtest::BYTE, TEXT_BYTES, level)
+#define HARNESS_LARGEST_CASE(mode, text, level, options) \
+    {level, text, (uint16_t)HARNESS_LENGTH(mode, level), HARNESS_IS_LARGEST(mode, level) \
+     HARNESS_OPTIONS(options)}
+#define HARNESS_LARGEST_CASES(level, options)                                          \
+    HARNESS_LARGEST_CASE(qrtest::NUMERIC, TEXT_DIGITS, level, options),                \
+        HARNESS_LARGEST_CASE(qrtest::ALPHANUMERIC, TEXT_ALPHANUMERIC, level, options), \
+        HARNESS_LARGEST_CASE(qrtest::BYTE, TEXT_BYTES, level, options)
 
 static const HarnessCase HARNESS_CASES[] HARNESS_FLASH = {
-    {0, TEXT_HELLO_UPPER, 5, 0}, {0, TEXT_HELLO_MIXED, 5, 0}, {0, TEXT_1234, 4, 0},
-    {1, TEXT_HELLO_UPPER, 5, 0}, {1, TEXT_HELLO_MIXED, 5, 0}, {1, TEXT_1234, 4, 0},
-    {2, TEXT_HELLO_UPPER, 5, 0}, {2, TEXT_HELLO_MIXED, 5, 0}, {2, TEXT_1234, 4, 0},
-    {3, TEXT_HELLO_UPPER, 5, 0}, {3, TEXT_HELLO_MIXED, 5, 0}, {3, TEXT_1234, 4, 0},
-    HARNESS_LARGEST_CASES(0), HARNESS_LARGEST_CASES(1),
-    HARNESS_LARGEST_CASES(2), HARNESS_LARGEST_CASES(3),
+#define HARNESS_RUNNER_CASE(level, text, length) {level, text, length, 0 HARNESS_OPTIONS(0)}
+    HARNESS_RUNNER_CASE(0, TEXT_HELLO_UPPER, 5), HARNESS_RUNNER_CASE(0, TEXT_HELLO_MIXED, 5),
+    HARNESS_RUNNER_CASE(0, TEXT_1234, 4),        HARNESS_RUNNER_CASE(1, TEXT_HELLO_UPPER, 5),
+    HARNESS_RUNNER_CASE(1, TEXT_HELLO_MIXED, 5), HARNESS_RUNNER_CASE(1, TEXT_1234, 4),
+    HARNESS_RUNNER_CASE(2, TEXT_HELLO_UPPER, 5), HARNESS_RUNNER_CASE(2, TEXT_HELLO_MIXED, 5),
+    HARNESS_RUNNER_CASE(2, TEXT_1234, 4),        HARNESS_RUNNER_CASE(3, TEXT_HELLO_UPPER, 5),
+    HARNESS_RUNNER_CASE(3, TEXT_HELLO_MIXED, 5), HARNESS_RUNNER_CASE(3, TEXT_1234, 4),
+    HARNESS_LARGEST_CASES(0, 0), HARNESS_LARGEST_CASES(1, 0),
+    HARNESS_LARGEST_CASES(2, 0), HARNESS_LARGEST_CASES(3, 0),
+#if QRCODE_FEATURES
+    /* The same with a fixed mask, which skips the trials: each mask once
+     * among the runner's cases, and the largest texts with a mask a level. */
+    {0, TEXT_HELLO_UPPER, 5, 0, QRCODE_OPTION_MASK(0)},
+    {0, TEXT_HELLO_MIXED, 5, 0, QRCODE_OPTION_MASK(1)},
+    {0, TEXT_1234, 4, 0, QRCODE_OPTION_MASK(2)},
+    {1, TEXT_HELLO_UPPER, 5, 0, QRCODE_OPTION_MASK(3)},
+    {1, TEXT_HELLO_MIXED, 5, 0, QRCODE_OPTION_MASK(4)},
+    {1, TEXT_1234, 4, 0, QRCODE_OPTION_MASK(5)},
+    {2, TEXT_HELLO_UPPER, 5, 0, QRCODE_OPTION_MASK(6)},
+    {2, TEXT_HELLO_MIXED, 5, 0, QRCODE_OPTION_MASK(7)},
+    HARNESS_LARGEST_CASES(0, QRCODE_OPTION_MASK(1)), HARNESS_LARGEST_CASES(1, QRCODE_OPTION_MASK(3)),
+    HARNESS_LARGEST_CASES(2, QRCODE_OPTION_MASK(5)), HARNESS_LARGEST_CASES(3, QRCODE_OPTION_MASK(7)),
+#endif
 };
+
+/* The case's call: the plain one where the build has no options to ask for. */
+static inline int8_t harnessEncode(QRCode *record, uint8_t *grid, uint8_t ecc, const char *text,
+                                   uint8_t options) {
+#if QRCODE_FEATURES
+    return qrcode_initTextWith(record, grid, QRCODE_FIXED_VERSION, ecc, text, options);
+#else
+    (void)options;
+    return qrcode_initText(record, grid, QRCODE_FIXED_VERSION, ecc, text);
+#endif
+}
 
 /* Longest text (digits at LOW) plus its NUL. */
 #define HARNESS_TEXT_CAPACITY (HARNESS_LENGTH(qrtest::NUMERIC, 0) + 1)

@@ -32,7 +32,8 @@ static inline void harnessFillFrame(uint8_t *frame) {
  * boundaries; across the right and top edges, dark 0; across the left and
  * bottom edges at scale 3; refused (scale 0). */
 static inline int8_t harnessDraw(const QRCode *qrcode, uint8_t *frame, uint8_t k) {
-    QRCodeSurface surface = {frame, HARNESS_FRAME_WIDTH, HARNESS_FRAME_HEIGHT, HARNESS_FRAME_WIDTH, 1};
+    QRCodeSurface surface = {frame, HARNESS_FRAME_WIDTH, HARNESS_FRAME_HEIGHT, HARNESS_FRAME_WIDTH,
+                             1, HARNESS_FRAME_BYTES};
     int16_t x = 45, y = 13;
     uint8_t scale = qrcode_getScaleToFit(qrcode, HARNESS_FRAME_WIDTH, HARNESS_FRAME_HEIGHT,
                                          QRCODE_QUIET_ZONE);
@@ -77,12 +78,14 @@ static inline int8_t harnessRow(const QRCode *qrcode, uint8_t *line, uint8_t k) 
 
 static inline int16_t harnessLimit(const QRCode *qrcode, uint8_t *frame, uint8_t *line, uint8_t k,
                                    int16_t *want) {
-    QRCodeSurface pages = {frame, HARNESS_FRAME_WIDTH, HARNESS_FRAME_HEIGHT, HARNESS_FRAME_WIDTH, 1};
-    QRCodeSurface rows = {frame, HARNESS_FRAME_WIDTH, HARNESS_FRAME_HEIGHT, HARNESS_FRAME_WIDTH / 8, 1};
-    QRCodeSurface empty = {frame, 0, HARNESS_FRAME_HEIGHT, 0, 1};
+    QRCodeSurface pages = {frame, HARNESS_FRAME_WIDTH, HARNESS_FRAME_HEIGHT, HARNESS_FRAME_WIDTH,
+                           1, HARNESS_FRAME_BYTES};
+    QRCodeSurface rows = {frame, HARNESS_FRAME_WIDTH, HARNESS_FRAME_HEIGHT,
+                          HARNESS_FRAME_WIDTH / 8, 1, HARNESS_FRAME_BYTES};
+    QRCodeSurface empty = {frame, 0, HARNESS_FRAME_HEIGHT, 0, 1, HARNESS_FRAME_BYTES};
     const int16_t farX = (int16_t)(HARNESS_FRAME_WIDTH - 8 - 114 * 255);
     const int16_t farY = (int16_t)(HARNESS_FRAME_HEIGHT - 8 - 114 * 255);
-    *want = -1;
+    *want = QRCODE_ERROR_SCALE; /* the refusals: a side past QRCODE_MAX_DRAWN_SIDE */
     switch (k) {
     case 0: *want = 0; return qrcode_drawPages(qrcode, &pages, farX, farY, 255, 114);
     case 1: return qrcode_drawPages(qrcode, &pages, 0, 0, 198, 151);

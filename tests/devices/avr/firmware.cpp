@@ -147,8 +147,13 @@ static void __attribute__((noinline)) delayOneMillion(uint8_t) { __builtin_avr_d
 static void __attribute__((noinline)) delayTwoMillion(uint8_t) { __builtin_avr_delay_cycles(2000000UL); }
 
 static int8_t result;
+#if QRCODE_FEATURES
+static uint8_t caseOptions; /* the options of the case being encoded */
+#else
+#define caseOptions ((uint8_t)0)
+#endif
 static void __attribute__((noinline)) encode(uint8_t ecc) {
-    result = qrcode_initText(&record, grid, QRCODE_FIXED_VERSION, ecc, text);
+    result = harnessEncode(&record, grid, ecc, text, caseOptions);
 }
 
 static void putCalibration(uint32_t delay, Work work) {
@@ -177,7 +182,7 @@ static uint16_t __attribute__((noinline)) stackDepth(uint8_t ecc, uint8_t paint)
     uint8_t *bottom = &__heap_start;
     uint8_t *top = (uint8_t *)SP;
     for (uint8_t *p = bottom; p <= top; ++p) *p = paint;
-    qrcode_initText(&record, grid, QRCODE_FIXED_VERSION, ecc, text);
+    harnessEncode(&record, grid, ecc, text, caseOptions);
     uint8_t *p = bottom;
     while (p <= top && *p == paint) ++p;
     if (p == bottom) return 0xFFFFu;
@@ -311,6 +316,9 @@ int main() {
 
     for (uint8_t i = 0; i < HARNESS_CASE_COUNT; ++i) {
         const HarnessCase c = harnessCase(i);
+#if QRCODE_FEATURES
+        caseOptions = c.options;
+#endif
         harnessMakeText(c, text);
 
         cli();

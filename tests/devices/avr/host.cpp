@@ -23,11 +23,13 @@ const char *levelName(std::uint8_t ecc) { return ecc < 4 ? qrtest::kLevelNames[e
 void printName(unsigned index, const HarnessCase &c, const char *text) {
     std::printf("N %u %s ", index, levelName(c.ecc));
     switch (c.text) {
-    case TEXT_DIGITS: std::printf("%u digits\n", unsigned{c.length}); break;
-    case TEXT_ALPHANUMERIC: std::printf("%u alphanumeric characters\n", unsigned{c.length}); break;
-    case TEXT_BYTES: std::printf("%u bytes\n", unsigned{c.length}); break;
-    default: std::printf("\"%s\"\n", text); break;
+    case TEXT_DIGITS: std::printf("%u digits", unsigned{c.length}); break;
+    case TEXT_ALPHANUMERIC: std::printf("%u alphanumeric characters", unsigned{c.length}); break;
+    case TEXT_BYTES: std::printf("%u bytes", unsigned{c.length}); break;
+    default: std::printf("\"%s\"", text); break;
     }
+    if (harnessOptions(c) != 0) std::printf(", mask %u", unsigned{harnessOptions(c)} >> 4 & 7u);
+    std::printf("\n");
 }
 
 // True when the text one character longer than the case's is refused.
@@ -37,7 +39,7 @@ bool oneMoreIsRefused(HarnessCase c) {
     harnessMakeText(c, text.data());
     QRCode record;
     std::vector<std::uint8_t> grid(QRCODE_MAX_BUFFER_SIZE);
-    return qrcode_initText(&record, grid.data(), QRCODE_FIXED_VERSION, c.ecc, text.data()) == -1;
+    return harnessEncode(&record, grid.data(), c.ecc, text.data(), harnessOptions(c)) != 0;
 }
 
 // The cases as C data: one list for every device, generated from this one.
@@ -82,7 +84,7 @@ int main(int argc, char **argv) {
         std::uint8_t grid[QRCODE_MAX_BUFFER_SIZE];
         std::memset(&record, 0xEE, sizeof record);
         std::memset(grid, 0x5A, sizeof grid);
-        int rc = qrcode_initText(&record, grid, QRCODE_FIXED_VERSION, c.ecc, text);
+        int rc = harnessEncode(&record, grid, c.ecc, text, harnessOptions(c));
 
         printName(i, c, text);
         std::printf("C %u rc=%d version=%u size=%u ecc=%u mode=%u mask=%u modules=%s\n", i, rc,
@@ -110,7 +112,7 @@ int main(int argc, char **argv) {
     harnessMakeText(last, text);
     QRCode record;
     std::uint8_t grid[QRCODE_MAX_BUFFER_SIZE];
-    if (qrcode_initText(&record, grid, QRCODE_FIXED_VERSION, last.ecc, text) != 0) return 1;
+    if (harnessEncode(&record, grid, last.ecc, text, harnessOptions(last)) != 0) return 1;
     std::printf("S fit=%u\n", unsigned{qrcode_getScaleToFit(&record, HARNESS_FRAME_WIDTH,
                                                              HARNESS_FRAME_HEIGHT, QRCODE_QUIET_ZONE)});
     std::uint8_t frame[HARNESS_FRAME_BYTES];

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Flash that QRCODE_FEATURES and each of its entry points add to a firmware
+# on a small device, and proof that an entry point a firmware does not call
+# adds nothing. Builds a firmware that encodes a text as a firmware build
+# would (C99, -Os, -ffunction-sections -fdata-sections -Wl,--gc-sections):
+# without the setting, with it and no feature called, and with each feature
+# called (then all three). A cost is the growth of the linked image (text +
+# data). Fails when an entry point not called is linked, or a cost exceeds
+# its budget.
+#
+#   scripts/feature-flash.sh TARGET [COMPILER SIZE]
+#
+# TARGET is atmega328p (avr-gcc, avr-size) or cortex-m0 (arm-none-eabi-gcc,
+# arm-none-eabi-size, newlib-nano without system calls).
+set -euo pipefail
+
+if [ $# -ne 1 ] && [ $# -ne 3 ]; then
+    echo "usage: $0 atmega328p|cortex-m0 [compiler size]" >&2
+    exit 2
+fi
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+target=$1
+
+# Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
+# 12.2) plus about 10 %, in bytes: the setting, mask, eci, part, all three.
+case $target in
+atmega328p)
+    cc=${2:-avr-gcc} size=${3:-avr-size}
+    flags=(-mmcu=atmega328p)
+    libs=()
+    budgets=(570 180 390 1460 1980)
+    ;;
+cortex-m0)
+    cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
+    flags=(-mcpu=cortex-m0 -mthumb -isystem /usr/include/newlib/nano)
+    libs=(-nodefaultlibs -Wl,--start-group -lgcc -lc_nano -lnosys -Wl,--end-group)
+    budgets=(250 100 220 1180 1490)
+    ;;
+*)
+    echo "$0: unknown target $target" >&2
+    exit 2
+    ;;
+esac
+flags+=(-Os -std=c99 -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections
+        -Wl,--gc-sections)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The arguments come from volatile objects, so that no call folds away.
+cat >"$work/probe.c" <<'PROBE'
+#include "tamsel.h"
+
+static uint8_t modules[QRCODE_MAX_BUFFER_SIZE];
+volatile uint8_t knob;
+volatile uint32_t designator;
+
+int main(void) {
+    QRCode qrcode;
+    const uint8_t k = knob;
+    int r = qrcode_initText(&qrcode, modules, QRCODE_VERSION_AUTO, k, "HELLO");
+#if defined(USE_mask) || defined(USE_all)
+    r |= qrcode_initTextWith(&qrcode, modules, QRCODE_VERSION_AUTO, k, "HELLO",
+                             QRCODE_OPTION_MASK(k));
+#endif
+#if defined(USE_eci) || defined(USE_all)
+    r |= qrcode_initBytesEci(&qrcode, modules, QRCODE_VERSION_AUTO, k, (const uint8_t *)"Gr\xfc\xdf" "e",
+                             5, designator, 0);
+#endif
+#if defined(USE_part) || defined(USE_all)
+    {
+        static const uint8_t message[] = "ONE MESSAGE OVER TWO SYMBOLS, OR MORE";
+        uint16_t offset, length;
+        uint8_t i, count = qrcode_getPartCount(3, k, message, sizeof message - 1);
+        for (i = 0; i < count; i++) {
+            r |= qrcode_getPart(3, k, message, sizeof message - 1, i, &offset, &length);
+            r |= qrcode_initPart(&qrcode, modules, 3, k, message, sizeof message - 1, i, 0);
+        }
+    }
+#endif
+    return r;
+}
+PROBE
+
+image() {
+    local name=$1
+    shift
+    "$cc" "${flags[@]}" "$@" -I"$root/compact" "$work/probe.c" "$root/compact/tamsel.c" "${libs[@]}" \
+        -o "$work/$name.elf"
+    "$size" "$work/$name.elf" | awk 'NR == 2 { print $1 + $2 }'
+}
+
+plain=$(image plain)
+base=$(image features -DQRCODE_FEATURES=1)
+echo "$target: firmware that encodes a text: $plain bytes (text + data) without QRCODE_FEATURES," \
+    "$base with it"
+failed=0
+if "${size%size}nm" "$work/features.elf" | grep -E 'qrcode_(initBytesEci|initPart|getPart)'; then
+    echo "FAIL: an entry point the firmware does not call is linked (above)"
+    failed=1
+fi
+report() { # label added budget
+    printf '  %-34s adds %5d bytes (budget %d)\n' "$1" "$2" "$3"
+    if [ "$2" -gt "$3" ]; then
+        echo "FAIL: $1 adds $2 bytes, over its budget of $3"
+        failed=1
+    fi
+}
+report "QRCODE_FEATURES, nothing called" $((base - plain)) "${budgets[0]}"
+i=1
+for feature in mask eci part all; do
+    bytes=$(image "$feature" -DQRCODE_FEATURES=1 -DUSE_$feature)
+    case $feature in
+    mask) label="a fixed mask (qrcode_initTextWith)" ;;
+    eci) label="qrcode_initBytesEci" ;;
+    part) label="structured append (three calls)" ;;
+    all) label="all three" ;;
+    esac
+    report "$label" $((bytes - base)) "${budgets[$i]}"
+    i=$((i + 1))
+done
+exit $failed
