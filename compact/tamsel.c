@@ -1623,7 +1623,9 @@ static void putBlock(BitGrid *grid, uint8_t row, uint8_t column, const uint8_t *
     uint8_t side = SIDE_OF(grid);
     uint8_t count = (uint8_t)(side - column < 8 ? side - column : 8);
     uint8_t i;
-    local = *grid;
+    local.data = grid->data; /* field by field: SDCC copies a struct through memcpy */
+    local.bytes = grid->bytes;
+    local.side = grid->side;
     for (i = 0; i < 8 && row + i < side; i++) {
         putBits(&local, (uint16_t)((uint16_t)(uint8_t)(row + i) * side + column), block[i], count);
     }
@@ -2948,6 +2950,17 @@ typedef struct Request {
 #endif
 } Request;
 
+/* SDCC passes no struct by value: there the request goes by address. */
+#if defined(__SDCC)
+typedef const Request *RequestArg;
+#define REQUEST_ARG(r) (&(r))
+#define REQUEST_OF(arg) (*(arg))
+#else
+typedef Request RequestArg;
+#define REQUEST_ARG(r) (r)
+#define REQUEST_OF(arg) (arg)
+#endif
+
 #define MODE_OF_DATA 3u
 #if QRCODE_FEATURES
 /* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
@@ -2977,16 +2990,17 @@ typedef struct Request {
 
 /* modulesSize: bytes of the grid buffer, UNSIZED_BUFFER when not stated. */
 static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data, uint16_t length,
-                           Request request, uint16_t modulesSize) {
-    uint8_t version = request.version, ecc = request.ecc, options = request.options;
-    bool plain = (request.kind & REQUEST_PLAIN) != 0, tooLong = false;
+                           RequestArg request, uint16_t modulesSize) {
+    uint8_t version = REQUEST_OF(request).version, ecc = REQUEST_OF(request).ecc;
+    uint8_t options = REQUEST_OF(request).options;
+    bool plain = (REQUEST_OF(request).kind & REQUEST_PLAIN) != 0, tooLong = false;
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
     uint8_t formatCode, mode, prefixBits;
     bool marked;
 
-    if ((request.kind & REQUEST_TEXT) != 0) {
+    if ((REQUEST_OF(request).kind & REQUEST_TEXT) != 0) {
         /* A missing text goes on as NULL data of length 1, refused below
          * like any other argument; one whose length does not fit 16 bits
          * (it would be encoded as a shorter text) is refused as too long.
@@ -3011,19 +3025,19 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
         return refuse(qrcode, QRCODE_ERROR_LEVEL, plain);
     }
 #if QRCODE_FEATURES
-    if (request.refusal != QRCODE_OK) {
-        return refuse(qrcode, request.refusal, plain);
+    if (REQUEST_OF(request).refusal != QRCODE_OK) {
+        return refuse(qrcode, REQUEST_OF(request).refusal, plain);
     }
 #endif
     formatCode = getFormatCode(ecc);
-    mode = REQUEST_MODE(request, data, length);
+    mode = REQUEST_MODE(REQUEST_OF(request), data, length);
     marked = isMarkedUtf8(mode, options);
-    prefixBits = REQUEST_PREFIX_BITS(request);
+    prefixBits = REQUEST_PREFIX_BITS(REQUEST_OF(request));
     version = pickVersion(version, formatCode, mode, length, marked, prefixBits);
     if (version == 0 || tooLong) {
         /* None for version 0 is data too long; else the version is not built. */
         int8_t why = QRCODE_ERROR_TOO_LONG;
-        if (version == 0 && request.version != QRCODE_VERSION_AUTO) {
+        if (version == 0 && REQUEST_OF(request).version != QRCODE_VERSION_AUTO) {
             why = QRCODE_ERROR_VERSION;
         }
         return refuse(qrcode, why, plain);
@@ -3052,7 +3066,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
      * backwards from the last byte of the zeroed grid buffer. */
     (void)memset(modules, 0, grid.bytes);
     writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked,
-                       REQUEST_PREFIX(request));
+                       REQUEST_PREFIX(REQUEST_OF(request)));
     qrcode->version = version; /* the one chosen, for version 0 */
     qrcode->size = geometry.side;
     qrcode->mode = mode;
@@ -3074,55 +3088,65 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
 }
 
 /* The request of a call. */
-static Request request(uint8_t version, uint8_t ecc, uint8_t options, uint8_t kind) {
-    Request r;
-    r.version = version;
-    r.ecc = ecc;
-    r.options = options;
-    r.kind = kind;
+static void setRequest(Request *r, uint8_t version, uint8_t ecc, uint8_t options, uint8_t kind) {
+    r->version = version;
+    r->ecc = ecc;
+    r->options = options;
+    r->kind = kind;
 #if QRCODE_FEATURES
-    r.mode = MODE_OF_DATA;
-    r.refusal = QRCODE_OK;
-    r.prefix = NULL;
+    r->mode = MODE_OF_DATA;
+    r->refusal = QRCODE_OK;
+    r->prefix = NULL;
 #endif
-    return r;
 }
 
 int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
                              uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
                              uint8_t options) {
+    Request r;
+    setRequest(&r, version, ecc, options, REQUEST_BYTES);
     return encodeSymbol(qrcode, modules, data, length,
-                        request(version, ecc, options, REQUEST_BYTES), modulesSize);
+                        REQUEST_ARG(r), modulesSize);
 }
 
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options) {
+    Request r;
+    setRequest(&r, version, ecc, options, REQUEST_BYTES);
     return encodeSymbol(qrcode, modules, data, length,
-                        request(version, ecc, options, REQUEST_BYTES), UNSIZED_BUFFER);
+                        REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                         const uint8_t *data, uint16_t length) {
+    Request r;
+    setRequest(&r, version, ecc, 0, REQUEST_PLAIN);
     return encodeSymbol(qrcode, modules, data, length,
-                        request(version, ecc, 0, REQUEST_PLAIN), UNSIZED_BUFFER);
+                        REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
                             uint8_t version, uint8_t ecc, const char *data, uint8_t options) {
+    Request r;
+    setRequest(&r, version, ecc, options, REQUEST_TEXT);
     return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        request(version, ecc, options, REQUEST_TEXT), modulesSize);
+                        REQUEST_ARG(r), modulesSize);
 }
 
 int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const char *data, uint8_t options) {
+    Request r;
+    setRequest(&r, version, ecc, options, REQUEST_TEXT);
     return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        request(version, ecc, options, REQUEST_TEXT), UNSIZED_BUFFER);
+                        REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data) {
+    Request r;
+    setRequest(&r, version, ecc, 0, REQUEST_TEXT | REQUEST_PLAIN);
     return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        request(version, ecc, 0, REQUEST_TEXT | REQUEST_PLAIN), UNSIZED_BUFFER);
+                        REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
@@ -3224,13 +3248,13 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
         prefix.bits = 0x7C00000UL | (designator & 0x1FFFFFUL);
         prefix.count = 28;
     }
-    r = request(version, ecc, options, REQUEST_BYTES);
+    setRequest(&r, version, ecc, options, REQUEST_BYTES);
     if (designator > QRCODE_ECI_LARGEST || (options & ~OPTION_MASK_ANY) != 0) {
         r.refusal = QRCODE_ERROR_ARGUMENT;
     }
     r.mode = MODE_BYTE;
     r.prefix = &prefix;
-    return encodeSymbol(qrcode, modules, data, length, r, UNSIZED_BUFFER);
+    return encodeSymbol(qrcode, modules, data, length, REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 /* Characters of the mode that this many bits hold: whole groups, then the
@@ -3329,7 +3353,7 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     uint16_t i, first = 0, partLength = 0;
     uint8_t parity = 0;
     getParts(&parts, version, ecc, data, length);
-    r = request(version, ecc, options, REQUEST_BYTES);
+    setRequest(&r, version, ecc, options, REQUEST_BYTES);
     /* A count of 0 that a bad pointer, level or version does not explain
      * (encodeSymbol refuses the first two first) is a message too long. */
     if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
@@ -3352,9 +3376,9 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     r.prefix = &prefix;
     /* Refused, the message as given: a NULL one is a bad argument first. */
     if (r.refusal != QRCODE_OK) {
-        return encodeSymbol(qrcode, modules, data, length, r, UNSIZED_BUFFER);
+        return encodeSymbol(qrcode, modules, data, length, REQUEST_ARG(r), UNSIZED_BUFFER);
     }
-    return encodeSymbol(qrcode, modules, data + first, partLength, r, UNSIZED_BUFFER);
+    return encodeSymbol(qrcode, modules, data + first, partLength, REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 #endif /* QRCODE_FEATURES */

@@ -23,7 +23,7 @@ ROWS = [
     ("qemu_arm_cortex_m4", "Cortex-M4", "QEMU mps2-an386: every grid byte", "tests/devices/qemu-arm/cortex-m4", []),
     ("riscv_rv32imc", "RISC-V rv32imc", "QEMU virt: every grid byte", "tests/devices/riscv/rv32imc", []),
     ("riscv_rv32ec", "RISC-V rv32ec (ilp32e)", "QEMU virt, RV32E: every grid byte", "tests/devices/riscv/rv32ec",
-     ["riscv_rv32ec_v22"]),
+     ["riscv_rv32ec_v23"]),
     ("sdcc_stm8", "STM8", "ucsim sstm8: every grid byte", "tests/devices/sdcc/stm8", ["sdcc_stm8_v24"]),
     ("sdcc_mcs51", "8051 (large model, --stack-auto --xstack)", "ucsim s51: every grid byte",
      "tests/devices/sdcc/mcs51", []),

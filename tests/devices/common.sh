@@ -190,11 +190,11 @@ device_finish() {
 device_profile() {
     cat >"$work/profile.c" <<'PROBE'
 #include "tamsel.c"
-#if WIDE_CORE && QRCODE_SMALL && QRCODE_LANE_BITS == 32
+#if PROFILE_IS_PORTABLE
 device_profile_is portable
-#elif !WIDE_CORE && !QRCODE_SMALL && QRCODE_LANE_BITS == 8
+#elif PROFILE_IS_8BIT
 device_profile_is 8-bit
-#elif WIDE_CORE && !QRCODE_SMALL && QRCODE_LANE_BITS == 64
+#elif PROFILE_IS_HOST
 device_profile_is host
 #else
 device_profile_is none
