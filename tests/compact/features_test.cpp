@@ -203,12 +203,13 @@ TEST(CompactFixedMask, ZbarAndJsqrReadEveryMask) {
 
 const long kDesignators[] = {0, 1, 3, 4, 26, 127, 128, 899, 16383, 16384, 123456, 999999};
 
-Symbol encodeEci(int version, int ecc, const Bytes& data, long designator, std::uint8_t options) {
+Symbol encodeEci(int version, int ecc, const Bytes& data, std::uint32_t designator,
+                 std::uint8_t options) {
     Symbol s;
     s.result = qrcode_initBytesEci(&s.record, s.grid.grid(), static_cast<std::uint8_t>(version),
                                    static_cast<std::uint8_t>(ecc), data.data(),
                                    static_cast<std::uint16_t>(data.size()),
-                                   static_cast<std::uint32_t>(designator), options);
+                                   designator, options);
     return s;
 }
 
@@ -269,9 +270,9 @@ TEST(CompactEci, TheDesignatorTakesItsBitsOfTheCapacity) {
 TEST(CompactEci, RefusesADesignatorAboveTheLargestAndOtherOptions) {
     const Bytes data = bytesOf("text");
     const struct {
-        long designator;
+        std::uint32_t designator;
         std::uint8_t options;
-    } refused[] = {{1000000, 0}, {0xFFFFFFFFL, 0}, {26, QRCODE_OPTION_UTF8}, {26, 0x04}};
+    } refused[] = {{1000000, 0}, {0xFFFFFFFFu, 0}, {26, QRCODE_OPTION_UTF8}, {26, 0x04}};
     for (const auto& c : refused) {
         const Symbol s = encodeEci(QRCODE_VERSION_AUTO, 1, data, c.designator, c.options);
         EXPECT_EQ(s.result, QRCODE_ERROR_ARGUMENT) << c.designator << ", options " << int(c.options);
