@@ -10,10 +10,12 @@ BUILD_DIR is a build tree configured with the device tests (QR_WITH_AVR,
 QR_WITH_ARDUINO and QR_WITH_CORTEX_M on, no sanitizer flags). The figures come
 from three places: the output of the tests that measure them (run here with
 ctest, FIGURE_TESTS below: the simulated ATmega328P, the Arduino sketches on
-the simulated Uno, the Cortex-M objects, the drawing's flash, gcc's stack
-figures on the host); the flash of tamsel.c built for each version range
-(compiled here with the device compilers, as tests/matrix.cmake compiles it);
-and the capacities, sides and grid buffers that the library answers at 1-40.
+the simulated Uno, the Cortex-M objects, what drawing, the refusal codes and
+QRCODE_FEATURES add to the flash, gcc's stack figures on the host, the count
+of rectangles); the flash of tamsel.c built for each version range and the
+size of the rectangles' record (compiled here with the device compilers, as
+tests/matrix.cmake compiles them); and the capacities, sides and grid buffers
+that the library answers at 1-40.
 
 A generated block in a Markdown file runs from a line
 "<!-- figures NAME -->" to "<!-- end figures -->"; its lines in between are
@@ -25,15 +27,22 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import textwrap
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DOCS = ["README.md", "docs/PERFORMANCE.md", "docs/VERSIONS.md"]
-FIGURE_TESTS = (r"^tests/devices/(avr/(v03|v09|v23|draw_flash)|cortex-m/(flash|draw_flash)|"
+DOCS = ["README.md", "docs/DISPLAYS.md", "docs/PERFORMANCE.md", "docs/VERSIONS.md"]
+FIGURE_TESTS = (r"^tests/devices/(avr/(v03|v09|v23|draw_flash|results_flash|feature_flash)|"
+                r"cortex-m/(flash|draw_flash|results_flash|feature_flash)|"
                 r"arduino/(SerialPrint|FramebufferPrint|FramebufferPrint\.v03))$|"
-                r"^tests/compact/StackBudget(\.v01-10|\.v01-40)?$")
+                r"^tests/compact/(StackBudget(\.v01-10|\.v01-40|\.rects)?|Rects\.CountAgainstDarkModules)$")
 COMMAND = "scripts/update-docs.sh"
 BLOCK = re.compile(r"^<!-- figures ([\w.-]+) -->\n(.*?)^<!-- end figures -->\n", re.M | re.S)
 LEVELS = ["LOW", "MEDIUM", "QUARTILE", "HIGH"]
+
+
+def wrap(text):
+    """A paragraph as the docs wrap it."""
+    return textwrap.wrap(text, 96, break_long_words=False, break_on_hyphens=False)
 
 
 def n(value):
@@ -103,6 +112,39 @@ def draw_flash(out, name):
     return f
 
 
+def results_flash(out, name):
+    """What qrcode_errorName and a sized call add (scripts/results-flash.sh)."""
+    return {"errorName": grab(out, r"^\s*qrcode_errorName called\s+\+(\d+) bytes", name),
+            "sized": grab(out, r"^\s*qrcode_initTextSized instead of qrcode_initText\s+\+(\d+) bytes", name),
+            "surface": grab(out, r"^\s*qrcode_drawPages, a surface stating its bytes\s+\+(\d+) bytes", name)}
+
+
+def feature_flash(out, name):
+    """What QRCODE_FEATURES adds with nothing called (scripts/feature-flash.sh)."""
+    return grab(out, r"^\s*QRCODE_FEATURES, nothing called\s+adds\s+(\d+) bytes", name)
+
+
+def rects_count(out):
+    """Rectangles, row runs and dark modules of the test's text at each version, over the levels."""
+    f = {}
+    for m in re.finditer(r"^version (\d+) level \d: (\d+) rectangles, (\d+) row runs, (\d+) dark modules$",
+                         out, re.M):
+        f.setdefault(int(m.group(1)), []).append(tuple(int(x) for x in m.group(2, 3, 4)))
+    if sorted(f) != [3, 10] or any(len(v) != 4 for v in f.values()):
+        raise Missing("Rects.CountAgainstDarkModules: not four levels at versions 3 and 10")
+    return {v: [(min(c[i] for c in f[v]), max(c[i] for c in f[v])) for i in range(3)] for v in f}
+
+
+def sketch_text(sketch):
+    """The text a sketch encodes, as its source states it."""
+    path = os.path.join(ROOT, "examples", sketch, sketch + ".ino")
+    with open(path, encoding="utf-8") as f:
+        m = re.search(r'^static const char TEXT\[\] = "([^"\\]*)";', f.read(), re.M)
+    if not m:
+        raise Missing(f"{path}: no TEXT")
+    return m.group(1)
+
+
 def arduino(build, name):
     path = os.path.join(build, "tests", "devices", "arduino", f"work-{name}", "figures.txt")
     try:
@@ -154,11 +196,29 @@ def range_flash(build, work):
     return flash
 
 
+def rects_record(build, work):
+    """sizeof(QRCodeRects) on the ATmega328P and the Cortex-M0, from a symbol of that size."""
+    probe = os.path.join(work, "rects.c")
+    with open(probe, "w", encoding="utf-8") as f:
+        f.write("#include <tamsel.h>\nchar rects_size[sizeof(QRCodeRects)];\n")
+    readelf = tool(build, "QR_READELF")
+    sizes = {}
+    for target, cc in (("avr", [tool(build, "QR_AVR_GXX"), "-x", "c++", "-mmcu=atmega328p"]),
+                       ("m0", [tool(build, "QR_ARM_GCC"), "-x", "c", "-mcpu=cortex-m0", "-mthumb"])):
+        obj = os.path.join(work, f"rects-{target}.o")
+        subprocess.run(cc + ["-Os", "-fno-common", "-I" + os.path.join(ROOT, "compact"), "-c", probe, "-o", obj],
+                       check=True)
+        symbols = subprocess.run([readelf, "-s", "-W", obj], capture_output=True, text=True, check=True).stdout
+        sizes[target] = int(grab(symbols, r"^\s*\d+:\s+[0-9a-f]+\s+(\d+)\s+OBJECT.*\srects_size$", obj))
+    return sizes
+
+
 PROBE = r"""
 #include <stdio.h>
 #include <tamsel.h>
 int main(void) {
     uint8_t v, e, m;
+    printf("rects %u\n", (unsigned)sizeof(QRCodeRects));
     for (v = 1; v <= 40; v++) {
         printf("%u %u %u", v, (unsigned)QRCODE_SIZE(v), (unsigned)qrcode_getBufferSize(v));
         for (e = 0; e < 4; e++)
@@ -182,6 +242,9 @@ def versions(work):
                     "-o", program], check=True)
     rows = {}
     for line in subprocess.run([program], capture_output=True, text=True, check=True).stdout.splitlines():
+        if line.startswith("rects "):
+            rows["rects"] = int(line.split()[1])
+            continue
         v, side, buffer, *caps = (int(x) for x in line.split())
         rows[v] = {"side": side, "buffer": buffer,
                    "caps": [caps[e * 3:e * 3 + 3] for e in range(4)]}  # [level][numeric, alnum, byte]
@@ -207,11 +270,22 @@ def figures(build):
         f["host_stack"][link] = grab(out("tests/compact/StackBudget" + suffix),
                                      rf"deepest stack from qrcode_initText_for_versions_{link}: (\d+) bytes",
                                      "StackBudget" + suffix)
+    f["host_stack"]["rects"] = {fn: grab(out("tests/compact/StackBudget.rects"),
+                                         rf"deepest stack from {fn}: (\d+) bytes", "StackBudget.rects")
+                                for fn in ("qrcode_startRects", "qrcode_nextRect")}
+    f["results"] = {"avr": results_flash(out("tests/devices/avr/results_flash"), "avr/results_flash"),
+                    "m0": results_flash(out("tests/devices/cortex-m/results_flash"), "cortex-m/results_flash")}
+    f["features"] = {"avr": feature_flash(out("tests/devices/avr/feature_flash"), "avr/feature_flash"),
+                     "m0": feature_flash(out("tests/devices/cortex-m/feature_flash"), "cortex-m/feature_flash")}
+    f["rects"] = rects_count(out("tests/compact/Rects.CountAgainstDarkModules"))
     f["sketch"] = {s: arduino(build, s) for s in ("SerialPrint", "FramebufferPrint", "FramebufferPrint.v03")}
+    f["url"] = len(sketch_text("SerialPrint").encode("utf-8"))
     work = tempfile.mkdtemp(prefix="docs-figures-")
     try:
         f["range"] = range_flash(build, work)
+        f["rects_record"] = rects_record(build, work)
         f["versions"] = versions(work)
+        f["rects_record"]["host"] = f["versions"].pop("rects")
     finally:
         shutil.rmtree(work)
     return f
@@ -225,29 +299,22 @@ def render(name, f):
     v3 = f["versions"][3]
     a3 = f["avr"]["03"]
     if name == "promise":
-        return [
-            f"**Memory: your grid buffer, and a small stack that does not grow with the version.** A call",
-            f"works in a grid buffer you give it ({n(v3['buffer'])} bytes at version 3, "
-            f"{n(f['versions'][40]['buffer'])} at version 40) and on at",
-            f"most {a3['stack']} bytes of stack on an ATmega328P. At the default build Tamsel takes "
-            f"{n(a3['flash'])} bytes of",
-            f"flash on the ATmega328P and {n(f['m0'])} on a Cortex-M0, and at most {n(a3['slowest'])} cycles "
-            f"({ms(a3['slowest'], 0)} ms at",
-            f"16 MHz) for a version-3 symbol.",
-        ]
+        return wrap(f"**Memory: your grid buffer, and a stack that hardly grows with the version.** A call works "
+                    f"in a grid buffer you give it ({n(v3['buffer'])} bytes at version 3, "
+                    f"{n(f['versions'][40]['buffer'])} at version 40) and on at most {a3['stack']} bytes of stack on "
+                    f"an ATmega328P ({f['avr']['23']['stack']} at version 23). The default build takes "
+                    f"{n(a3['flash'])} bytes of flash there and {n(f['m0'])} on a Cortex-M0, and at most "
+                    f"{n(a3['slowest'])} cycles ({ms(a3['slowest'], 0)} ms at 16 MHz) for a version-3 symbol.")
     if name == "capacity":
         caps = v3["caps"][1]
-        return [
-            f"**The default build encodes version 3 alone** (29 × 29 modules): at level MEDIUM that is "
-            f"{caps[2]} bytes",
-            f"of text, {caps[1]} upper-case alphanumeric characters or {caps[0]} digits. Most URLs are "
-            f"longer: build with",
-            f"a larger `QRCODE_MAX_VERSION` (below), as the Arduino library does for you.",
-        ]
+        return wrap(f"**The default build encodes version 3 alone** ({v3['side']} × {v3['side']} modules): at level "
+                    f"MEDIUM, {caps[2]} bytes of text, {caps[1]} upper-case alphanumeric characters or {caps[0]} "
+                    f"digits. Most URLs are longer: widen the range (below); the Arduino library is built for "
+                    f"versions 1 to 40.")
     if name == "capacity-table":
         lines = ["| version | side | grid buffer | bytes at L / M / Q / H | alphanumeric at M | digits at M |",
                  "|---|---|---|---|---|---|"]
-        for v in (1, 2, 3, 4, 5, 6, 8, 10, 15, 20, 25, 30, 40):
+        for v in (1, 2, 3, 4, 5, 6, 8, 10, 15, 20, 40):
             r = f["versions"][v]
             lines.append(f"| {v} | {r['side']} | {n(r['buffer'])} | "
                          + " / ".join(n(r["caps"][e][2]) for e in range(4))
@@ -274,7 +341,7 @@ def render(name, f):
         return [
             "| on the Uno (arduino-builder's report) | flash | static RAM | the sketch prints |",
             "|---|---|---|---|",
-            f"| SerialPrint, 66-byte URL, versions 1–40 | {n(s['flash'])} bytes | {n(s['ram'])} bytes | "
+            f"| SerialPrint, {f['url']}-byte URL, versions 1–40 | {n(s['flash'])} bytes | {n(s['ram'])} bytes | "
             f"\"{s['printed']}\" |",
             f"| FramebufferPrint, versions 1–40 | {n(fb['flash'])} bytes | {n(fb['ram'])} bytes | "
             f"\"{fb['printed']}\" |",
@@ -284,6 +351,56 @@ def render(name, f):
             f"The range 1–40 costs the same sketch {n(int(fb['flash']) - int(fb3['flash']))} bytes of flash "
             f"against 3–3.",
         ]
+    if name == "arduino-cost":
+        s, fb, fb3 = f["sketch"]["SerialPrint"], f["sketch"]["FramebufferPrint"], f["sketch"]["FramebufferPrint.v03"]
+        return wrap(f"On an Uno, SerialPrint (a {f['url']}-byte URL) takes {n(s['flash'])} bytes of flash and "
+                    f"{n(s['ram'])} of static RAM; the range 1–40 costs FramebufferPrint "
+                    f"{n(int(fb['flash']) - int(fb3['flash']))} bytes of flash against 3–3.")
+    if name == "features-cost":
+        return wrap(f"Set to 1 with none of them called, it adds {n(f['features']['avr'])} bytes of flash on the "
+                    f"ATmega328P and {n(f['features']['m0'])} on a Cortex-M0; `scripts/feature-flash.sh` measures "
+                    f"what each call adds.")
+    if name == "refusal-cost":
+        r = f["results"]
+        return wrap(f"`qrcode_errorName` adds {r['avr']['errorName']} bytes of flash on the ATmega328P and "
+                    f"{r['m0']['errorName']} on a Cortex-M0 where it is called, nothing where it is not; a sized "
+                    f"call adds {r['avr']['sized']} and {r['m0']['sized']} bytes over an unsized one "
+                    f"(`scripts/results-flash.sh`).")
+    if name == "refusals":
+        r = f["results"]
+        return ["| adds to a firmware that encodes | ATmega328P (avr-gcc) | Cortex-M0 (arm-none-eabi-gcc) |",
+                "|---|---|---|",
+                f"| `qrcode_errorName`, called | {r['avr']['errorName']} bytes | {r['m0']['errorName']} bytes |",
+                "| `qrcode_errorName`, not called | 0 | 0 |",
+                f"| `qrcode_initTextSized` in place of `qrcode_initText` | {r['avr']['sized']} bytes | "
+                f"{r['m0']['sized']} bytes |",
+                f"| a surface that states its bytes, to `qrcode_drawPages` | {r['avr']['surface']} bytes | "
+                f"{r['m0']['surface']} bytes |"]
+    if name == "rects-record":
+        r = f["rects_record"]
+        return wrap(f"The loop is the caller's: the iterator calls nothing through a pointer, and its whole state "
+                    f"is the `QRCodeRects` record, which the caller owns ({r['avr']} bytes on the ATmega328P, "
+                    f"{r['m0']} on a Cortex-M0, {r['host']} on x86-64).")
+    if name == "rects-count":
+        c = f["rects"]
+
+        def span(v, i):
+            low, high = c[v][i]
+            return f"{n(low)} to {n(high)}"
+        return wrap(f"How many: for the 22-byte text `https://tamsel.test/42` at the four levels, {span(3, 0)} "
+                    f"rectangles at version 3 ({span(3, 2)} dark modules, {span(3, 1)} dark runs of rows), "
+                    f"{span(10, 0)} at version 10 ({span(10, 2)} dark modules, {span(10, 1)} runs). "
+                    f"`tests/compact/rects_test.cpp` prints them and holds them to a budget.")
+    if name == "rects":
+        d, h = f["draw"], f["host_stack"]["rects"]
+        return ["| | ATmega328P (avr-gcc, -Os) | Cortex-M0 (arm-none-eabi-gcc, -Os) |",
+                "|---|---|---|",
+                f"| flash added by `qrcode_startRects` and `qrcode_nextRect` | {n(d['avr']['qrcode_*Rects'])} bytes | "
+                f"{n(d['m0']['qrcode_*Rects'])} bytes |",
+                "| flash when not called (section garbage collection) | 0 | 0 |",
+                ""] + wrap(f"On x86-64 (gcc, -O2) the deepest chain from `qrcode_startRects` takes "
+                           f"{h['qrcode_startRects']} bytes of stack, from `qrcode_nextRect` {h['qrcode_nextRect']} "
+                           f"(`tests/compact/StackBudget.rects`).")
     if name == "drawing":
         d = f["draw"]
         lines = ["| adds to a firmware that encodes | ATmega328P (avr-gcc) | Cortex-M0 (arm-none-eabi-gcc) |",

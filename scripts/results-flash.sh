@@ -7,8 +7,8 @@
 # the growth of text + data. With BASE, a git revision, the same firmwares
 # are built from that revision's tamsel.c as well, to show what the codes
 # and checks cost inside the functions that were there before. Fails when
-# qrcode_errorName or a sized call costs more than its budget (the README
-# states them), or an unused one costs anything.
+# qrcode_errorName or a sized call costs more than its budget (the docs state
+# the measured costs), or an unused one costs anything.
 #
 #   scripts/results-flash.sh TARGET [BASE]      TARGET: atmega328p or cortex-m0
 set -euo pipefail

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Regenerates the figures that README.md and docs/ state (the blocks between
 # "<!-- figures NAME -->" and "<!-- end figures -->") from the measurements:
-# the device and stack tests' output, the flash of each version range, the
-# library's capacities. tests/docs/figures fails when the committed docs
+# the device, flash and stack tests' output, the flash of each version range,
+# the library's capacities. tests/docs/figures fails when the committed docs
 # differ from what this writes.
 #
 #   scripts/update-docs.sh [BUILD_DIR]   (default build/test, the tree of scripts/test-all.sh)
