@@ -299,7 +299,7 @@ def render(name, f):
     v3 = f["versions"][3]
     a3 = f["avr"]["03"]
     if name == "promise":
-        return wrap(f"**Memory: your grid buffer, and a stack that hardly grows with the version.** A call works "
+        return wrap(f"**Memory: your grid buffer and a small stack.** A call works "
                     f"in a grid buffer you give it ({n(v3['buffer'])} bytes at version 3, "
                     f"{n(f['versions'][40]['buffer'])} at version 40) and on at most {a3['stack']} bytes of stack on "
                     f"an ATmega328P ({f['avr']['23']['stack']} at version 23). The default build takes "
