@@ -203,8 +203,8 @@ def rects_record(build, work):
         f.write("#include <tamsel.h>\nchar rects_size[sizeof(QRCodeRects)];\n")
     readelf = tool(build, "QR_READELF")
     sizes = {}
-    for target, cc in (("avr", [tool(build, "QR_AVR_GXX"), "-x", "c++", "-mmcu=atmega328p"]),
-                       ("m0", [tool(build, "QR_ARM_GCC"), "-x", "c", "-mcpu=cortex-m0", "-mthumb"])):
+    for target, cc in (("avr", [tool(build, "QR_AVR_GXX"), "-x", "c++", "-std=c++11", "-mmcu=atmega328p"]),
+                       ("m0", [tool(build, "QR_ARM_GCC"), "-x", "c", "-std=c99", "-mcpu=cortex-m0", "-mthumb"])):
         obj = os.path.join(work, f"rects-{target}.o")
         subprocess.run(cc + ["-Os", "-fno-common", "-I" + os.path.join(ROOT, "compact"), "-c", probe, "-o", obj],
                        check=True)
