@@ -64,7 +64,9 @@
     "QRCODE_LANE_BITS, QRCODE_WIDE_CORE and QRCODE_SMALL are no longer settings: set QRCODE_PROFILE"
 #endif
 #ifndef QRCODE_PROFILE
-#if defined(UINTPTR_MAX) && UINTPTR_MAX <= 0xFFFFu
+/* Every SDCC port is an 8-bit core, the 8051's uintptr_t (a 3-byte generic
+ * pointer) of 32 bits included. */
+#if defined(__SDCC) || (defined(UINTPTR_MAX) && UINTPTR_MAX <= 0xFFFFu)
 #define QRCODE_PROFILE QRCODE_PROFILE_8BIT
 #elif defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFFFFFu
 #define QRCODE_PROFILE QRCODE_PROFILE_HOST
