@@ -2968,7 +2968,7 @@ typedef Request RequestArg;
 /* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
 #define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
 #define OPTION_MASK(options) \
-    ((options & 0x08u) != 0 ? (uint8_t)((options >> 4) & 7u) : (uint8_t)NO_MASK)
+    ((0x08u & (options)) != 0 ? (uint8_t)(((options) >> 4) & 7u) : (uint8_t)NO_MASK)
 #define REQUEST_MODE(r, data, length) \
     ((r).mode != MODE_OF_DATA ? (r).mode : getDataMode(data, length))
 #define REQUEST_PREFIX(r) ((r).prefix)
