@@ -9,12 +9,20 @@
 # sized call costs more than its budget (the README states them), or an
 # unused one costs anything.
 #
-#   scripts/results-flash.sh atmega328p|cortex-m0 [BASE]
+#   scripts/results-flash.sh atmega328p|cortex-m0 [COMPILER SIZE] [BASE]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/flash-common.sh"
-target=${1:?usage: $0 atmega328p|cortex-m0 [base revision]}
-base=${2:-}
-flash_target "$target"
+if [ $# -lt 1 ] || [ $# -gt 4 ]; then
+    echo "usage: $0 atmega328p|cortex-m0 [compiler size] [base revision]" >&2
+    exit 2
+fi
+base=""
+if [ $# -eq 2 ] || [ $# -eq 4 ]; then
+    base=${*: -1}
+    set -- "${@:1:$#-1}"
+fi
+target=$1
+flash_target "$@"
 flash_work
 
 # Arguments from volatile objects, so that no call folds away.

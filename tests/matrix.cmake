@@ -1,15 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Every build of tamsel.c the suite makes but the library (compact/) and
-# tamsel_v03 (the root), by tamsel_build() (cmake/tamsel.cmake). Test folders
-# use them by target name; CONTRIBUTING.md says how to add one.
-
-# The profiles (tamsel.h), the one list every test folder asks: each is built
-# at the default range and at 1-40 whatever this host's own choice, which the
-# builds without PROFILE take, as a user's would. QR_SWEEPS: the library
-# builds that tests/compact holds to the reference, version by version.
+# tamsel_v03 (the root), by tamsel_build(); CONTRIBUTING.md says how to add
+# one. QR_PROFILES (tamsel.h) is the one list every test folder asks: each
+# profile is built at the default range and at 1-40, plain and with
+# QRCODE_FEATURES, whatever this host's own choice, which the builds without
+# PROFILE take as a user's would. QR_SWEEPS: the builds tests/compact holds
+# to the reference, version by version.
 set(QR_PROFILES portable 8bit host)
 set(QR_SWEEPS qrcode_compact tamsel_v03)
-
 # C++11 as the library ships: every one-version range, short ranges at both
 # ends, the README's example range and the widest.
 foreach(v RANGE 1 40)
@@ -30,12 +28,13 @@ tamsel_build(tamsel_v03_forwarding OPTIONS -U__ELF__)
 foreach(profile IN LISTS QR_PROFILES)
   tamsel_build(tamsel_v03_${profile} PROFILE ${profile})
   tamsel_build(tamsel_v01-40_${profile} MIN 1 MAX 40 PROFILE ${profile})
+  tamsel_build(tamsel_features_v01-40_${profile} MIN 1 MAX 40 PROFILE ${profile} FEATURES)
   list(APPEND QR_SWEEPS tamsel_v01-40_${profile})
 endforeach()
+tamsel_build(tamsel_features_v03 FEATURES)
 
-# C99 as a C-only project builds it, warning-free under the strict set, which
-# instrumented builds leave to the plain ones: gcc's sanitizers rewrite
-# expressions before its conversion warnings see them and draw false ones.
+# C99 as a C-only project builds it, warning-free under the strict set but
+# where instrumented: gcc's sanitizers draw false conversion warnings.
 set(qr_strict -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
 set(qr_c99 C99 OPTIONS ${qr_strict})
 if(CMAKE_C_FLAGS MATCHES "-fsanitize")
@@ -65,7 +64,7 @@ if(QR_VERSION_TABLE)
 endif()
 
 # Strict-warning compiles, each a test, at the default range and at 1-40, by
-# the compilers a user may have: in the host's own profile and in each.
+# the compilers a user may have, in the host's own profile and in each.
 find_program(QR_CLANG clang)
 find_program(QR_CLANGXX clang++)
 function(qr_strict name compiler)
@@ -89,9 +88,9 @@ qr_strict(clang-c++11 "${QR_CLANGXX}" OPTIONS -O2 ${qr_strict})
 qr_strict(avr-gcc-c99 "${QR_AVR_GCC}" C99 OPTIONS -mmcu=atmega328p -Os ${qr_strict})
 qr_strict(avr-g++-c++11 "${QR_AVR_GXX}" OPTIONS -mmcu=atmega328p -Os ${qr_strict})
 
-# The devices, with the flags a firmware build would use. The AVR objects carry
-# debug information for scripts/avr-profile.sh (-g changes no code); version
-# 23 is the largest a 2 KB ATmega328P holds with a 100-byte text.
+# The devices, with a firmware build's flags; -g (which changes no code) for
+# scripts/avr-profile.sh. Version 23: the largest a 2 KB ATmega328P holds
+# with a 100-byte text.
 set(QR_AVR_LARGEST_VERSION 23)
 set(qr_firmware -Os -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections)
 set(qr_avr COMPILER ${QR_AVR_GXX} OPTIONS -mmcu=atmega328p -g ${qr_firmware})
@@ -100,6 +99,8 @@ if(QR_WITH_AVR)
     string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
     tamsel_build(tamsel_avr_v${vv} MIN ${v} MAX ${v} ${qr_avr})
   endforeach()
+  tamsel_build(tamsel_avr_v01-40 MIN 1 MAX 40 ${qr_avr})
+  tamsel_build(tamsel_avr_features_v03 FEATURES ${qr_avr})
 endif()
 if(QR_WITH_CORTEX_M)
   foreach(cpu cortex-m0 cortex-m4)

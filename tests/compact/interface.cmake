@@ -9,8 +9,7 @@ foreach(build "v03;" "v01-40;v01-40." "v07-12;v07-12.")
   qr_gtest(compact_queries_test_${suffix} "${prefix}" queries_test.cpp tamsel_${range} qrcode_reference)
   qr_gtest(compact_utf8_test_${suffix} "${prefix}" utf8_test.cpp tamsel_${range} qrcode_reference
            $<$<BOOL:${QR_WITH_DECODER}>:qr_test_support>)
-  target_compile_definitions(compact_utf8_test_${suffix} PRIVATE
-                             $<$<BOOL:${QR_WITH_DECODER}>:QR_TEST_WITH_ZBAR>)
+  target_compile_definitions(compact_utf8_test_${suffix} PRIVATE $<$<BOOL:${QR_WITH_DECODER}>:QR_TEST_WITH_ZBAR>)
 endforeach()
 
 # A caller links with a library of its own range alone, and otherwise fails
