@@ -1,6 +1,5 @@
 # SPDX-License-Identifier: MIT
-# TAMSEL_VERSION from the macros of compact/tamsel.h, where alone it is
-# written, and tamsel_build(), the one recipe that compiles tamsel.c.
+# TAMSEL_VERSION from compact/tamsel.h, and tamsel_build(), the one recipe for tamsel.c.
 include_guard(GLOBAL)
 get_filename_component(tamsel_source_dir ${CMAKE_CURRENT_LIST_DIR}/../compact ABSOLUTE)
 file(STRINGS ${tamsel_source_dir}/tamsel.h tamsel_version REGEX "^#define TAMSEL_VERSION_STRING ")
@@ -8,18 +7,12 @@ if(NOT tamsel_version MATCHES "\"([0-9]+\\.[0-9]+\\.[0-9]+)\"")
   message(FATAL_ERROR "compact/tamsel.h defines no TAMSEL_VERSION_STRING")
 endif()
 set(TAMSEL_VERSION ${CMAKE_MATCH_1})
-
 # tamsel_build(<name> [MIN <v>] [MAX <v>] [PROFILE <name>] [FEATURES] [C99] [OBJECT]
 #              [COMPILER <program> [TEST]] [OPTIONS <flag>...])
-# Compiles tamsel.c for versions MIN to MAX (3 to 3 unless given), in the
-# profile QRCODE_PROFILE_<PROFILE> (PORTABLE, 8BIT or HOST, in either case;
-# the target's own choice unless given), with QRCODE_FEATURES=1 if FEATURES,
-# as C99 or else as C++11 without exceptions or RTTI, OPTIONS last. The host
-# compiler makes the static library <name> (an object library with OBJECT),
-# whose range and features reach its users, the range in its properties
-# TAMSEL_MIN and TAMSEL_MAX. COMPILER makes <name>.o in the current binary
-# folder instead, by the target <name> (its property TAMSEL_OBJECT names the
-# file) or, with TEST, by the test <name>.
+# tamsel.c for versions MIN to MAX (3 unless given), in QRCODE_PROFILE_<PROFILE>
+# (else the target's own), as C99 or else C++11 without exceptions or RTTI:
+# the library <name>, its range (properties TAMSEL_MIN, TAMSEL_MAX) and
+# features reaching its users; by COMPILER, <name>.o (property TAMSEL_OBJECT).
 function(tamsel_build name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "FEATURES;C99;OBJECT;TEST" "MIN;MAX;PROFILE;COMPILER" "OPTIONS")
   foreach(bound MIN MAX)
@@ -31,10 +24,8 @@ function(tamsel_build name)
   if(arg_FEATURES)
     list(APPEND defines QRCODE_FEATURES=1)
   endif()
-  set(profile "")
-  if(DEFINED arg_PROFILE)
-    string(TOUPPER QRCODE_PROFILE=QRCODE_PROFILE_${arg_PROFILE} profile)
-  endif()
+  string(TOUPPER "${arg_PROFILE}" profile)
+  list(TRANSFORM profile PREPEND QRCODE_PROFILE=QRCODE_PROFILE_)
   set(source ${tamsel_source_dir}/tamsel.c)
   if(arg_COMPILER)
     set(language -x c++ -std=c++11 -fno-exceptions -fno-rtti)
@@ -58,8 +49,7 @@ function(tamsel_build name)
     return()
   endif()
   if(NOT arg_C99)
-    # A source's language is a property of its folder, not of a target: the
-    # C++ builds compile a one-line file that includes tamsel.c.
+    # A source's language is its folder's, not a target's: include tamsel.c.
     set(source ${CMAKE_BINARY_DIR}/tamsel-c++11/tamsel.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${tamsel_source_dir}/tamsel.c\"\n")
   endif()

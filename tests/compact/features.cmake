@@ -1,7 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The requests beyond one text in one mode (QRCODE_FEATURES=1): a fixed mask,
-# any ECI designator, structured append. The default range and each profile
-# at 1-40, against the reference and read back by zbar and jsQR.
+# QRCODE_FEATURES=1 at the default range and each profile at 1-40, against the reference.
 foreach(profile "" ${QR_PROFILES})
   set(build v03)
   set(prefix features.)

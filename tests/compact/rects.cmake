@@ -1,9 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The rectangles for display libraries: a pixel oracle at versions 1, 3, 10
-# and 40 of the widest build, in C++ and in C, the refusals, the count against
-# dark modules; and the examples of docs/DISPLAYS.md (its cpp blocks, taken
-# again whenever the file changes), run against stand-ins of the libraries
-# and read back by zbar.
+# The rectangles in C++ and C; docs/DISPLAYS.md's examples, taken again when it changes.
 qr_gtest(compact_rects_test "" rects_test.cpp tamsel_v01-40)
 qr_gtest(compact_rects_test_c99 c99. rects_test.cpp tamsel_c99_v01-40)
 set(qr_displays_md ${PROJECT_SOURCE_DIR}/docs/DISPLAYS.md)

@@ -1,6 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The device families' options and tools (tests/matrix.cmake asks them too).
-# The simulated devices are OFF unless asked for, as scripts/test-all.sh does.
+# The device options and tools; the simulated ones OFF unless asked (scripts/test-all.sh).
 qr_with(QR_WITH_AVR ON "Cross-build the compact encoder for the ATmega328P and test it in simavr"
         "gcc-avr, avr-libc and simavr" QR_AVR_GXX=avr-g++ QR_AVR_GCC=avr-gcc QR_AVR_LD=avr-ld
         QR_AVR_SIZE=avr-size QR_SIMAVR=simavr)
@@ -22,16 +21,18 @@ qr_with(QR_WITH_SDCC OFF "Build the compact encoder with SDCC for the STM8 and 8
 qr_with(QR_WITH_XTENSA OFF "Cross-compile the compact encoder for the ESP8266, check its flash"
         "gcc-xtensa-lx106" QR_XTENSA_GCC=xtensa-lx106-elf-gcc QR_XTENSA_SIZE=xtensa-lx106-elf-size)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/targets)
-
-# qr_device_test(<family>/<name> [NO_PLANT] FLASH <bytes> [STACK <bytes>] [COUNT <n>] ARGS <arg>...):
-# the test tests/devices/<family>/<name>: <family>/test.sh with these budgets,
-# its figures kept for docs/TARGETS.md; and unless NO_PLANT (a second build
-# of a target already proven, or one that runs nothing) .../planted, the
-# same run with a grid byte flipped on the device, passing only if caught.
+# qr_device_test(<family>/<name> [NO_PLANT] FLASH <n> [STACK <n>] [COUNT <n>] ARGS <arg>...):
+# if QR_WITH_<FAMILY>, <family>/test.sh, its figures kept for docs/TARGETS.md;
+# unless NO_PLANT, .../planted flips a grid byte and passes if that is caught.
 function(qr_device_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "NO_PLANT" "FLASH;STACK;COUNT" "ARGS")
   string(MAKE_C_IDENTIFIER ${name} id)
   string(REGEX REPLACE "/.*" "" family ${name})
+  string(MAKE_C_IDENTIFIER ${family} option)
+  string(TOUPPER ${option} option)
+  if(NOT QR_WITH_${option})
+    return()
+  endif()
   set(run ${QR_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/${family}/test.sh ${arg_ARGS})
   add_test(NAME tests/devices/${name}
            COMMAND ${CMAKE_COMMAND} -E env QR_DEV_FLASH_BUDGET=${arg_FLASH} QR_DEV_STACK_BUDGET=${arg_STACK}
@@ -42,10 +43,7 @@ function(qr_device_test name)
     set_tests_properties(tests/devices/${name}/planted PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
-
-# qr_measured(<name> <object build> <linker> <entry>...): <name>.o here, what
-# a firmware that calls only these entry points (link names) links of that
-# tamsel_build(... COMPILER) object, a section per function: the flash held.
+# qr_measured(<name> <build> <linker> <entry>...): <name>.o, what a firmware calling these links.
 function(qr_measured name build linker)
   get_target_property(object ${build} TAMSEL_OBJECT)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
