@@ -64,7 +64,9 @@
     "QRCODE_LANE_BITS, QRCODE_WIDE_CORE and QRCODE_SMALL are no longer settings: set QRCODE_PROFILE"
 #endif
 #ifndef QRCODE_PROFILE
-#if defined(UINTPTR_MAX) && UINTPTR_MAX <= 0xFFFFu
+/* Every SDCC port is an 8-bit core, the 8051's uintptr_t (a 3-byte generic
+ * pointer) of 32 bits included. */
+#if defined(__SDCC) || (defined(UINTPTR_MAX) && UINTPTR_MAX <= 0xFFFFu)
 #define QRCODE_PROFILE QRCODE_PROFILE_8BIT
 #elif defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFFFFFu
 #define QRCODE_PROFILE QRCODE_PROFILE_HOST
@@ -2966,7 +2968,7 @@ typedef Request RequestArg;
 /* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
 #define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
 #define OPTION_MASK(options) \
-    ((options & 0x08u) != 0 ? (uint8_t)((options >> 4) & 7u) : (uint8_t)NO_MASK)
+    ((0x08u & (options)) != 0 ? (uint8_t)(((options) >> 4) & 7u) : (uint8_t)NO_MASK)
 #define REQUEST_MODE(r, data, length) \
     ((r).mode != MODE_OF_DATA ? (r).mode : getDataMode(data, length))
 #define REQUEST_PREFIX(r) ((r).prefix)

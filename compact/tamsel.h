@@ -37,7 +37,8 @@
  * QRCODE_PROFILE (tamsel.c alone): the form of the stages that have two, one
  * of the three below; symbols are the same in every profile. Chosen from the
  * target when unset: 8-bit where pointers are 16 bits (UINTPTR_MAX <= 0xFFFF:
- * the AVR), host where they are 64 bits, portable elsewhere (the Cortex-M and
+ * the AVR) and with SDCC (the STM8, and the 8051, whose generic pointers are
+ * 3 bytes), host where they are 64 bits, portable elsewhere (the Cortex-M and
  * other 32-bit cores, and any compiler without UINTPTR_MAX). Each spends
  * what its targets have: the portable one the least flash, the 8-bit one
  * 512 bytes of tables for an 8-bit core's speed, the host one stack and

@@ -2,62 +2,34 @@
 # SPDX-License-Identifier: MIT
 # Flash that each drawing function adds to a firmware, on a small device, and
 # proof that an unused one adds nothing. Builds a small firmware that encodes
-# a symbol, once alone and once with each drawing function (the rectangles'
-# two as one, then all of them), as a firmware build would: C99, -Os, -ffunction-sections
-# -fdata-sections -Wl,--gc-sections. A function's cost is the growth of the
-# linked image (text + data), the C library and libgcc helpers it pulls in
-# included. The firmware that does not draw must be as large as the same
+# a symbol (scripts/flash-common.sh says how, and what a cost counts), once
+# alone and once with each drawing function (the rectangles' two as one, then
+# all of them). The firmware that does not draw must be as large as the same
 # firmware built from tamsel.c with its drawing section cut off. Fails on
 # that, or when a cost exceeds its budget.
 #
-#   scripts/draw-flash.sh TARGET [COMPILER SIZE]
+#   scripts/draw-flash.sh atmega328p|cortex-m0 [COMPILER SIZE]
 #
-# TARGET is atmega328p (avr-gcc, avr-size) or cortex-m0 (arm-none-eabi-gcc,
-# arm-none-eabi-size, linked against newlib-nano without system calls);
-# COMPILER and SIZE name other tools. The work files go to a temporary folder, or to
-# QR_DRAW_FLASH_WORK.
+# The work files go to a temporary folder, or to QR_DRAW_FLASH_WORK.
 set -euo pipefail
 
 if [ $# -ne 1 ] && [ $# -ne 3 ]; then
     echo "usage: $0 atmega328p|cortex-m0 [compiler size]" >&2
     exit 2
 fi
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/flash-common.sh"
 target=$1
+flash_target "$@"
+flash_work "${QR_DRAW_FLASH_WORK:-}"
 
 # Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
 # 12.2) plus about 10 % (drawRows and drawPages: plus their refusal codes and
 # size check, 3 %), in bytes: drawRows drawPages getPixelRow getScaleToFit
 # rects (qrcode_startRects and qrcode_nextRect) all.
 case $target in
-atmega328p)
-    cc=${2:-avr-gcc} size=${3:-avr-size}
-    flags=(-mmcu=atmega328p)
-    libs=()
-    budgets=(1560 1620 1410 310 1030 3600)
-    ;;
-cortex-m0)
-    cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
-    # newlib-nano with stub system calls, named outright: its headers' config
-    # first, then its C library and the stubs in place of the default libraries.
-    flags=(-mcpu=cortex-m0 -mthumb -isystem /usr/include/newlib/nano)
-    libs=(-nodefaultlibs -Wl,--start-group -lgcc -lc_nano -lnosys -Wl,--end-group)
-    budgets=(960 1010 890 200 730 2300)
-    ;;
-*)
-    echo "$0: unknown target $target" >&2
-    exit 2
-    ;;
+atmega328p) budgets=(1560 1620 1410 310 1030 3600) ;;
+cortex-m0) budgets=(960 1010 890 200 730 2300) ;;
 esac
-flags+=(-Os -std=c99 -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections
-        -Wl,--gc-sections)
-
-work=${QR_DRAW_FLASH_WORK:-}
-if [ -z "$work" ]; then
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-fi
-mkdir -p "$work"
 
 # The encoder alone: everything before the drawing section's heading.
 marker='^/\* ---- Drawing '
@@ -115,24 +87,15 @@ int main(void) {
 }
 PROBE
 
-# image NAME SOURCE_DIR [DEFINES...]: builds a firmware, prints its text + data.
-image() {
-    local name=$1 dir=$2
-    shift 2
-    "$cc" "${flags[@]}" "$@" -I"$dir" "$work/probe.c" "$dir/tamsel.c" "${libs[@]}" -o "$work/$name.elf"
-    "$size" "$work/$name.elf" | awk 'NR == 2 { print $1 + $2 }'
-}
-
-base=$(image encoder "$root/compact")
-cut=$(image encoder-cut "$work/encoder-only")
+base=$(flash_image encoder "$root/compact")
+cut=$(flash_image encoder-cut "$work/encoder-only")
 echo "$target: firmware that encodes and does not draw: $base bytes (text + data);" \
     "built from tamsel.c without its drawing section: $cut bytes"
-failed=0
 if [ "$base" -ne "$cut" ]; then
     echo "FAIL: the unused drawing functions add $((base - cut)) bytes"
     failed=1
 fi
-if "${size%size}nm" "$work/encoder.elf" 2>/dev/null | grep -E 'qrcode_(draw|getPixelRow|getScaleToFit|startRects|nextRect)|px_| rc_'; then
+if flash_nm "$work/encoder.elf" 2>/dev/null | grep -E 'qrcode_(draw|getPixelRow|getScaleToFit|startRects|nextRect)|px_| rc_'; then
     echo "FAIL: drawing code linked into the firmware that does not draw (above)"
     failed=1
 fi
@@ -147,17 +110,12 @@ echo "  the drawing and rectangle sections in tamsel.o: $((whole - encoder)) byt
 
 i=0
 for fn in drawRows drawPages getPixelRow getScaleToFit rects all; do
-    bytes=$(image "$fn" "$root/compact" -DUSE_$fn)
+    bytes=$(flash_image "$fn" "$root/compact" -DUSE_$fn)
     added=$((bytes - base))
     label="qrcode_$fn"
     [ "$fn" = rects ] && label="qrcode_*Rects"
     [ "$fn" = all ] && label="all of them"
-    budget=${budgets[$i]}
-    printf '  %-22s adds %5d bytes (budget %d)\n' "$label" "$added" "$budget"
-    if [ "$added" -gt "$budget" ]; then
-        echo "FAIL: $label adds $added bytes, over its budget of $budget"
-        failed=1
-    fi
+    flash_budget '  %-22s adds %5d bytes (budget %d)\n' "$label" "$added" "${budgets[$i]}"
     i=$((i + 1))
 done
 exit $failed

@@ -2,50 +2,29 @@
 # SPDX-License-Identifier: MIT
 # Flash that QRCODE_FEATURES and each of its entry points add to a firmware
 # on a small device, and proof that an entry point a firmware does not call
-# adds nothing. Builds a firmware that encodes a text as a firmware build
-# would (C99, -Os, -ffunction-sections -fdata-sections -Wl,--gc-sections):
-# without the setting, with it and no feature called, and with each feature
-# called (then all three). A cost is the growth of the linked image (text +
-# data). Fails when an entry point not called is linked, or a cost exceeds
-# its budget.
+# adds nothing. Builds a firmware that encodes a text (scripts/flash-common.sh
+# says how): without the setting, with it and no feature called, and with
+# each feature called (then all three). Fails when an entry point not called
+# is linked, or a cost exceeds its budget.
 #
-#   scripts/feature-flash.sh TARGET [COMPILER SIZE]
-#
-# TARGET is atmega328p (avr-gcc, avr-size) or cortex-m0 (arm-none-eabi-gcc,
-# arm-none-eabi-size, newlib-nano without system calls).
+#   scripts/feature-flash.sh atmega328p|cortex-m0 [COMPILER SIZE]
 set -euo pipefail
 
 if [ $# -ne 1 ] && [ $# -ne 3 ]; then
     echo "usage: $0 atmega328p|cortex-m0 [compiler size]" >&2
     exit 2
 fi
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/flash-common.sh"
 target=$1
+flash_target "$@"
+flash_work
 
 # Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
 # 12.2) plus about 10 %, in bytes: the setting, mask, eci, part, all three.
 case $target in
-atmega328p)
-    cc=${2:-avr-gcc} size=${3:-avr-size}
-    flags=(-mmcu=atmega328p)
-    libs=()
-    budgets=(570 180 390 1460 1980)
-    ;;
-cortex-m0)
-    cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
-    flags=(-mcpu=cortex-m0 -mthumb -isystem /usr/include/newlib/nano)
-    libs=(-nodefaultlibs -Wl,--start-group -lgcc -lc_nano -lnosys -Wl,--end-group)
-    budgets=(250 100 220 1180 1490)
-    ;;
-*)
-    echo "$0: unknown target $target" >&2
-    exit 2
-    ;;
+atmega328p) budgets=(570 180 390 1460 1980) ;;
+cortex-m0) budgets=(250 100 220 1180 1490) ;;
 esac
-flags+=(-Os -std=c99 -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections
-        -Wl,--gc-sections)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # The arguments come from volatile objects, so that no call folds away.
 cat >"$work/probe.c" <<'PROBE'
@@ -82,41 +61,26 @@ int main(void) {
 }
 PROBE
 
-image() {
-    local name=$1
-    shift
-    "$cc" "${flags[@]}" "$@" -I"$root/compact" "$work/probe.c" "$root/compact/tamsel.c" "${libs[@]}" \
-        -o "$work/$name.elf"
-    "$size" "$work/$name.elf" | awk 'NR == 2 { print $1 + $2 }'
-}
-
-plain=$(image plain)
-base=$(image features -DQRCODE_FEATURES=1)
+plain=$(flash_image plain "$root/compact")
+base=$(flash_image features "$root/compact" -DQRCODE_FEATURES=1)
 echo "$target: firmware that encodes a text: $plain bytes (text + data) without QRCODE_FEATURES," \
     "$base with it"
-failed=0
-if "${size%size}nm" "$work/features.elf" | grep -E 'qrcode_(initBytesEci|initPart|getPart)'; then
+if flash_nm "$work/features.elf" | grep -E 'qrcode_(initBytesEci|initPart|getPart)'; then
     echo "FAIL: an entry point the firmware does not call is linked (above)"
     failed=1
 fi
-report() { # label added budget
-    printf '  %-34s adds %5d bytes (budget %d)\n' "$1" "$2" "$3"
-    if [ "$2" -gt "$3" ]; then
-        echo "FAIL: $1 adds $2 bytes, over its budget of $3"
-        failed=1
-    fi
-}
-report "QRCODE_FEATURES, nothing called" $((base - plain)) "${budgets[0]}"
+line='  %-34s adds %5d bytes (budget %d)\n'
+flash_budget "$line" "QRCODE_FEATURES, nothing called" $((base - plain)) "${budgets[0]}"
 i=1
 for feature in mask eci part all; do
-    bytes=$(image "$feature" -DQRCODE_FEATURES=1 -DUSE_$feature)
+    bytes=$(flash_image "$feature" "$root/compact" -DQRCODE_FEATURES=1 -DUSE_$feature)
     case $feature in
     mask) label="a fixed mask (qrcode_initTextWith)" ;;
     eci) label="qrcode_initBytesEci" ;;
     part) label="structured append (three calls)" ;;
     all) label="all three" ;;
     esac
-    report "$label" $((bytes - base)) "${budgets[$i]}"
+    flash_budget "$line" "$label" $((bytes - base)) "${budgets[$i]}"
     i=$((i + 1))
 done
 exit $failed

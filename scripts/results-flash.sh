@@ -2,32 +2,28 @@
 # SPDX-License-Identifier: MIT
 # Flash that the refusal codes' extras add to a firmware on a small device:
 # qrcode_errorName, the sized calls in place of the unsized ones, and a
-# surface that states its bytes. Each firmware is built as draw-flash.sh
-# builds one (C99, -Os, a section per function, --gc-sections); a cost is
-# the growth of text + data. With BASE, a git revision, the same firmwares
-# are built from that revision's tamsel.c as well, to show what the codes
-# and checks cost inside the functions that were there before. Fails when
-# qrcode_errorName or a sized call costs more than its budget (the docs state
-# the measured costs), or an unused one costs anything.
+# surface that states its bytes (each firmware built as scripts/flash-common.sh
+# says). With BASE, a git revision, the same firmwares are built from that
+# revision's tamsel.c as well, to show what the codes and checks cost inside
+# the functions that were there before. Fails when qrcode_errorName or a
+# sized call costs more than its budget (the docs state the measured
+# costs), or an unused one costs anything.
 #
-#   scripts/results-flash.sh TARGET [BASE]      TARGET: atmega328p or cortex-m0
+#   scripts/results-flash.sh atmega328p|cortex-m0 [COMPILER SIZE] [BASE]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-target=${1:?usage: $0 atmega328p|cortex-m0 [base revision]}
-base=${2:-}
-case $target in
-atmega328p) cc=avr-gcc size=avr-size flags=(-mmcu=atmega328p) libs=() ;;
-cortex-m0)
-    cc=arm-none-eabi-gcc size=arm-none-eabi-size
-    flags=(-mcpu=cortex-m0 -mthumb -isystem /usr/include/newlib/nano)
-    libs=(-nodefaultlibs -Wl,--start-group -lgcc -lc_nano -lnosys -Wl,--end-group)
-    ;;
-*) echo "$0: unknown target $target" >&2; exit 2 ;;
-esac
-flags+=(-Os -std=c99 -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections
-        -Wl,--gc-sections)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/flash-common.sh"
+if [ $# -lt 1 ] || [ $# -gt 4 ]; then
+    echo "usage: $0 atmega328p|cortex-m0 [compiler size] [base revision]" >&2
+    exit 2
+fi
+base=""
+if [ $# -eq 2 ] || [ $# -eq 4 ]; then
+    base=${*: -1}
+    set -- "${@:1:$#-1}"
+fi
+target=$1
+flash_target "$@"
+flash_work
 
 # Arguments from volatile objects, so that no call folds away.
 cat >"$work/probe.c" <<'PROBE'
@@ -65,10 +61,7 @@ PROBE
 
 # image SOURCE_DIR [DEFINES...]: a firmware's text + data.
 image() {
-    local dir=$1
-    shift
-    "$cc" "${flags[@]}" "$@" -I"$dir" "$work/probe.c" "$dir/tamsel.c" "${libs[@]}" -o "$work/f.elf"
-    "$size" "$work/f.elf" | awk 'NR == 2 { print $1 + $2 }'
+    flash_image f "$@"
 }
 
 # Budgets in bytes, the figures measured when they were set (avr-gcc 5.4,
@@ -76,18 +69,13 @@ image() {
 budgets=(180 40)
 plain=$(image "$root/compact")
 echo "$target: a firmware that encodes with qrcode_initText: $plain bytes (text + data)"
-failed=0
 check() { # LABEL BYTES BUDGET
-    printf '  %-48s %+5d bytes (budget %d)\n' "$1" "$2" "$3"
-    if [ "$2" -gt "$3" ]; then
-        echo "FAIL: $1 costs $2 bytes, over its budget of $3"
-        failed=1
-    fi
+    flash_budget '  %-48s %+5d bytes (budget %d)\n' "$@"
 }
 check "qrcode_errorName called" $(($(image "$root/compact" -DUSE_errorName) - plain)) "${budgets[0]}"
 check "qrcode_initTextSized instead of qrcode_initText" \
     $(($(image "$root/compact" -DUSE_sized) - plain)) "${budgets[1]}"
-if "${size%size}nm" "$work/f.elf" 2>/dev/null | grep -q qrcode_errorName; then
+if flash_nm "$work/f.elf" 2>/dev/null | grep -q qrcode_errorName; then
     echo "FAIL: qrcode_errorName linked into a firmware that does not call it"
     failed=1
 fi

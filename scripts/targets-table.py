@@ -70,8 +70,6 @@ def table(folder):
             avr23 = others[0]
             others = [dict(largest="23", ram=str(2048 - int(avr23["free"])), stack=avr23["stack"])]
         profile = row.get("profile", "–")
-        if "default-profile" in row:
-            profile = f"{profile} (default: {row['default-profile']})"
         if "cycles" in row:
             count = f"{number(row['cycles'])} {'machine ' if name == 'sdcc_mcs51' else ''}cycles"
         elif "instructions" in row:

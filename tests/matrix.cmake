@@ -1,17 +1,10 @@
 # SPDX-License-Identifier: MIT
-# Every build of tamsel.c the suite makes but the library (compact/) and
-# tamsel_v03 (the root), by tamsel_build() (cmake/tamsel.cmake). Test folders
-# use them by target name; CONTRIBUTING.md says how to add one.
-
-# The profiles (tamsel.h), the one list every test folder asks: each is built
-# at the default range and at 1-40 whatever this host's own choice, which the
-# builds without PROFILE take, as a user's would. QR_SWEEPS: the library
-# builds that tests/compact holds to the reference, version by version.
+# Every build of tamsel.c but the library's and tamsel_v03 (CONTRIBUTING.md).
+# Each of QR_PROFILES, which every test folder asks, at the default range and
+# 1-40, plain and with features; builds without PROFILE take the host's.
 set(QR_PROFILES portable 8bit host)
 set(QR_SWEEPS qrcode_compact tamsel_v03)
-
-# C++11 as the library ships: every one-version range, short ranges at both
-# ends, the README's example range and the widest.
+# C++11 as the library ships: every one-version range, and short and wide ones.
 foreach(v RANGE 1 40)
   string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
   if(NOT v EQUAL 3)
@@ -30,12 +23,11 @@ tamsel_build(tamsel_v03_forwarding OPTIONS -U__ELF__)
 foreach(profile IN LISTS QR_PROFILES)
   tamsel_build(tamsel_v03_${profile} PROFILE ${profile})
   tamsel_build(tamsel_v01-40_${profile} MIN 1 MAX 40 PROFILE ${profile})
+  tamsel_build(tamsel_features_v01-40_${profile} MIN 1 MAX 40 PROFILE ${profile} FEATURES)
   list(APPEND QR_SWEEPS tamsel_v01-40_${profile})
 endforeach()
-
-# C99 as a C-only project builds it, warning-free under the strict set, which
-# instrumented builds leave to the plain ones: gcc's sanitizers rewrite
-# expressions before its conversion warnings see them and draw false ones.
+tamsel_build(tamsel_features_v03 FEATURES)
+# C99 as a C-only project builds it, strict but where gcc's sanitizers draw false warnings.
 set(qr_strict -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
 set(qr_c99 C99 OPTIONS ${qr_strict})
 if(CMAKE_C_FLAGS MATCHES "-fsanitize")
@@ -45,9 +37,7 @@ tamsel_build(tamsel_c99_v03 ${qr_c99})
 tamsel_build(tamsel_c99_v01-10 MIN 1 MAX 10 ${qr_c99})
 tamsel_build(tamsel_c99_v01-40 MIN 1 MAX 40 ${qr_c99})
 list(APPEND QR_SWEEPS tamsel_c99_v01-10 tamsel_c99_v01-40)
-
-# Stack probes: objects at a pinned -O2, free of the build's instrumentation,
-# with gcc's frame figures and call graph (gcc 12 and later) beside them.
+# Stack probes at a pinned -O2, uninstrumented, with gcc's frame figures.
 set(qr_probe OBJECT OPTIONS -O2 -fno-sanitize=all -fomit-frame-pointer -fstack-usage)
 set(qr_call_graph OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
@@ -63,9 +53,7 @@ if(QR_VERSION_TABLE)
     tamsel_build(tamsel_probe_v${v} MIN ${v} MAX ${v} ${qr_probe})
   endforeach()
 endif()
-
-# Strict-warning compiles, each a test, at the default range and at 1-40, by
-# the compilers a user may have: in the host's own profile and in each.
+# Strict-warning compiles as tests, by the compilers a user may have.
 find_program(QR_CLANG clang)
 find_program(QR_CLANGXX clang++)
 function(qr_strict name compiler)
@@ -88,10 +76,7 @@ endforeach()
 qr_strict(clang-c++11 "${QR_CLANGXX}" OPTIONS -O2 ${qr_strict})
 qr_strict(avr-gcc-c99 "${QR_AVR_GCC}" C99 OPTIONS -mmcu=atmega328p -Os ${qr_strict})
 qr_strict(avr-g++-c++11 "${QR_AVR_GXX}" OPTIONS -mmcu=atmega328p -Os ${qr_strict})
-
-# The devices, with the flags a firmware build would use. The AVR objects carry
-# debug information for scripts/avr-profile.sh (-g changes no code); version
-# 23 is the largest a 2 KB ATmega328P holds with a 100-byte text.
+# The devices, as firmware builds them (-g for scripts/avr-profile.sh); 23: the largest in 2 KB.
 set(QR_AVR_LARGEST_VERSION 23)
 set(qr_firmware -Os -Wall -Wextra -Wpedantic -Werror -ffunction-sections -fdata-sections)
 set(qr_avr COMPILER ${QR_AVR_GXX} OPTIONS -mmcu=atmega328p -g ${qr_firmware})
@@ -100,6 +85,8 @@ if(QR_WITH_AVR)
     string(REGEX REPLACE "^(.)$" "0\\1" vv ${v})
     tamsel_build(tamsel_avr_v${vv} MIN ${v} MAX ${v} ${qr_avr})
   endforeach()
+  tamsel_build(tamsel_avr_v01-40 MIN 1 MAX 40 ${qr_avr})
+  tamsel_build(tamsel_avr_features_v03 FEATURES ${qr_avr})
 endif()
 if(QR_WITH_CORTEX_M)
   foreach(cpu cortex-m0 cortex-m4)

@@ -3,13 +3,16 @@
 """gcc -fanalyzer, clang's static analyser and clang-tidy on the compact
 encoder, checked against the "Other analysers" table of compact/MISRA.md.
 
-    analysers_check.py [--table compact/MISRA.md] [--report FILE]
+    analysers_check.py [--table compact/MISRA.md] [--report FILE] [--features]
 
-Each tool runs on tamsel.c (and, for clang-tidy, tamsel.h) at the default and
-the 1-40 builds and every lane width. A finding is named by tool and check
-("clang-tidy bugprone-branch-clone", "gcc -Wanalyzer-malloc-leak", "clang
-core.NullDereference") and placed in its function; the run fails on any
-(check, place) that the table does not list, and on any compiler error.
+Each tool runs on tamsel.c (and, for clang-tidy, tamsel.h) at the builds of
+misra_check.py: the default and the 1-40 range in every profile, or with
+--features the QRCODE_FEATURES=1 builds. A finding is named by tool and
+check ("clang-tidy bugprone-branch-clone", "gcc -Wanalyzer-malloc-leak",
+"clang core.NullDereference") and placed in its function; the run fails on
+any (check, place) that the table does not list, naming the check, the
+function, the builds, each file:line with its source text and the tool's
+messages, and on any compiler error.
 """
 import argparse
 import os
@@ -19,14 +22,9 @@ import sys
 from collections import defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from misra_check import ROOT, functions_of, listed  # noqa: E402
+from misra_check import (BUILDS, FEATURE_BUILDS, ROOT, functions_of, listed,  # noqa: E402
+                         print_unlisted)
 
-BUILDS = [
-    (f"{name} {profile}", [*defines, f"-DQRCODE_PROFILE=QRCODE_PROFILE_{profile.upper()}"])
-    for name, defines in (("default", []),
-                          ("1-40", ["-DQRCODE_MIN_VERSION=1", "-DQRCODE_MAX_VERSION=40"]))
-    for profile in ("portable", "8bit", "host")
-]
 SOURCE = os.path.join(ROOT, "compact", "tamsel.c")
 INCLUDE = f"-I{os.path.join(ROOT, 'compact')}"
 WARNING = re.compile(r"^(?P<file>[^:\s]+):(?P<line>\d+):\d+: (?P<kind>warning|error): "
@@ -48,12 +46,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--table", default=os.path.join(ROOT, "compact", "MISRA.md"))
     parser.add_argument("--report")
+    parser.add_argument("--features", action="store_true",
+                        help="check the QRCODE_FEATURES=1 builds instead of the plain ones")
     args = parser.parse_args()
+    builds = FEATURE_BUILDS if args.features else BUILDS
 
     places = {f: functions_of(os.path.join(ROOT, "compact", f)) for f in ("tamsel.c", "tamsel.h")}
     findings = defaultdict(lambda: defaultdict(set))
     for tool, command in TOOLS.items():
-        for name, defines in BUILDS:
+        for name, defines in builds:
             done = subprocess.run(command(defines), cwd=ROOT, capture_output=True, text=True,
                                   check=False)
             for text in (done.stdout + done.stderr).splitlines():
@@ -87,20 +88,18 @@ def main():
     unlisted = [k for k in sorted(findings) if listed(rows, k[0], k[2]) is None]
     total = sum(len(v["lines"]) for v in findings.values())
     print(f"analysers: {total} findings at {len(findings)} (check, place) pairs over "
-          f"{len(BUILDS)} builds, {len(unlisted)} not in the table")
+          f"{len(builds)} builds, {len(unlisted)} not in the table")
     if args.report:
         with open(args.report, "w", encoding="utf-8") as out:
             out.write("| check | file | place | lines | builds | message |\n"
                       "| --- | --- | --- | --- | --- | --- |\n")
             for (check, file, place), v in sorted(findings.items()):
-                builds = "all" if len(v["builds"]) == len(BUILDS) else "; ".join(sorted(v["builds"]))
+                names = "all" if len(v["builds"]) == len(builds) else "; ".join(sorted(v["builds"]))
                 lines = " ".join(str(n) for n in sorted(v["lines"]))
-                out.write(f"| {check} | {file} | {place} | {lines} | {builds} | "
+                out.write(f"| {check} | {file} | {place} | {lines} | {names} | "
                           f"{' / '.join(sorted(v['message']))} |\n")
     for check, file, place in unlisted:
-        v = findings[(check, file, place)]
-        print(f"NOT LISTED: {check} in {file}, {place} (lines "
-              f"{' '.join(str(n) for n in sorted(v['lines']))}): {' / '.join(sorted(v['message']))}")
+        print_unlisted(check, file, place, findings[(check, file, place)], args.table)
     return 1 if unlisted else 0
 
 

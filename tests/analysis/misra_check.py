@@ -4,14 +4,18 @@
 against the deviations table.
 
     misra_check.py [--table compact/MISRA.md] [--report FILE] [--cppcheck PATH]
+                   [--features]
 
 Runs cppcheck with --addon=misra over tamsel.c and tamsel.h for each build
-below, places every finding in the function that holds it (or "file scope"),
-and fails on any (rule, place) that the table does not list. The table's
-rows are `| rule | where | why kept |`, where "where" names functions,
-"file scope", or "every function" for a rule the whole source departs from.
-A row that no finding uses is reported, since another build may need it, but
-does not fail. --report writes every finding, by rule and place, as Markdown.
+below (with --features, each QRCODE_FEATURES=1 build instead), places every
+finding in the function that holds it (or "file scope"), and fails on any
+(rule, place) that the table does not list, naming the rule, the function,
+the builds and each file:line with its source text. The table's rows are
+`| rule | where | why kept |`, where "where" names functions, "file scope",
+or "every function" for a rule the whole source departs from. A row that no
+plain build's finding uses is reported, since another build may need it,
+but does not fail. --report writes every finding, by rule and place, as
+Markdown.
 """
 import argparse
 import os
@@ -25,12 +29,22 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 # The default build (version 3) and the whole range, in each profile: the
 # profile picks which form of the stages that have two is compiled.
-BUILDS = [
-    (f"{name} {profile}", [*defines, f"-DQRCODE_PROFILE=QRCODE_PROFILE_{profile.upper()}"])
-    for name, defines in (("default", []),
-                          ("1-40", ["-DQRCODE_MIN_VERSION=1", "-DQRCODE_MAX_VERSION=40"]))
-    for profile in ("portable", "8bit", "host")
-]
+RANGES = {"default": [], "1-40": ["-DQRCODE_MIN_VERSION=1", "-DQRCODE_MAX_VERSION=40"]}
+
+
+def build(features, name, profile):
+    defines = [*RANGES[name], f"-DQRCODE_PROFILE=QRCODE_PROFILE_{profile.upper()}"]
+    if features:
+        return f"features {name} {profile}", [*defines, "-DQRCODE_FEATURES=1"]
+    return f"{name} {profile}", defines
+
+
+BUILDS = [build(False, name, profile) for name in RANGES for profile in ("portable", "8bit", "host")]
+# QRCODE_FEATURES=1 (--features): its code is the same in every profile and
+# range but for the stages it calls, so each profile and each range once, the
+# 8-bit profile at the default range as the AVR builds it.
+FEATURE_BUILDS = [build(True, "default", "8bit"), build(True, "1-40", "portable"),
+                  build(True, "1-40", "host")]
 
 FINDING = re.compile(r"^(?P<file>[^:]+):(?P<line>\d+):\d+: \w+: misra-c2012-(?P<rule>[\d.]+):")
 # A definition starts at column 0 with a name and "(", and is not a
@@ -92,21 +106,37 @@ def listed(rows, rule, place):
     return None
 
 
+def print_unlisted(what, file, place, found, table):
+    """The failure of one (check, place): what the table lacks, then each
+    line it was found at with its source text, as compiler messages are."""
+    print(f"NOT LISTED in {os.path.relpath(table, ROOT)}: {what} in {place} of {file} "
+          f"({'; '.join(sorted(found['builds']))})")
+    with open(os.path.join(ROOT, "compact", file), encoding="utf-8") as f:
+        source = f.read().split("\n")
+    for line in sorted(found["lines"]):
+        print(f"  compact/{file}:{line}: {what}: {source[line - 1].strip()}")
+    for message in sorted(found.get("message", ())):
+        print(f"  {message}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--table", default=os.path.join(ROOT, "compact", "MISRA.md"))
     parser.add_argument("--report")
     parser.add_argument("--cppcheck", default="cppcheck")
+    parser.add_argument("--features", action="store_true",
+                        help="check the QRCODE_FEATURES=1 builds instead of the plain ones")
     args = parser.parse_args()
+    builds = FEATURE_BUILDS if args.features else BUILDS
 
     places = {f: functions_of(os.path.join(ROOT, "compact", f)) for f in ("tamsel.c", "tamsel.h")}
     findings = defaultdict(lambda: defaultdict(set))  # (rule, file, place) -> builds, lines
-    for name, defines in BUILDS:
+    for name, defines in builds:
         for text in run_cppcheck(args.cppcheck, defines):
             match = FINDING.match(text)
             if not match:
                 if "misra" in text or "error" in text:
-                    sys.exit(f"unexpected cppcheck output: {text}")
+                    sys.exit(f"unexpected cppcheck output ({name}): {text}")
                 continue
             file = os.path.basename(match["file"])
             line = int(match["line"])
@@ -128,22 +158,23 @@ def main():
 
     total = sum(len(v["lines"]) for v in findings.values())
     print(f"MISRA C:2012 (cppcheck addon): {total} findings at {len(findings)} "
-          f"(rule, place) pairs over {len(BUILDS)} builds, {len(unlisted)} not in the table")
+          f"(rule, place) pairs over {len(builds)} builds, {len(unlisted)} not in the table")
     if args.report:
         with open(args.report, "w", encoding="utf-8") as out:
             out.write("| rule | file | place | lines | builds |\n| --- | --- | --- | --- | --- |\n")
             for (rule, file, place), v in sorted(
                     findings.items(), key=lambda i: ([int(p) for p in i[0][0].split(".")],) + i[0][1:]):
-                builds = "all" if len(v["builds"]) == len(BUILDS) else "; ".join(sorted(v["builds"]))
+                names = "all" if len(v["builds"]) == len(builds) else "; ".join(sorted(v["builds"]))
                 lines = " ".join(str(n) for n in sorted(v["lines"]))
-                out.write(f"| {rule} | {file} | {place} | {lines} | {builds} |\n")
-    for index, (_, _, text) in enumerate(rows):
-        if index not in used:
-            print(f"note: no finding uses this row: {text}")
+                out.write(f"| {rule} | {file} | {place} | {lines} | {names} |\n")
+    # The plain builds use every row but the features' own; the features
+    # builds, a few rows only.
+    if not args.features:
+        for index, (_, _, text) in enumerate(rows):
+            if index not in used:
+                print(f"note: no finding uses this row: {text}")
     for rule, file, place in unlisted:
-        v = findings[(rule, file, place)]
-        lines = " ".join(str(n) for n in sorted(v["lines"]))
-        print(f"NOT LISTED: rule {rule} in {file}, {place} (lines {lines})")
+        print_unlisted(f"MISRA rule {rule}", file, place, findings[(rule, file, place)], args.table)
     return 1 if unlisted else 0
 
 

@@ -1,22 +1,14 @@
 # SPDX-License-Identifier: MIT
-# The interface beyond encoding (buffer size, capacity and mode asked at run
-# time, null pointers, the UTF-8 marker) at the default range, the widest and
-# 7-12, which crosses the version information's start and a change of count
-# widths; and the range carried in the link names.
+# The queries and the UTF-8 marker at 3, 1-40 and 7-12 (version information, count widths).
 foreach(build "v03;" "v01-40;v01-40." "v07-12;v07-12.")
   list(POP_FRONT build range prefix)
   string(REPLACE "-" "_" suffix ${range})
   qr_gtest(compact_queries_test_${suffix} "${prefix}" queries_test.cpp tamsel_${range} qrcode_reference)
   qr_gtest(compact_utf8_test_${suffix} "${prefix}" utf8_test.cpp tamsel_${range} qrcode_reference
            $<$<BOOL:${QR_WITH_DECODER}>:qr_test_support>)
-  target_compile_definitions(compact_utf8_test_${suffix} PRIVATE
-                             $<$<BOOL:${QR_WITH_DECODER}>:QR_TEST_WITH_ZBAR>)
+  target_compile_definitions(compact_utf8_test_${suffix} PRIVATE $<$<BOOL:${QR_WITH_DECODER}>:QR_TEST_WITH_ZBAR>)
 endforeach()
-
-# A caller links with a library of its own range alone, and otherwise fails
-# naming its range; a binding (a caller that declares the plain names) links
-# with the default build alone, whose plain names are aliases or, as a
-# compiler without aliases builds them (_forwarding), functions.
+# A caller links with its own range alone, else fails naming it; a binding, with the default's.
 separate_arguments(c_flags UNIX_COMMAND "${CMAKE_C_FLAGS}")
 foreach(check "default;v01-40;_for_versions_3_to_3" "v01-40;v03;_for_versions_1_to_40"
               "v01-10;v01-40;_for_versions_1_to_10" "v01-40;v01-10;_for_versions_1_to_40"

@@ -21,7 +21,6 @@ trap 'rm -rf "$work"' EXIT
 source "$root/tests/devices/common.sh"
 
 flags=(--std-c99 -DQRCODE_MIN_VERSION=$version -DQRCODE_MAX_VERSION=$version -I"$root/compact")
-library=()
 case $family in
 stm8)
     # sstm8's STM8S208. The counter runs at the CPU clock over 2^shift.
@@ -36,23 +35,22 @@ mcs51)
     # Debian's SDCC has no run-time library of that calling convention: the
     # firmware links its own helpers (xstack.c) before the library's, whose
     # remaining pieces take no arguments on the stack.
-    # The 8-bit profile: SDCC's 32-bit uintptr_t makes the automatic choice
-    # take the wide cores' forms, whose frames exceed 256 bytes.
+    # No profile is set: SDCC takes the 8-bit one (checked below), whose
+    # frames fit where the other profiles' exceed 256 bytes.
     flags=(-mmcs51 --model-large --stack-auto --xstack "${flags[@]}") shift=0 mask=0xFFFFFFFFu
-    library=(-DQRCODE_PROFILE=QRCODE_PROFILE_8BIT) port=(-DPORT_OWN_PAINT)
+    port=(-DPORT_OWN_PAINT)
     lib=$(dirname "$(command -v "$sdcc")")/../share/sdcc/lib/large-stack-auto
     link=(--nostdlib "-L$lib") helpers=("$work/xstack.rel" -llibsdcc -lmcs51)
     run=(-t C52 -I "if=xram[0xffff],out=$work/device")
-    device_profile "$sdcc" "${flags[@]}" -E
-    figures=${figures/profile=/default-profile=}
     ;;
 *) echo "unknown family $family" >&2; exit 2 ;;
 esac
 
-device_profile "$sdcc" "${flags[@]}" "${library[@]}" -E
+device_profile "$sdcc" "${flags[@]}" -E
+[ "$profile" = 8-bit ] || fail "SDCC's automatic choice took the $profile profile, not the 8-bit one"
 # SDCC warns of code it proved unreachable (the other versions' branches of
 # a one-version build) and of its own flow changes; any other warning fails.
-"$sdcc" "${flags[@]}" "${library[@]}" --opt-code-size -c "$root/compact/tamsel.c" -o "$work/tamsel.rel" \
+"$sdcc" "${flags[@]}" --opt-code-size -c "$root/compact/tamsel.c" -o "$work/tamsel.rel" \
     2>"$work/warnings" || { cat "$work/warnings"; echo "FAIL: tamsel.c did not build"; exit 1; }
 if grep -v -E 'warning (126|110):' "$work/warnings" | grep -q .; then
     grep -v -E 'warning (126|110):' "$work/warnings"
