@@ -91,7 +91,7 @@
 #define VERSION_ROWS(ROW, d) \
     VERSIONS_1_TO_10(ROW, d) VERSIONS_11_TO_20(ROW, d) \
     VERSIONS_21_TO_30(ROW, d) VERSIONS_31_TO_40(ROW, d)
-#define MAX2(a, b) ((a) > (b) ? (a) : (b))
+#define MAX2(a, b) (((a) > (b)) * (a) + ((a) <= (b)) * (b)) /* no branch: a and b may be one */
 #define ARG8(k, a, b, c, e, f, g, h, i) \
     ((k) == 0 ? (a) : (k) == 1 ? (b) : (k) == 2 ? (c) : (k) == 3 ? (e) \
      : (k) == 4 ? (f) : (k) == 5 ? (g) : (k) == 6 ? (h) : (i))
@@ -898,8 +898,11 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
  * product of (x - 2^i) for i from 0 to n - 1, highest power first, the
  * leading 1 left out. Each is GEN(value, logarithm): where products come
  * from the tables of powers and logarithms the build keeps the logarithm
- * (none is of 0), one table read a product fewer.
+ * (none is of 0), one table read a product fewer. An 8-bit core's range
+ * build works its generator out on each call instead (rs_buildGenerator):
+ * the rows of every width would cost it more flash than the code.
  */
+#define RS_BUILT (PROFILE_IS_8BIT && QRCODE_MIN_VERSION != QRCODE_MAX_VERSION)
 #if !PROFILE_IS_8BIT
 #define GENERATOR_TABLE RS_GENERATORS
 #define GEN(value, logarithm) (value)
@@ -907,6 +910,7 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
 #define GENERATOR_TABLE RS_GENERATOR_LOGS
 #define GEN(value, logarithm) (logarithm)
 #endif
+#if !RS_BUILT
 /* clang-format off */
 static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
 #if USES_DEGREE(7)
@@ -996,6 +1000,7 @@ static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
 #endif
 };
 /* clang-format on */
+#endif
 
 #if PROFILE_IS_8BIT
 /* x y = 2^((log x + log y) mod 255): on an 8-bit core two table reads and a
@@ -1083,8 +1088,12 @@ static void rs_factor(FieldFactor *f, uint8_t x) {
 /* The factor times the generator's coefficient at `coefficient`. */
 static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coefficient) {
 #if PROFILE_IS_8BIT
-    /* The coefficient is held as its logarithm: one sum, mod 255. */
+    /* The coefficient's logarithm: one sum, mod 255. */
+#if RS_BUILT
+    uint8_t power = (uint8_t)(*coefficient + f->logarithm); /* built on the stack */
+#else
     uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + f->logarithm);
+#endif
     if (power < f->logarithm) { /* carried past 255: mod 255, one more */
         power++;
     }
@@ -1098,6 +1107,30 @@ static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coeff
 }
 #endif
 
+#if RS_BUILT
+/* The generator of the given degree into `generator` as GENERATOR_TABLE
+ * would hold it: 1 times (x - 2^i) for each i, then each coefficient's
+ * logarithm. */
+static void rs_buildGenerator(uint8_t *generator, uint8_t degree) {
+    FieldFactor f; /* 2^i */
+    uint8_t i, j;
+    (void)memset(generator, 0, degree);
+    for (i = 0; i < degree; i++) {
+        f.logarithm = i;
+        for (j = i; j != 0; j--) { /* the coefficient above, times 2^i */
+            uint8_t above = generator[j - 1u];
+            if (above != 0) {
+                above = QR_READ_BYTE(&RS_LOG[above]);
+                generator[j] = (uint8_t)(generator[j] ^ rs_times(&f, &above));
+            }
+        }
+        generator[0] = (uint8_t)(generator[0] ^ QR_READ_BYTE(&RS_EXP[i]));
+    }
+    for (j = 0; j < degree; j++) {
+        generator[j] = QR_READ_BYTE(&RS_LOG[generator[j]]);
+    }
+}
+#else
 /* The generator of the given degree, as GENERATOR_TABLE holds it. */
 static const uint8_t *rs_getGenerator(uint8_t degree) {
     uint16_t at = 0; /* a row's degree; its coefficients follow */
@@ -1112,6 +1145,7 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
     }
     return &GENERATOR_TABLE[1];
 }
+#endif
 
 #if PROFILE_IS_HOST
 /* The host's division, its fastest (scripts/bench-callgrind.sh): the
@@ -1193,10 +1227,17 @@ static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *la
     Generator generator;
     uint64_t remainder[RS_WORDS_N];
 #else
+#if RS_BUILT
+    uint8_t generator[MAX_ECC_PER_BLOCK];
+#else
     const uint8_t *generator = rs_getGenerator(blocks->eccPerBlock);
+#endif
     uint8_t remainder[MAX_ECC_PER_BLOCK];
 #endif
     uint8_t block, index;
+#if RS_BUILT
+    rs_buildGenerator(generator, blocks->eccPerBlock);
+#endif
 #if PROFILE_IS_HOST
     rs_prepare(&generator, rs_getGenerator(blocks->eccPerBlock), blocks->eccPerBlock);
 #endif
