@@ -137,17 +137,14 @@
 #endif
 
 /*
- * Each profile's facts:
- * - LANE_BITS: how many lines the penalty reads at once, one module of each;
- * - STAGE_FRAME: whether the stages with the largest stack arrays keep frames
- *   of their own, so that the deepest chain holds one of them at a time
- *   (the host's arrays are the largest; elsewhere inlined is smaller);
- * - SHARED_HELPER: whether the small helpers that many places call stay
- *   calls, which costs the microcontrollers' flash less;
- * - COUNT_INLINE: whether a lane's bit count is written out where it is
- *   used (the portable profile calls it, for the flash);
- * - COLUMN_FRAME: whether the column scorer keeps a frame of its own (on an
- *   8-bit core, inlined, its loop loses registers to the penalty's).
+ * Each profile's facts. LANE_BITS: the lines the penalty reads at once.
+ * STAGE_FRAME: the stages with the largest stack arrays keep frames of their
+ * own, so the deepest chain holds one at a time (the host's arrays are the
+ * largest; elsewhere inlined is smaller). SHARED_HELPER: small helpers stay
+ * calls, for a microcontroller's flash. COUNT_INLINE: a lane's bit count is
+ * written out where used (the portable profile calls it, for the flash).
+ * COLUMN_FRAME: the column scorer keeps its own frame (inlined on an 8-bit
+ * core, its loop loses registers to the penalty's).
  */
 #if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
 #define PROFILE_IS_8BIT 0
