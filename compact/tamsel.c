@@ -19,39 +19,93 @@
 
 /* ---- Configuration ----------------------------------------------------------- */
 
-#define NUM_VERSIONS (QRCODE_MAX_VERSION - QRCODE_MIN_VERSION + 1)
 #define IN_RANGE(v) ((v) >= QRCODE_MIN_VERSION && (v) <= QRCODE_MAX_VERSION)
-#define ANY_IN_RANGE(a, b) ((a) <= QRCODE_MAX_VERSION && (b) >= QRCODE_MIN_VERSION)
 
-/*
- * Constant tables stay in program memory. The AVR copies plain const data to
- * RAM at start-up, so there they carry its program-memory attribute and are
- * read through it; everywhere else they are plain const.
- */
+/* Constant tables stay in program memory: the AVR would copy plain const data
+ * to RAM at start-up, so there they carry its attribute and are read through
+ * it. */
 #if defined(__AVR__)
 #include <avr/pgmspace.h>
 #define QR_TABLE PROGMEM
 #define QR_READ_BYTE(p) pgm_read_byte(p)
-#define QR_READ_WORD(p) pgm_read_word(p)
 #else
 #define QR_TABLE
 #define QR_READ_BYTE(p) (*(p))
-#define QR_READ_WORD(p) (*(p))
 #endif
 
 /* Bytes of one line (row or column) of modules of the largest side: the unit
  * in which the stack arrays are sized. */
 #define LINE_BYTES ((QRCODE_SIZE(QRCODE_MAX_VERSION) + 7) / 8)
 
-/* Largest per-block error-correction count over the levels of version v, and
- * over the range: exact for a one-version build, else the bound of all 30. */
+/*
+ * ISO/IEC 18004 Table 9, a row a version: the error-correction codewords of
+ * each block, then the number of blocks, each indexed by format code (MEDIUM
+ * 0, LOW 1, HIGH 2, QUARTILE 3), never by level. ROW(d, version, ...) with d
+ * passed through, so that the compile-time questions below read the rows.
+ */
 /* clang-format off */
-#define ECC_PER_BLOCK_OF(v)                                                              \
-    ((v) == 1 ? 17                                                                       \
-     : (v) == 3 || (v) == 4 || (v) == 5 || (v) == 7 || (v) == 8 || (v) == 13 ? 26        \
-     : (v) == 2 || (v) == 6 || (v) == 10 || (v) == 12 || (v) == 17 || (v) == 19 ? 28     \
-     : 30)
+#define VERSIONS_1_TO_10(ROW, d) \
+    ROW(d,  1, 10,  7, 17, 13,  1,  1,  1,  1) \
+    ROW(d,  2, 16, 10, 28, 22,  1,  1,  1,  1) \
+    ROW(d,  3, 26, 15, 22, 18,  1,  1,  2,  2) \
+    ROW(d,  4, 18, 20, 16, 26,  2,  1,  4,  2) \
+    ROW(d,  5, 24, 26, 22, 18,  2,  1,  4,  4) \
+    ROW(d,  6, 16, 18, 28, 24,  4,  2,  4,  4) \
+    ROW(d,  7, 18, 20, 26, 18,  4,  2,  5,  6) \
+    ROW(d,  8, 22, 24, 26, 22,  4,  2,  6,  6) \
+    ROW(d,  9, 22, 30, 24, 20,  5,  2,  8,  8) \
+    ROW(d, 10, 26, 18, 28, 24,  5,  4,  8,  8)
+#define VERSIONS_11_TO_20(ROW, d) \
+    ROW(d, 11, 30, 20, 24, 28,  5,  4, 11,  8) \
+    ROW(d, 12, 22, 24, 28, 26,  8,  4, 11, 10) \
+    ROW(d, 13, 22, 26, 22, 24,  9,  4, 16, 12) \
+    ROW(d, 14, 24, 30, 24, 20,  9,  4, 16, 16) \
+    ROW(d, 15, 24, 22, 24, 30, 10,  6, 18, 12) \
+    ROW(d, 16, 28, 24, 30, 24, 10,  6, 16, 17) \
+    ROW(d, 17, 28, 28, 28, 28, 11,  6, 19, 16) \
+    ROW(d, 18, 26, 30, 28, 28, 13,  6, 21, 18) \
+    ROW(d, 19, 26, 28, 26, 26, 14,  7, 25, 21) \
+    ROW(d, 20, 26, 28, 28, 30, 16,  8, 25, 20)
+#define VERSIONS_21_TO_30(ROW, d) \
+    ROW(d, 21, 26, 28, 30, 28, 17,  8, 25, 23) \
+    ROW(d, 22, 28, 28, 24, 30, 17,  9, 34, 23) \
+    ROW(d, 23, 28, 30, 30, 30, 18,  9, 30, 25) \
+    ROW(d, 24, 28, 30, 30, 30, 20, 10, 32, 27) \
+    ROW(d, 25, 28, 26, 30, 30, 21, 12, 35, 29) \
+    ROW(d, 26, 28, 28, 30, 28, 23, 12, 37, 34) \
+    ROW(d, 27, 28, 30, 30, 30, 25, 12, 40, 34) \
+    ROW(d, 28, 28, 30, 30, 30, 26, 13, 42, 35) \
+    ROW(d, 29, 28, 30, 30, 30, 28, 14, 45, 38) \
+    ROW(d, 30, 28, 30, 30, 30, 29, 15, 48, 40)
+#define VERSIONS_31_TO_40(ROW, d) \
+    ROW(d, 31, 28, 30, 30, 30, 31, 16, 51, 43) \
+    ROW(d, 32, 28, 30, 30, 30, 33, 17, 54, 45) \
+    ROW(d, 33, 28, 30, 30, 30, 35, 18, 57, 48) \
+    ROW(d, 34, 28, 30, 30, 30, 37, 19, 60, 51) \
+    ROW(d, 35, 28, 30, 30, 30, 38, 19, 63, 53) \
+    ROW(d, 36, 28, 30, 30, 30, 40, 20, 66, 56) \
+    ROW(d, 37, 28, 30, 30, 30, 43, 21, 70, 59) \
+    ROW(d, 38, 28, 30, 30, 30, 45, 22, 74, 62) \
+    ROW(d, 39, 28, 30, 30, 30, 47, 24, 77, 65) \
+    ROW(d, 40, 28, 30, 30, 30, 49, 25, 81, 68)
+#define VERSION_ROWS(ROW, d) \
+    VERSIONS_1_TO_10(ROW, d) VERSIONS_11_TO_20(ROW, d) \
+    VERSIONS_21_TO_30(ROW, d) VERSIONS_31_TO_40(ROW, d)
+#define MAX2(a, b) (((a) > (b)) * (a) + ((a) <= (b)) * (b)) /* no branch: a and b may be one */
+#define ARG8(k, a, b, c, e, f, g, h, i) \
+    ((k) == 0 ? (a) : (k) == 1 ? (b) : (k) == 2 ? (c) : (k) == 3 ? (e) \
+     : (k) == 4 ? (f) : (k) == 5 ? (g) : (k) == 6 ? (h) : (i))
 /* clang-format on */
+/* Field k of the row of version QRCODE_MIN_VERSION. */
+#define FIELD_OF_MIN(k, v, ...) +((v) == QRCODE_MIN_VERSION ? ARG8(k, __VA_ARGS__) : 0)
+/* The largest block's error correction in version d. */
+#define LARGEST_BLOCK(d, v, m, l, h, q, ...) +((v) == (d) ? MAX2(MAX2(m, l), MAX2(h, q)) : 0)
+/* Whether a version of the range has blocks of d error-correction codewords. */
+#define USES_BLOCK(d, v, m, l, h, q, ...) \
+    || (IN_RANGE(v) && ((m) == (d) || (l) == (d) || (h) == (d) || (q) == (d)))
+#define ECC_PER_BLOCK_OF(v) (0 VERSION_ROWS(LARGEST_BLOCK, v))
+#define USES_DEGREE(n) (0 VERSION_ROWS(USES_BLOCK, n))
+/* The remainder's bound: exact for a one-version build, else that of all 40. */
 #define MAX_ECC_PER_BLOCK \
     (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ? ECC_PER_BLOCK_OF(QRCODE_MAX_VERSION) : 30)
 
@@ -85,17 +139,14 @@
 #endif
 
 /*
- * Each profile's facts:
- * - LANE_BITS: how many lines the penalty reads at once, one module of each;
- * - STAGE_FRAME: whether the stages with the largest stack arrays keep frames
- *   of their own, so that the deepest chain holds one of them at a time
- *   (the host's arrays are the largest; elsewhere inlined is smaller);
- * - SHARED_HELPER: whether the small helpers that many places call stay
- *   calls, which costs the microcontrollers' flash less;
- * - COUNT_INLINE: whether a lane's bit count is written out where it is
- *   used (the portable profile calls it, for the flash);
- * - COLUMN_FRAME: whether the column scorer keeps a frame of its own (on an
- *   8-bit core, inlined, its loop loses registers to the penalty's).
+ * Each profile's facts. LANE_BITS: the lines the penalty reads at once.
+ * STAGE_FRAME: the stages with the largest stack arrays keep frames of their
+ * own, so the deepest chain holds one at a time (the host's arrays are the
+ * largest; elsewhere inlined is smaller). SHARED_HELPER: small helpers stay
+ * calls, for a microcontroller's flash. COUNT_INLINE: a lane's bit count is
+ * written out where used (the portable profile calls it, for the flash).
+ * COLUMN_FRAME: the column scorer keeps its own frame (inlined on an 8-bit
+ * core, its loop loses registers to the penalty's).
  */
 #if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
 #define PROFILE_IS_8BIT 0
@@ -146,150 +197,41 @@ typedef uint64_t lane_t;
 /* Penalties are counts, unsigned: a version-40 symbol scores below 2^20. */
 #define LARGEST_PENALTY ((uint32_t)0xFFFFFFFFUL)
 
-/*
- * Error-correction codewords of all blocks together and the number of
- * blocks, each indexed by format code (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3),
- * never by level: ISO/IEC 18004 Table 9 for all 40 versions, of which a
- * build keeps the rows of its range alone (12 bytes a version).
- */
-typedef struct VersionTable {
-    uint16_t numErrorCorrectionCodewords[4];
-    uint8_t numErrorCorrectionBlocks[4];
-} VersionTable;
-
+/* A one-version build keeps the row of its version alone, a range build the
+ * rows of the tens of versions that hold its range. */
+#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
+#define FIRST_ROW QRCODE_MIN_VERSION
+static const uint8_t QR_TABLE VERSION_TABLE[1][8] = {
+    {VERSION_ROWS(FIELD_OF_MIN, 0), VERSION_ROWS(FIELD_OF_MIN, 1), VERSION_ROWS(FIELD_OF_MIN, 2),
+     VERSION_ROWS(FIELD_OF_MIN, 3), VERSION_ROWS(FIELD_OF_MIN, 4), VERSION_ROWS(FIELD_OF_MIN, 5),
+     VERSION_ROWS(FIELD_OF_MIN, 6), VERSION_ROWS(FIELD_OF_MIN, 7)}};
+#else
+#define FIRST_ROW ((QRCODE_MIN_VERSION - 1) / 10 * 10 + 1)
+#define ROW_BYTES(d, v, ...) {__VA_ARGS__},
 /* clang-format off */
-static const VersionTable QR_TABLE VERSION_TABLE[NUM_VERSIONS] = {
-#if IN_RANGE(1)
-    /*  1 */ {{  10,    7,   17,   13}, { 1,  1,  1,  1}},
+static const uint8_t QR_TABLE VERSION_TABLE[][8] = {
+#if QRCODE_MIN_VERSION <= 10
+    VERSIONS_1_TO_10(ROW_BYTES, 0)
 #endif
-#if IN_RANGE(2)
-    /*  2 */ {{  16,   10,   28,   22}, { 1,  1,  1,  1}},
+#if QRCODE_MIN_VERSION <= 20 && QRCODE_MAX_VERSION > 10
+    VERSIONS_11_TO_20(ROW_BYTES, 0)
 #endif
-#if IN_RANGE(3)
-    /*  3 */ {{  26,   15,   44,   36}, { 1,  1,  2,  2}},
+#if QRCODE_MIN_VERSION <= 30 && QRCODE_MAX_VERSION > 20
+    VERSIONS_21_TO_30(ROW_BYTES, 0)
 #endif
-#if IN_RANGE(4)
-    /*  4 */ {{  36,   20,   64,   52}, { 2,  1,  4,  2}},
-#endif
-#if IN_RANGE(5)
-    /*  5 */ {{  48,   26,   88,   72}, { 2,  1,  4,  4}},
-#endif
-#if IN_RANGE(6)
-    /*  6 */ {{  64,   36,  112,   96}, { 4,  2,  4,  4}},
-#endif
-#if IN_RANGE(7)
-    /*  7 */ {{  72,   40,  130,  108}, { 4,  2,  5,  6}},
-#endif
-#if IN_RANGE(8)
-    /*  8 */ {{  88,   48,  156,  132}, { 4,  2,  6,  6}},
-#endif
-#if IN_RANGE(9)
-    /*  9 */ {{ 110,   60,  192,  160}, { 5,  2,  8,  8}},
-#endif
-#if IN_RANGE(10)
-    /* 10 */ {{ 130,   72,  224,  192}, { 5,  4,  8,  8}},
-#endif
-#if IN_RANGE(11)
-    /* 11 */ {{ 150,   80,  264,  224}, { 5,  4, 11,  8}},
-#endif
-#if IN_RANGE(12)
-    /* 12 */ {{ 176,   96,  308,  260}, { 8,  4, 11, 10}},
-#endif
-#if IN_RANGE(13)
-    /* 13 */ {{ 198,  104,  352,  288}, { 9,  4, 16, 12}},
-#endif
-#if IN_RANGE(14)
-    /* 14 */ {{ 216,  120,  384,  320}, { 9,  4, 16, 16}},
-#endif
-#if IN_RANGE(15)
-    /* 15 */ {{ 240,  132,  432,  360}, {10,  6, 18, 12}},
-#endif
-#if IN_RANGE(16)
-    /* 16 */ {{ 280,  144,  480,  408}, {10,  6, 16, 17}},
-#endif
-#if IN_RANGE(17)
-    /* 17 */ {{ 308,  168,  532,  448}, {11,  6, 19, 16}},
-#endif
-#if IN_RANGE(18)
-    /* 18 */ {{ 338,  180,  588,  504}, {13,  6, 21, 18}},
-#endif
-#if IN_RANGE(19)
-    /* 19 */ {{ 364,  196,  650,  546}, {14,  7, 25, 21}},
-#endif
-#if IN_RANGE(20)
-    /* 20 */ {{ 416,  224,  700,  600}, {16,  8, 25, 20}},
-#endif
-#if IN_RANGE(21)
-    /* 21 */ {{ 442,  224,  750,  644}, {17,  8, 25, 23}},
-#endif
-#if IN_RANGE(22)
-    /* 22 */ {{ 476,  252,  816,  690}, {17,  9, 34, 23}},
-#endif
-#if IN_RANGE(23)
-    /* 23 */ {{ 504,  270,  900,  750}, {18,  9, 30, 25}},
-#endif
-#if IN_RANGE(24)
-    /* 24 */ {{ 560,  300,  960,  810}, {20, 10, 32, 27}},
-#endif
-#if IN_RANGE(25)
-    /* 25 */ {{ 588,  312, 1050,  870}, {21, 12, 35, 29}},
-#endif
-#if IN_RANGE(26)
-    /* 26 */ {{ 644,  336, 1110,  952}, {23, 12, 37, 34}},
-#endif
-#if IN_RANGE(27)
-    /* 27 */ {{ 700,  360, 1200, 1020}, {25, 12, 40, 34}},
-#endif
-#if IN_RANGE(28)
-    /* 28 */ {{ 728,  390, 1260, 1050}, {26, 13, 42, 35}},
-#endif
-#if IN_RANGE(29)
-    /* 29 */ {{ 784,  420, 1350, 1140}, {28, 14, 45, 38}},
-#endif
-#if IN_RANGE(30)
-    /* 30 */ {{ 812,  450, 1440, 1200}, {29, 15, 48, 40}},
-#endif
-#if IN_RANGE(31)
-    /* 31 */ {{ 868,  480, 1530, 1290}, {31, 16, 51, 43}},
-#endif
-#if IN_RANGE(32)
-    /* 32 */ {{ 924,  510, 1620, 1350}, {33, 17, 54, 45}},
-#endif
-#if IN_RANGE(33)
-    /* 33 */ {{ 980,  540, 1710, 1440}, {35, 18, 57, 48}},
-#endif
-#if IN_RANGE(34)
-    /* 34 */ {{1036,  570, 1800, 1530}, {37, 19, 60, 51}},
-#endif
-#if IN_RANGE(35)
-    /* 35 */ {{1064,  570, 1890, 1590}, {38, 19, 63, 53}},
-#endif
-#if IN_RANGE(36)
-    /* 36 */ {{1120,  600, 1980, 1680}, {40, 20, 66, 56}},
-#endif
-#if IN_RANGE(37)
-    /* 37 */ {{1204,  630, 2100, 1770}, {43, 21, 70, 59}},
-#endif
-#if IN_RANGE(38)
-    /* 38 */ {{1260,  660, 2220, 1860}, {45, 22, 74, 62}},
-#endif
-#if IN_RANGE(39)
-    /* 39 */ {{1316,  720, 2310, 1950}, {47, 24, 77, 65}},
-#endif
-#if IN_RANGE(40)
-    /* 40 */ {{1372,  750, 2430, 2040}, {49, 25, 81, 68}},
+#if QRCODE_MAX_VERSION > 30
+    VERSIONS_31_TO_40(ROW_BYTES, 0)
 #endif
 };
 /* clang-format on */
+#endif
 
-static uint16_t getNumErrorCorrectionCodewords(uint8_t version, uint8_t formatCode) {
-    return QR_READ_WORD(
-        &VERSION_TABLE[version - QRCODE_MIN_VERSION].numErrorCorrectionCodewords[formatCode]);
+static uint8_t getEccPerBlock(uint8_t version, uint8_t formatCode) {
+    return QR_READ_BYTE(&VERSION_TABLE[version - FIRST_ROW][formatCode]);
 }
 
 static uint8_t getNumErrorCorrectionBlocks(uint8_t version, uint8_t formatCode) {
-    return QR_READ_BYTE(
-        &VERSION_TABLE[version - QRCODE_MIN_VERSION].numErrorCorrectionBlocks[formatCode]);
+    return QR_READ_BYTE(&VERSION_TABLE[version - FIRST_ROW][4u + formatCode]);
 }
 
 /* Alignment centres along each axis: none in version 1, then v / 7 + 2. */
@@ -316,7 +258,8 @@ static uint16_t getNumRawDataModules(uint8_t version) {
 /* Data codewords the level leaves in the version. */
 static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
     return (uint16_t)((getNumRawDataModules(version) >> 3) -
-                      getNumErrorCorrectionCodewords(version, formatCode));
+                      (uint16_t)getEccPerBlock(version, formatCode) *
+                          getNumErrorCorrectionBlocks(version, formatCode));
 }
 
 /* ---- Geometry: where the function modules of a version lie ------------------------ */
@@ -638,13 +581,10 @@ static uint8_t bb_shiftFactor(uint8_t shift) {
 
 /* ---- Bit bucket: the codeword stream, written in its interleaved order ------------ */
 
-/*
- * The data codewords are split into blocks, the short ones first, each long
- * block one data codeword longer; the stream takes codeword k of every block
- * in turn, then each block's error correction likewise. Data codeword k of
- * block b therefore sits at byte k * count + b, but for the last one of a
- * long block, which follows all the others.
- */
+/* Blocks: the short ones first, each long one a data codeword longer. The
+ * stream takes codeword k of every block in turn, then the error correction
+ * likewise, so data codeword k of block b sits at k * count + b, but for a
+ * long block's last, which follows all the others. */
 typedef struct Blocks {
     uint16_t numData;   /* data codewords of all blocks */
     uint8_t count;      /* blocks */
@@ -655,13 +595,13 @@ typedef struct Blocks {
 
 static void getBlocks(Blocks *blocks, uint8_t version, uint8_t formatCode) {
     uint16_t numCodewords = (uint16_t)(getNumRawDataModules(version) >> 3);
-    uint16_t numEcc = getNumErrorCorrectionCodewords(version, formatCode);
     uint8_t count = getNumErrorCorrectionBlocks(version, formatCode);
-    blocks->numData = (uint16_t)(numCodewords - numEcc); /* getNumDataCodewords */
+    uint8_t eccPerBlock = getEccPerBlock(version, formatCode);
+    blocks->numData = (uint16_t)(numCodewords - (uint16_t)eccPerBlock * count);
     blocks->count = count;
     blocks->shortCount = (uint8_t)(count - numCodewords % count);
-    blocks->eccPerBlock = (uint8_t)(numEcc / count);
-    blocks->shortData = (uint8_t)(numCodewords / count - blocks->eccPerBlock);
+    blocks->eccPerBlock = eccPerBlock;
+    blocks->shortData = (uint8_t)(numCodewords / count - eccPerBlock);
 }
 
 static uint8_t getBlockLength(const Blocks *blocks, uint8_t block) {
@@ -675,9 +615,9 @@ static uint16_t getDataAddress(const Blocks *blocks, uint8_t block, uint8_t inde
                                                   block - blocks->shortCount);
 }
 
-/* Appends bits to the data codewords of the stream, each codeword's bits most
- * significant first, at its interleaved address. The stream runs backwards
- * from the last byte of the grid buffer (see drawCodewords). */
+/* Appends bits, most significant first, to the data codewords at their
+ * interleaved addresses; the stream runs backwards from the grid buffer's
+ * last byte (see drawCodewords). */
 typedef struct BitBucket {
     uint8_t *last; /* the grid buffer's last byte: stream byte s is last[-s] */
     const Blocks *blocks;
@@ -698,15 +638,14 @@ static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
     bucket->room = 8;
 }
 
-/* Appends the low `length` bits of value (0 to 16; no field of a symbol is
- * wider), most significant first, as many at once as the codeword being
- * filled has room for. Bits are ORed into bytes still zero. */
+/* Appends the low `length` bits of value (0 to 16: no field is wider), as
+ * many at once as the codeword being filled has room for, ORed into bytes
+ * still zero. */
 static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     while (length != 0) {
         uint8_t room = bucket->room;
         uint8_t take = length < room ? length : room;
-        /* length is 16 at most and take 8, so the shifts are too (the
-         * masks say so to the value analysis) */
+        /* the masks tell the value analysis the shifts' bounds */
         unsigned bits =
             ((unsigned)value >> ((unsigned)(length - take) & 15u)) & ((1u << (take & 15u)) - 1u);
         length = (uint8_t)(length - take);
@@ -729,9 +668,9 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     }
 }
 
-/* Appends count bytes as bb_appendBits would one at a time: each fills the
- * codeword being filled and starts the next, which keeps the same room.
- * The next codeword's place steps by the block count, but at a block's
+/* Appends count bytes as bb_appendBits would, in fewer host instructions
+ * (scripts/bench-callgrind.sh): each ends the codeword being filled and
+ * starts the next, whose place steps by the block count but at a block's
  * extra codeword and at the next block. */
 static void bb_appendBytes(BitBucket *bucket, const uint8_t *bytes, uint16_t count) {
     const Blocks *blocks = bucket->blocks;
@@ -953,15 +892,16 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
 /*
- * The generator polynomial of each degree that a version of the range uses:
- * its degree, then its coefficients, highest power first, the leading 1 left
- * out: the product of (x - 2^i) for i from 0 to degree - 1, worked out once
- * here rather than on every call. Where products come from tables of powers
- * and logarithms the coefficients are kept as their logarithms (none is 0),
- * one table read a product fewer.
+ * The generator polynomial of each block width of the range, worked out here
+ * rather than on every call: its degree n, then the coefficients of the
+ * product of (x - 2^i) for i from 0 to n - 1, highest power first, the
+ * leading 1 left out. Each is GEN(value, logarithm): where products come
+ * from the tables of powers and logarithms the build keeps the logarithm
+ * (none is of 0), one table read a product fewer. An 8-bit core's range
+ * build works its generator out on each call instead (rs_buildGenerator):
+ * the rows of every width would cost it more flash than the code.
  */
-/* Each coefficient as GEN(value, logarithm): the build keeps the one its
- * products take. */
+#define RS_BUILT (PROFILE_IS_8BIT && QRCODE_MIN_VERSION != QRCODE_MAX_VERSION)
 #if !PROFILE_IS_8BIT
 #define GENERATOR_TABLE RS_GENERATORS
 #define GEN(value, logarithm) (value)
@@ -969,70 +909,71 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
 #define GENERATOR_TABLE RS_GENERATOR_LOGS
 #define GEN(value, logarithm) (logarithm)
 #endif
+#if !RS_BUILT
 /* clang-format off */
 static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
-#if IN_RANGE(1)
+#if USES_DEGREE(7)
     7, /* degree */
     GEN(127,  87), GEN(122, 229), GEN(154, 146), GEN(164, 149), GEN( 11, 238), GEN( 68, 102),
     GEN(117,  21),
 #endif
-#if ANY_IN_RANGE(1, 2)
+#if USES_DEGREE(10)
     10, /* degree */
     GEN(216, 251), GEN(194,  67), GEN(159,  46), GEN(111,  61), GEN(199, 118), GEN( 94,  70),
     GEN( 95,  64), GEN(113,  94), GEN(157,  32), GEN(193,  45),
 #endif
-#if IN_RANGE(1)
+#if USES_DEGREE(13)
     13, /* degree */
     GEN(137,  74), GEN( 73, 152), GEN(227, 176), GEN( 17, 100), GEN(177,  86), GEN( 17, 100),
     GEN( 52, 106), GEN( 13, 104), GEN( 46, 130), GEN( 43, 218), GEN( 83, 206), GEN(132, 140),
     GEN(120,  78),
 #endif
-#if IN_RANGE(3)
+#if USES_DEGREE(15)
     15, /* degree */
     GEN( 29,   8), GEN(196, 183), GEN(111,  61), GEN(163,  91), GEN(112, 202), GEN( 74,  37),
     GEN( 10,  51), GEN(105,  58), GEN(105,  58), GEN(139, 237), GEN(132, 140), GEN(151, 124),
     GEN( 32,   5), GEN(134,  99), GEN( 26, 105),
 #endif
-#if IN_RANGE(2) || IN_RANGE(4) || IN_RANGE(6)
+#if USES_DEGREE(16)
     16, /* degree */
     GEN( 59, 120), GEN( 13, 104), GEN(104, 107), GEN(189, 109), GEN( 68, 102), GEN(209, 161),
     GEN( 30,  76), GEN(  8,   3), GEN(163,  91), GEN( 65, 191), GEN( 41, 147), GEN(229, 169),
     GEN( 98, 182), GEN( 50, 194), GEN( 36, 225), GEN( 59, 120),
 #endif
-#if IN_RANGE(1)
+#if USES_DEGREE(17)
     17, /* degree */
     GEN(119,  43), GEN( 66, 139), GEN( 83, 206), GEN(120,  78), GEN(119,  43), GEN( 22, 239),
     GEN(197, 123), GEN( 83, 206), GEN(249, 214), GEN( 41, 147), GEN(143,  24), GEN(134,  99),
     GEN( 85, 150), GEN( 53,  39), GEN(125, 243), GEN( 99, 163), GEN( 79, 136),
 #endif
-#if ANY_IN_RANGE(3, 7) || IN_RANGE(10)
+#if USES_DEGREE(18)
     18, /* degree */
     GEN(239, 215), GEN(251, 234), GEN(183, 158), GEN(113,  94), GEN(149, 184), GEN(175,  97),
     GEN(199, 118), GEN(215, 170), GEN(240,  79), GEN(220, 187), GEN( 73, 152), GEN( 82, 148),
     GEN(173, 252), GEN( 75, 179), GEN( 32,   5), GEN( 67,  98), GEN(217,  96), GEN(146, 153),
 #endif
-#if IN_RANGE(4) || IN_RANGE(7) || IN_RANGE(9) || IN_RANGE(11) || IN_RANGE(14)
+#if USES_DEGREE(20)
     20, /* degree */
     GEN(152,  17), GEN(185,  60), GEN(240,  79), GEN(  5,  50), GEN(111,  61), GEN( 99, 163),
     GEN(  6,  26), GEN(220, 187), GEN(112, 202), GEN(150, 180), GEN( 69, 221), GEN( 36, 225),
     GEN(187,  83), GEN( 22, 239), GEN(228, 156), GEN(198, 164), GEN(121, 212), GEN(121, 212),
     GEN(165, 188), GEN(174, 190),
 #endif
-#if ANY_IN_RANGE(2, 3) || IN_RANGE(5) || ANY_IN_RANGE(8, 9) || ANY_IN_RANGE(12, 13) || IN_RANGE(15)
+#if USES_DEGREE(22)
     22, /* degree */
     GEN( 89, 210), GEN(179, 171), GEN(131, 247), GEN(176, 242), GEN(182,  93), GEN(244, 230),
     GEN( 19,  14), GEN(189, 109), GEN( 69, 221), GEN( 40,  53), GEN( 28, 200), GEN(137,  74),
     GEN( 29,   8), GEN(123, 172), GEN( 67,  98), GEN(253,  80), GEN( 86, 219), GEN(218, 134),
     GEN(230, 160), GEN( 26, 105), GEN(145, 165), GEN(245, 231),
 #endif
-#if ANY_IN_RANGE(5, 6) || ANY_IN_RANGE(8, 16) || IN_RANGE(22)
+#if USES_DEGREE(24)
     24, /* degree */
     GEN(122, 229), GEN(118, 121), GEN(169, 135), GEN( 70,  48), GEN(178, 211), GEN(237, 117),
     GEN(216, 251), GEN(102, 126), GEN(115, 159), GEN(150, 180), GEN(229, 169), GEN( 73, 152),
     GEN(130, 192), GEN( 72, 226), GEN( 61, 228), GEN( 43, 218), GEN(206, 111), GEN(  1,   0),
     GEN(237, 117), GEN(247, 232), GEN(127,  87), GEN(217,  96), GEN(144, 227), GEN(117,  21),
 #endif
-#if ANY_IN_RANGE(3, 5) || ANY_IN_RANGE(7, 8) || IN_RANGE(10) || ANY_IN_RANGE(12, 13) || ANY_IN_RANGE(18, 21) || IN_RANGE(25)
+#if USES_DEGREE(26)
     26, /* degree */
     GEN(246, 173), GEN( 51, 125), GEN(183, 158), GEN(  4,   2), GEN(136, 103), GEN( 98, 182),
     GEN(199, 118), GEN(152,  17), GEN( 77, 145), GEN( 56, 201), GEN(206, 111), GEN( 24,  28),
@@ -1040,7 +981,7 @@ static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
     GEN(135,  13), GEN( 68, 102), GEN( 70,  48), GEN(144, 227), GEN(146, 153), GEN( 77, 145),
     GEN( 43, 218), GEN( 94,  70),
 #endif
-#if IN_RANGE(2) || IN_RANGE(6) || ANY_IN_RANGE(10, 12) || ANY_IN_RANGE(16, 40)
+#if USES_DEGREE(28)
     28, /* degree */
     GEN(252, 168), GEN(  9, 223), GEN( 28, 200), GEN( 13, 104), GEN( 18, 224), GEN(251, 234),
     GEN(208, 108), GEN(150, 180), GEN(103, 110), GEN(174, 190), GEN(100, 195), GEN( 41, 147),
@@ -1048,7 +989,7 @@ static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
     GEN(233, 245), GEN(127,  87), GEN(181,  42), GEN(100, 195), GEN(121, 212), GEN(147, 119),
     GEN(176, 242), GEN( 74,  37), GEN( 58,   9), GEN(197, 123),
 #endif
-#if IN_RANGE(9) || IN_RANGE(11) || ANY_IN_RANGE(14, 16) || IN_RANGE(18) || ANY_IN_RANGE(20, 40)
+#if USES_DEGREE(30)
     30, /* degree */
     GEN(212,  41), GEN(246, 173), GEN( 77, 145), GEN( 73, 152), GEN(195, 216), GEN(192,  31),
     GEN( 75, 179), GEN( 98, 182), GEN(  5,  50), GEN( 70,  48), GEN(103, 110), GEN(177,  86),
@@ -1058,13 +999,11 @@ static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
 #endif
 };
 /* clang-format on */
+#endif
 
 #if PROFILE_IS_8BIT
-/*
- * Products from tables of powers and logarithms of 2 (512 bytes of flash):
- * x y is 2^((log x + log y) mod 255). On an 8-bit core two table reads and
- * an addition cost less than building any factor's multiples.
- */
+/* x y = 2^((log x + log y) mod 255): on an 8-bit core two table reads and a
+ * sum cost less than building a factor's multiples. */
 /* clang-format off */
 static const uint8_t QR_TABLE RS_EXP[256] = { /* 2^i; 2^255 = 2^0 */
       1,   2,   4,   8,  16,  32,  64, 128,  29,  58, 116, 232, 205, 135,  19,  38,
@@ -1114,13 +1053,9 @@ static uint8_t rs_double(uint8_t x) {
 
 #if !PROFILE_IS_HOST
 
-/*
- * The factor of a division step, ready for its products with the
- * generator's coefficients: on 8-bit cores its logarithm, for the tables
- * above; elsewhere its products with every 4-bit value n and with 16 n,
- * built on the stack, so that the product with any y is one XOR of two
- * entries, times[y & 15] ^ times[16 + (y >> 4)], with no step per bit.
- */
+/* A division step's factor, ready for its products: on 8-bit cores its
+ * logarithm; elsewhere its products with every 4-bit n and with 16 n, so the
+ * product with any y is times[y & 15] ^ times[16 + (y >> 4)], no step a bit. */
 typedef struct FieldFactor {
 #if PROFILE_IS_8BIT
     uint8_t logarithm;
@@ -1152,8 +1087,12 @@ static void rs_factor(FieldFactor *f, uint8_t x) {
 /* The factor times the generator's coefficient at `coefficient`. */
 static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coefficient) {
 #if PROFILE_IS_8BIT
-    /* The coefficient is held as its logarithm: one sum, mod 255. */
+    /* The coefficient's logarithm: one sum, mod 255. */
+#if RS_BUILT
+    uint8_t power = (uint8_t)(*coefficient + f->logarithm); /* built on the stack */
+#else
     uint8_t power = (uint8_t)(QR_READ_BYTE(coefficient) + f->logarithm);
+#endif
     if (power < f->logarithm) { /* carried past 255: mod 255, one more */
         power++;
     }
@@ -1167,12 +1106,35 @@ static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coeff
 }
 #endif
 
+#if RS_BUILT
+/* The generator of the given degree into `generator` as GENERATOR_TABLE
+ * would hold it: 1 times (x - 2^i) for each i, then each coefficient's
+ * logarithm. */
+static void rs_buildGenerator(uint8_t *generator, uint8_t degree) {
+    FieldFactor f; /* 2^i */
+    uint8_t i, j;
+    (void)memset(generator, 0, degree);
+    for (i = 0; i < degree; i++) {
+        f.logarithm = i;
+        for (j = i; j != 0; j--) { /* the coefficient above, times 2^i */
+            uint8_t above = generator[j - 1u];
+            if (above != 0) {
+                above = QR_READ_BYTE(&RS_LOG[above]);
+                generator[j] = (uint8_t)(generator[j] ^ rs_times(&f, &above));
+            }
+        }
+        generator[0] = (uint8_t)(generator[0] ^ QR_READ_BYTE(&RS_EXP[i]));
+    }
+    for (j = 0; j < degree; j++) {
+        generator[j] = QR_READ_BYTE(&RS_LOG[generator[j]]);
+    }
+}
+#else
 /* The generator of the given degree, as GENERATOR_TABLE holds it. */
 static const uint8_t *rs_getGenerator(uint8_t degree) {
     uint16_t at = 0; /* a row's degree; its coefficients follow */
-    /* The walk ends where a row of this degree would no longer fit. Every
-     * degree of the range has its row, so it never gets there; if it did,
-     * `degree` coefficients from the first row would still lie in the table. */
+    /* Every degree of the range has its row; the walk stops where none would
+     * fit, so even a missing one would be read inside the table. */
     while (at < sizeof GENERATOR_TABLE - degree) {
         uint8_t rowDegree = QR_READ_BYTE(&GENERATOR_TABLE[at]);
         if (rowDegree == degree) {
@@ -1182,14 +1144,13 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
     }
     return &GENERATOR_TABLE[1];
 }
+#endif
 
 #if PROFILE_IS_HOST
-/*
- * The remainder in 64-bit words, its first byte (the highest coefficient)
- * in the top byte of word 0, and the generator's products with 2^k for k
- * from 0 to 7: a step shifts the remainder a byte and adds the products of
- * the bits of its factor, with no product of bytes at all.
- */
+/* The host's division, its fastest (scripts/bench-callgrind.sh): the
+ * remainder in 64-bit words, its first byte in the top byte of word 0, and
+ * the generator's products with 2^0 to 2^7; a step shifts the remainder a
+ * byte and adds the products its factor's bits select, no product of bytes. */
 #define RS_WORDS_N ((uint8_t)((MAX_ECC_PER_BLOCK + 7u) / 8u))
 
 typedef struct Generator {
@@ -1202,8 +1163,7 @@ static void rs_prepare(Generator *gen, const uint8_t *coefficients, uint8_t degr
     for (j = 0; j < degree; j++) {
         gen->times[0][j >> 3] |= (uint64_t)QR_READ_BYTE(&coefficients[j]) << (56u - 8u * (j & 7u));
     }
-    /* Each row twice the one before, eight bytes at a time: each byte
-     * shifted, the reduction added where its top bit was set. */
+    /* Each row twice the one before, a byte at a time eight at once. */
     for (k = 1; k < 8; k++) {
         for (w = 0; w < RS_WORDS_N; w++) {
             uint64_t x = gen->times[k - 1u][w];
@@ -1266,10 +1226,17 @@ static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *la
     Generator generator;
     uint64_t remainder[RS_WORDS_N];
 #else
+#if RS_BUILT
+    uint8_t generator[MAX_ECC_PER_BLOCK];
+#else
     const uint8_t *generator = rs_getGenerator(blocks->eccPerBlock);
+#endif
     uint8_t remainder[MAX_ECC_PER_BLOCK];
 #endif
     uint8_t block, index;
+#if RS_BUILT
+    rs_buildGenerator(generator, blocks->eccPerBlock);
+#endif
 #if PROFILE_IS_HOST
     rs_prepare(&generator, rs_getGenerator(blocks->eccPerBlock), blocks->eccPerBlock);
 #endif

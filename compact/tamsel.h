@@ -29,9 +29,10 @@
  * same names), and build the caller and tamsel.c with the same range.
  *
  * QRCODE_MIN_VERSION, QRCODE_MAX_VERSION: the versions a call may encode,
- * each 1 to 40, as decimal numbers. Costs 12 bytes of constant tables per
- * version in the range, and a row of generator coefficients for each block
- * width its versions use; the stack of one call stays a few lines of modules
+ * each 1 to 40, as decimal numbers. Costs 8 bytes of constant tables for one
+ * version, 80 for each ten (1-10, 11-20, ...) that a range touches, and a
+ * row of generator coefficients for each block width its versions use; the
+ * stack of one call stays a few lines of modules
  * at every version (the README has the table).
  *
  * QRCODE_PROFILE (tamsel.c alone): the form of the stages that have two, one

@@ -42,6 +42,20 @@ struct Division {
     }
 };
 #else
+// The generator of a degree as the division reads it: a row of the table, or
+// worked out on the stack where the build does so on each call.
+struct GeneratorRow {
+#if RS_BUILT
+    uint8_t built[MAX_ECC_PER_BLOCK] = {};
+    explicit GeneratorRow(uint8_t d) { rs_buildGenerator(built, d); }
+    const uint8_t *get() const { return built; }
+#else
+    const uint8_t *row;
+    explicit GeneratorRow(uint8_t d) : row(rs_getGenerator(d)) {}
+    const uint8_t *get() const { return row; }
+#endif
+};
+
 // A field product through the encoder's own factor: its products with the
 // generator's coefficients, held as their logarithms in the 8-bit profile.
 uint8_t rs_multiply(uint8_t x, uint8_t y) {
@@ -57,11 +71,11 @@ uint8_t rs_multiply(uint8_t x, uint8_t y) {
 }
 
 struct Division {
-    const uint8_t *gen;
+    GeneratorRow gen;
     uint8_t rem[MAX_ECC_PER_BLOCK] = {};
     uint8_t degree;
-    explicit Division(uint8_t d) : gen(rs_getGenerator(d)), degree(d) {}
-    void step(uint8_t c) { rs_step(degree, gen, c, rem); }
+    explicit Division(uint8_t d) : gen(d), degree(d) {}
+    void step(uint8_t c) { rs_step(degree, gen.get(), c, rem); }
     std::vector<uint8_t> remainder() const { return {rem, rem + degree}; }
 };
 #endif
@@ -187,7 +201,12 @@ uint8_t coefficientOf(const uint8_t *row, int j) {
 }
 
 std::vector<uint8_t> generatorOf(uint8_t degree) {
+#if PROFILE_IS_HOST
     const uint8_t *g = rs_getGenerator(degree);
+#else
+    GeneratorRow row(degree);
+    const uint8_t *g = row.get();
+#endif
     std::vector<uint8_t> out;
     for (int j = 0; j < degree; j++) out.push_back(coefficientOf(g, j));
     return out;
@@ -431,31 +450,6 @@ TEST(CompactErrorCorrection, FieldMultiplication) {
 // coefficient 0 (the table products keep the logarithm of each), and a
 // degree-7 generator (versions 1 to 40 keep one) reads as the standard's.
 TEST(CompactErrorCorrection, Generators) {
-    int rows = 0;
-    for (const uint8_t *row = GENERATOR_TABLE; row < GENERATOR_TABLE + sizeof GENERATOR_TABLE;
-         row += 1 + *row, rows++) {
-        const uint8_t degree = *row;
-        ASSERT_EQ(rs_getGenerator(degree), row + 1);
-        for (int j = 0; j < degree; j++) {
-            EXPECT_NE(coefficientOf(row + 1, j), 0) << "degree " << int(degree);
-#if PROFILE_IS_8BIT
-            EXPECT_LT(row[1 + j], 255) << "degree " << int(degree);  // a logarithm
-#endif
-        }
-        uint8_t root = 1;
-        for (int k = 0; k < degree; k++) {
-            uint8_t acc = 1;  // Horner with the implicit leading 1
-            for (int j = 0; j < degree; j++)
-                acc = uint8_t(referenceMultiply(acc, root) ^ coefficientOf(row + 1, j));
-            EXPECT_EQ(acc, 0) << "degree " << int(degree) << ", root " << k;
-            root = referenceMultiply(root, 2);
-        }
-    }
-#if QRCODE_MIN_VERSION == 1
-    const std::vector<uint8_t> g7 = generatorOf(7);
-    EXPECT_EQ(hex(g7.data(), 7), "7F 7A 9A A4 0B 44 75");
-#endif
-    // One row for each degree a version and level of the range uses, and no other.
     std::vector<int> degrees;
     for (int v = QRCODE_MIN_VERSION; v <= QRCODE_MAX_VERSION; v++)
         for (uint8_t fc = 0; fc < 4; fc++) {
@@ -465,7 +459,36 @@ TEST(CompactErrorCorrection, Generators) {
             degrees.push_back(b.eccPerBlock);
         }
     std::sort(degrees.begin(), degrees.end());
-    EXPECT_EQ(rows, std::unique(degrees.begin(), degrees.end()) - degrees.begin());
+    degrees.erase(std::unique(degrees.begin(), degrees.end()), degrees.end());
+#if !RS_BUILT
+    // One row for each degree a version and level of the range uses, and no other.
+    int rows = 0;
+    for (const uint8_t *row = GENERATOR_TABLE; row < GENERATOR_TABLE + sizeof GENERATOR_TABLE;
+         row += 1 + *row, rows++)
+        ASSERT_EQ(rs_getGenerator(*row), row + 1);
+    EXPECT_EQ(rows, int(degrees.size()));
+#endif
+    for (int d : degrees) {
+        const uint8_t degree = uint8_t(d);
+        const std::vector<uint8_t> g = generatorOf(degree);
+        for (int j = 0; j < degree; j++) {
+            EXPECT_NE(g[j], 0) << "degree " << d;
+#if PROFILE_IS_8BIT
+            EXPECT_LT(GeneratorRow(degree).get()[j], 255) << "degree " << d;  // a logarithm
+#endif
+        }
+        uint8_t root = 1;
+        for (int k = 0; k < degree; k++) {
+            uint8_t acc = 1;  // Horner with the implicit leading 1
+            for (int j = 0; j < degree; j++) acc = uint8_t(referenceMultiply(acc, root) ^ g[j]);
+            EXPECT_EQ(acc, 0) << "degree " << d << ", root " << k;
+            root = referenceMultiply(root, 2);
+        }
+    }
+#if QRCODE_MIN_VERSION == 1
+    const std::vector<uint8_t> g7 = generatorOf(7);
+    EXPECT_EQ(hex(g7.data(), 7), "7F 7A 9A A4 0B 44 75");
+#endif
 }
 
 TEST(CompactErrorCorrection, Remainders) {
