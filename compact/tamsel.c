@@ -1984,15 +1984,13 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
 /* ---- Penalty ---------------------------------------------------------------------- */
 
 /*
- * The penalty reads many lines of modules at once. A line is a row or a
- * column, read along its length, and a step is one position along it. A
- * lane is one step of a group of neighbouring lines, the group's first
- * line in its top bit: LANE_BITS lines of one mask, or on the host eight
- * lines under each of the eight masks, byte m for mask m, so that a count
- * a byte is a count a mask. live marks the lines of a group that lie in
- * the symbol. The scorer keeps a chunk of steps and the HISTORY before it,
- * as far back as a finder-like window looks; the host's 64-bit window is
- * short, since a longer one costs stack and gains little.
+ * The penalty reads many lines at once. A line is a row or a column, a step
+ * one position along it, and a lane one step of a group of neighbouring
+ * lines, the first in the top bit: LANE_BITS lines of one mask, or on the
+ * host 8 lines under each mask, byte m for mask m. live marks the group's
+ * lines inside the symbol. The scorer keeps a chunk of steps and the
+ * HISTORY before it, as far back as a finder-like window looks; the host's
+ * chunk is short, since a longer one costs stack and gains little.
  */
 /* The lines whose last 11 steps (b[0] this step, b[-j] j steps back) read
  * 0000 1011101 or 1011101 0000, among the live ones. */
@@ -2137,10 +2135,9 @@ static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
 
 #if !PROFILE_IS_HOST
 
-/* LANE_BITS modules from bit `shift` of data[0] on, the first in the lane's
- * top bit, and in *after the module that follows them, factor being
- * 1 << shift: a product where a shift by a variable would cost an 8-bit
- * core a step per bit. Reads LANE_BITS / 8 + 1 bytes. */
+/* LANE_BITS modules from bit `shift` of data[0] on, first in the top bit,
+ * and the next in *after; factor is 1 << shift, a product where a shift by a
+ * variable costs an 8-bit core a step per bit. Reads LANE_BITS / 8 + 1 bytes. */
 static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8_t *after) {
     lane_t lane = 0;
     uint16_t next = (uint16_t)((uint16_t)data[LANE_BITS / 8] * factor);
@@ -2153,8 +2150,7 @@ static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8
     return (lane_t)((lane_t)(lane * (unsigned)factor) | (lane_t)(next >> 8));
 }
 
-/* The same from byte `index` of the grid, near its end: bytes past it read
- * as 0. */
+/* The same from byte `index` of the grid near its end: bytes past it read 0. */
 static SHARED_HELPER lane_t grid_getLaneAtEnd(const BitGrid *grid, uint16_t index, uint8_t factor,
                                               uint8_t *after) {
     uint8_t tail[LANE_BITS / 8 + 1] = {0};
@@ -2175,9 +2171,8 @@ static ALWAYS_INLINE lane_t grid_getLane(const BitGrid *grid, uint16_t index, ui
 }
 
 #if PROFILE_IS_PORTABLE
-/* Swaps the bits under low of each lane a[k] of the upper half of a
- * sub-block of 2 width lanes with those width places lower in a[k + width]:
- * one stage of a transpose. */
+/* One stage of a transpose: swaps the bits under low of each a[k] of the
+ * upper half of a sub-block with those width places lower in a[k + width]. */
 static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     uint8_t i, k;
     for (i = 0; i < LANE_BITS; i = (uint8_t)(i + 2u * width)) {
@@ -2189,9 +2184,8 @@ static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     }
 }
 
-/* Transposes a square block of LANE_BITS lanes in place (the top bit of
- * lane 0 is the corner) by swapping ever smaller sub-blocks: halves, then
- * quarters, down to single bits. */
+/* Transposes a square block of LANE_BITS lanes in place (the corner in the
+ * top bit of lane 0) by swapping ever smaller sub-blocks, down to bits. */
 static void transposeLanes(lane_t *a) {
     uint8_t width = LANE_BITS / 2;
     lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
@@ -2208,13 +2202,10 @@ static uint32_t ls_score(LineScorer *s) {
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
-/*
- * One group of columns, from column `group` on, into the scorer: returns its
- * 2 x 2 squares, which a row's lane and the one above show. Each row's lane
- * and the module left of it are read at one shift, by one factor; the next
- * row's is this one's times 1 << side % 8, one byte on where it carries.
- * On an 8-bit core a frame of its own keeps the loop's state in registers.
- */
+/* One group of columns, from column `group` on, into the scorer: returns its
+ * 2 x 2 squares, which a row's lane and the one above show. A row is read at
+ * one factor, the next row's this one's times 1 << side % 8 (one byte on
+ * where it carries); on an 8-bit core its own frame keeps these in registers. */
 static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
     uint8_t side = SIDE_OF(grid);
     uint8_t rowBytes = (uint8_t)(side >> 3);
@@ -2272,15 +2263,10 @@ static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s
     return squares;
 }
 
-/*
- * Runs and finder-like windows in rows, added to result group by group
- * until it reaches bound: each block of LANE_BITS rows and LANE_BITS
- * columns is read into the window and transposed there, a chunk of blocks
- * at a time, so that each row's lanes are read at one shift. Steps past
- * the side stay in the last chunk unscored.
- */
-#define CHUNK_BLOCKS (CHUNK_STEPS / LANE_BITS)
-
+/* Runs and finder-like windows in rows, added to result group by group until
+ * it reaches bound: each square block of LANE_BITS rows is read into the
+ * window, each row at one shift, and transposed there. Steps past the side
+ * stay in the last chunk unscored. */
 static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, column, j;
@@ -2329,12 +2315,9 @@ static uint16_t countDark(const BitGrid *grid) {
     uint16_t dark = 0;
     uint16_t k;
     for (k = 0; k < BYTES_OF(grid); k = (uint16_t)(k + LANE_BITS / 8)) {
-#if PROFILE_IS_8BIT
-        dark = (uint16_t)(dark + popcount(grid->data[k])); /* a lane read's shifts for nothing */
-#else
-        uint8_t after;
-        dark = (uint16_t)(dark + popcount(grid_getLane(grid, k, 1, &after)));
-#endif
+        uint8_t after; /* a byte lane straight from the grid: a read's shifts do nothing */
+        dark = (uint16_t)(dark + popcount(PROFILE_IS_8BIT ? (lane_t)grid->data[k]
+                                                          : grid_getLane(grid, k, 1, &after)));
     }
     return dark;
 }
@@ -2361,13 +2344,14 @@ static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_
     return scoreRows(grid, scorer, score, bound);
 }
 
-#else                                             /* PROFILE_IS_HOST */
+#else
 
 /*
- * The eight masks scored at once, in one pass over the columns and one over
- * the rows of the unmasked grid, where a mask at a time reads the grid up
- * to sixteen times: each module is read once a pass and inverted by a
- * constant lane of the masks where it is not a function module; format
+ * The host scores the eight masks at once, in one pass over the columns and
+ * one over the rows of the unmasked grid, where a mask at a time reads the
+ * grid up to sixteen times and costs the host far more instructions
+ * at the small versions. Each module is read once a pass and inverted by a
+ * constant lane of the masks where it is not a function module; the format
  * modules, which differ by mask, take each mask's own bit.
  */
 #define TOP_EACH ((lane_t)0x8080808080808080ULL)  /* bit 7 of every byte */
@@ -2530,17 +2514,16 @@ static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint
     return ms_nextRun(s, run);
 }
 
-/* The chunk scored, and its counts a byte added to each mask's 16-bit
- * fields: runs 144, squares 48 and finder-like windows 48 a byte at most.
- * Only the pass over the columns counts squares and dark modules. The line
- * scorer is the pass's own local, whose counts stay in registers. */
-static ALWAYS_INLINE void ms_flush(MaskScorer *s, LineScorer *line, bool columns) {
+/* The chunk scored from zero counts, a byte a mask (runs 144, squares 48 and
+ * finder-like windows 48 at most), then added to each mask's 16-bit fields.
+ * Only the pass over the columns counts squares and dark modules. */
+static ALWAYS_INLINE void ms_flush(MaskScorer *s, bool columns) {
     count_t points, finders;
-    ls_flush(line);
-    points = line->runPoints;
-    finders = line->finders;
-    line->runPoints = 0;
-    line->finders = 0;
+    ls_flush(&s->line);
+    points = s->line.runPoints;
+    finders = s->line.finders;
+    s->line.runPoints = 0;
+    s->line.finders = 0;
     s->points[0] =
         (lane_t)(s->points[0] + (points & LOW_BYTES) + PENALTY_N3 * (finders & LOW_BYTES));
     s->points[1] = (lane_t)(s->points[1] + (points >> 8 & LOW_BYTES) +
@@ -2556,10 +2539,10 @@ static ALWAYS_INLINE void ms_flush(MaskScorer *s, LineScorer *line, bool columns
 }
 
 /* Adds a step's lane, the chunk scored once full. */
-static ALWAYS_INLINE void ms_push(MaskScorer *s, LineScorer *line, lane_t v, bool columns) {
-    line->window[HISTORY + (line->filled < CHUNK_STEPS ? line->filled : 0u)] = v;
-    if (++line->filled == CHUNK_STEPS) {
-        ms_flush(s, line, columns);
+static ALWAYS_INLINE void ms_push(MaskScorer *s, lane_t v, bool columns) {
+    s->line.window[HISTORY + (s->line.filled < CHUNK_STEPS ? s->line.filled : 0u)] = v;
+    if (++s->line.filled == CHUNK_STEPS) {
+        ms_flush(s, columns);
     }
 }
 
@@ -2624,12 +2607,12 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
         }
         above = v;
         aboveBeside = beside;
-        ms_push(s, &s->line, v, true);
+        ms_push(s, v, true);
         if (++phase == 12) {
             phase = 0;
         }
     }
-    ms_flush(s, &s->line, true);
+    ms_flush(s, true);
     ms_addTotals(s->totals, s->points);
 }
 
@@ -2674,13 +2657,13 @@ static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t firs
             if (t == 8 || first == 8) {
                 v = ms_formats(s, side, false, first, t, v);
             }
-            ms_push(s, &s->line, v, false);
+            ms_push(s, v, false);
             if (++phase == 6) {
                 phase = 0;
             }
         }
     }
-    ms_flush(s, &s->line, false);
+    ms_flush(s, false);
     ms_addTotals(s->totals, s->points);
 }
 
