@@ -1845,8 +1845,8 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
 
 /*
  * Where mask m inverts modules 0 to 5 of row y, as six bits (bit 5 for
- * x = 0), for y from 0 to 11: every mask repeats with period 6 along a row
- * and 12 down a column (its condition on x y, x / 3 and y / 2 so wills it).
+ * x = 0), for y from 0 to 11: every condition repeats every 6 columns and
+ * 12 rows.
  */
 /* clang-format off */
 static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
@@ -1869,15 +1869,14 @@ static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
 };
 /* clang-format on */
 
-/* Where mask inverts modules 0 to 5 of a row, as MASK_ROWS has it; NO_MASK
- * inverts nothing. */
+/* A row's bits of MASK_ROWS; NO_MASK inverts nothing. */
 static SHARED_HELPER uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < NO_MASK ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
-/* Flips the modules under flip, but function modules, of byte j of a row
- * that starts at bit `shift` of out[0], where factor is 0x80 >> shift: its
- * high part ORed with the carry from byte j - 1 goes to out[j]; returns its
+/* Flips the modules under flip but the function modules of byte j of a row
+ * that starts at bit `shift` of out[0], factor being 0x80 >> shift: out[j]
+ * takes the product's high part and the carry from byte j - 1; returns the
  * low part, the carry into out[j + 1]. */
 static ALWAYS_INLINE uint8_t flipByte(uint8_t *out, const uint8_t *function, uint8_t j,
                                       uint8_t flip, uint8_t factor, uint8_t carry) {
@@ -1888,20 +1887,19 @@ static ALWAYS_INLINE uint8_t flipByte(uint8_t *out, const uint8_t *function, uin
 }
 
 /*
- * A row's flips repeat every 6 modules, so every 3 bytes. Each byte goes to
- * the row's bytes from bit `shift` on and the rest of it into the next byte,
- * through one factor a row, 0x80 >> shift: the next row's factor is this
- * one times 1 << (8 - side % 8), a product rather than shifts by a
- * variable, which an 8-bit core takes a step per bit for. Function bits
- * past the side keep the next row's modules.
+ * Changes the mask in place, from one to another (XOR undoes itself). A
+ * row's flips repeat every 6 modules, so every 3 bytes, each placed at the
+ * row's shift by one factor: the next row's is this one's times
+ * 1 << (8 - side % 8), a product where a shift by a variable would cost an
+ * 8-bit core a step per bit. Function bits past the side keep the next
+ * row's modules.
  */
 static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t rowBytes = (uint8_t)(side >> 3);                    /* whole bytes a row moves on */
     uint8_t step = bb_shiftFactor((uint8_t)(8u - (side & 7u))); /* side is odd */
-    uint8_t function[LINE_BYTES] = {0}; /* filled at the first row that flips; zeroed
-                                         * so that the value analysis sees it set */
+    uint8_t function[LINE_BYTES] = {0}; /* zeroed for the value analysis; set before it is read */
     uint8_t y, phase = 0, j, kind = NO_KIND, factor = 0x80u;
     uint8_t kindEnd = 0; /* the rows before it are of the function line's kind */
     uint16_t first = 0;  /* the byte row y starts in */
@@ -1927,7 +1925,7 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
                     getFunctionLineOfKind(g, kind, function);
                 }
             }
-            /* A period of three bytes a step: the flips stay in registers. */
+            /* Three bytes a step, so that the flips stay in registers. */
             for (j = 0; j < lineBytes; j = (uint8_t)(j + 3u)) {
                 carry = flipByte(out, function, j, flip0, factor, carry);
                 if (j + 1u < lineBytes) {
@@ -1954,9 +1952,17 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
 
 /* ---- Penalty ---------------------------------------------------------------------- */
 
-/* The lines of a lane whose last 11 steps (b[0] this step, b[-j] j steps
- * back) read 0000 1011101 or 1011101 0000, the finder-like windows, among
- * the live ones. */
+/*
+ * The penalty reads many lines at once. A line is a row or a column, a step
+ * one position along it, and a lane one step of a group of neighbouring
+ * lines, the first in the top bit: LANE_BITS lines of one mask, or on the
+ * host 8 lines under each mask, byte m for mask m. live marks the group's
+ * lines inside the symbol. The scorer keeps a chunk of steps and the
+ * HISTORY before it, as far back as a finder-like window looks; the host's
+ * chunk is short, since a longer one costs stack and gains little.
+ */
+/* The lines whose last 11 steps (b[0] this step, b[-j] j steps back) read
+ * 0000 1011101 or 1011101 0000, among the live ones. */
 static ALWAYS_INLINE lane_t getFinderLike(const lane_t *b, lane_t live) {
     /* The two share dark, light, dark at 6, 5 and 4 steps back and light at 1
      * and 9 steps back, and differ at b[0], so no line has both. */
@@ -1968,28 +1974,139 @@ static ALWAYS_INLINE lane_t getFinderLike(const lane_t *b, lane_t live) {
                     (shared & b[-7] & b[-8] & b[-10] & LANE_NOT(b[0] | b[-2] | b[-3])));
 }
 
-#if !PROFILE_IS_HOST
+#define HISTORY 10
+#define CHUNK_STEPS (PROFILE_IS_HOST ? 6 : LANE_BITS < 32 ? 32 : LANE_BITS)
+#define ONE_EACH ((lane_t)(LANE_ONES / 255u)) /* bit 0 of every byte */
+#if PROFILE_IS_HOST
+typedef lane_t count_t;            /* a count a byte, a chunk's: 24 a step at most */
+#define FLUSH_INLINE ALWAYS_INLINE /* the passes keep the scorer's state in registers */
+#else
+typedef uint16_t count_t; /* a group's points: PENALTY_N1 a module at most */
+#define FLUSH_INLINE
+#endif
+
+typedef struct LineScorer {
+    lane_t window[HISTORY + CHUNK_STEPS]; /* the chunk from window[HISTORY] on */
+    lane_t live;
+    lane_t inRun;               /* lines in a run of five or more at the step before */
+    lane_t same1, same2, same3; /* lines equal to the module before, 1 to 3 steps back */
+    count_t runPoints, finders;
+    uint8_t step;   /* steps scored before the chunk */
+    uint8_t filled; /* steps in the chunk */
+} LineScorer;
+
+/* The lines of a group from first on that lie inside a side. */
+static lane_t liveLines(uint8_t first, uint8_t side) {
+    uint8_t remaining = (uint8_t)(side - first);
+    if (PROFILE_IS_HOST) {
+        return (lane_t)((uint8_t)(remaining >= 8 ? 0xFFu : 0xFFu << (8u - remaining)) * ONE_EACH);
+    }
+    return (lane_t)(remaining >= LANE_BITS ? LANE_ONES : LANE_ONES << (LANE_BITS - remaining));
+}
+
+static void ls_start(LineScorer *s, lane_t live) {
+    s->live = live;
+    s->inRun = 0;
+    s->same1 = 0;
+    s->same2 = 0;
+    s->same3 = 0;
+    if (!PROFILE_IS_HOST) { /* the host's are zero once a chunk is scored */
+        s->runPoints = 0;
+        s->finders = 0;
+    }
+    s->step = 0;
+    s->filled = 0;
+}
+
+/* Bits set in once plus twice those set in twice, a count a byte on the
+ * host; two counts where flash counts most (a call of one is smaller). */
+static ALWAYS_INLINE count_t countRuns(lane_t once, lane_t twice) {
+    if (PROFILE_IS_HOST) {
+        return (count_t)countBytes(once, twice);
+    }
+    if (PROFILE_IS_PORTABLE) {
+        return (count_t)(popcount(once) + 2u * popcount(twice));
+    }
+    return sumBytes(countBytes(once, twice));
+}
+
+/* Bits set in a lane, a count a byte on the host. */
+static ALWAYS_INLINE count_t countLines(lane_t v) {
+    return PROFILE_IS_HOST ? (count_t)countBytes(v, 0) : (count_t)popcount(v);
+}
 
 /*
- * The penalty reads many lines of modules at once. Its terms:
- * - a line is a row or a column of the symbol, read along its length;
- * - a lane is a word of LANE_BITS bits, one module from each of LANE_BITS
- *   neighbouring lines, the first line in the top bit;
- * - a group is the LANE_BITS lines that one lane covers;
- * - a step is one position along the lines: a lane per step, the lines'
- *   first modules at step 0;
- * - live marks the lines of a group that lie inside the symbol (the last
- *   group of a side may have fewer);
- * - a block is LANE_BITS lanes read from LANE_BITS rows, whose transpose
- *   gives the steps of those rows as lines.
- * Columns come straight from the grid (a lane of a row is the next step of
- * LANE_BITS columns); rows come through blocks.
+ * Runs and finder-like windows over the chunk's steps, then its last
+ * HISTORY steps kept. A window of five equal modules scores 1, and the
+ * first of a run 2 more: PENALTY_N1 + (L - 5) for a run of length L.
  */
+static FLUSH_INLINE void ls_flush(LineScorer *s) {
+    lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
+    lane_t live = s->live;
+    count_t runPoints = s->runPoints, finders = s->finders;
+    uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
+    uint8_t k, t = s->step;
+    /* b[-1], in a register; at a line's first step its complement, which
+     * no module there equals: the step before is another line's. */
+    lane_t before = t == 0 ? LANE_NOT(s->window[HISTORY]) : s->window[HISTORY - 1];
+#if PROFILE_IS_HOST && defined(__GNUC__) && __GNUC__ >= 8 && !defined(__clang__) && \
+    !defined(__FRAMAC__)
+#pragma GCC unroll 6
+#endif
+    for (k = 0; k < filled; k++, t++) {
+        const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
+        lane_t same, run, now = b[0];
+        same = LANE_NOT(now ^ before);
+        before = now;
+        /* Five equal modules need four equalities; before step 4 the
+         * history still holds the zeros it started with. */
+        run = (lane_t)(same & same1 & same2 & same3 & live);
+        if (run != 0) {
+            runPoints = (count_t)(runPoints + countRuns(run, (lane_t)(run & LANE_NOT(inRun))));
+        }
+        inRun = run;
+        same3 = same2;
+        same2 = same1;
+        same1 = same;
+        if (t >= 10) {
+            lane_t found = getFinderLike(b, live);
+            if (found != 0) {
+                finders = (count_t)(finders + countLines(found));
+            }
+        }
+    }
+    s->inRun = inRun;
+    s->same1 = same1;
+    s->same2 = same2;
+    s->same3 = same3;
+    s->runPoints = runPoints;
+    s->finders = finders;
+    s->step = t;
+    (void)memmove(s->window, s->window + filled, HISTORY * sizeof(lane_t));
+    s->filled = 0;
+}
 
-/* LANE_BITS modules from bit `shift` of data[0] on, the first in the lane's
- * top bit, and in *after the module that follows them, where factor is
- * 1 << shift: a shift by a variable costs an 8-bit core a step per bit, a
- * multiplication none. Reads LANE_BITS / 8 + 1 bytes. */
+/* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the
+ * distance of 20 dark from 10 total, 10 |2 dark - total|, exceeds k times
+ * the total and more. In 32 bits, since it exceeds 16 for large sides. */
+static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
+    uint16_t total = (uint16_t)((uint16_t)side * side);
+    uint16_t twice = (uint16_t)(dark * 2u);
+    uint32_t distance = 10u * (uint32_t)(twice > total ? twice - total : total - twice);
+    uint32_t bound = total;
+    uint8_t steps;
+    /* The distance is at most 10 total: nine steps at most. */
+    for (steps = 0; steps < 10u && distance > bound; steps++) {
+        bound += total;
+    }
+    return PENALTY_N4 * (uint32_t)steps;
+}
+
+#if !PROFILE_IS_HOST
+
+/* LANE_BITS modules from bit `shift` of data[0] on, first in the top bit,
+ * and the next in *after; factor is 1 << shift, a product where a shift by a
+ * variable costs an 8-bit core a step per bit. Reads LANE_BITS / 8 + 1 bytes. */
 static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8_t *after) {
     lane_t lane = 0;
     uint16_t next = (uint16_t)((uint16_t)data[LANE_BITS / 8] * factor);
@@ -2002,8 +2119,7 @@ static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8
     return (lane_t)((lane_t)(lane * (unsigned)factor) | (lane_t)(next >> 8));
 }
 
-/* A lane of the grid from byte `index` on, at the shift of the factor,
- * near the grid's end: bytes past it read as 0. */
+/* The same from byte `index` of the grid near its end: bytes past it read 0. */
 static SHARED_HELPER lane_t grid_getLaneAtEnd(const BitGrid *grid, uint16_t index, uint8_t factor,
                                               uint8_t *after) {
     uint8_t tail[LANE_BITS / 8 + 1] = {0};
@@ -2023,16 +2139,9 @@ static ALWAYS_INLINE lane_t grid_getLane(const BitGrid *grid, uint16_t index, ui
     return grid_getLaneAtEnd(grid, index, factor, after);
 }
 
-/* The lines of a group that lie inside a side: all, or the first few. */
-static lane_t liveLines(uint8_t first, uint8_t size) {
-    uint8_t remaining = (uint8_t)(size - first);
-    return (lane_t)(remaining >= LANE_BITS ? LANE_ONES : LANE_ONES << (LANE_BITS - remaining));
-}
-
 #if PROFILE_IS_PORTABLE
-/* Swaps the bits under low of each lane a[k] of the upper half of a
- * sub-block of 2 width lanes with those width places lower in a[k + width]:
- * one stage of a transpose. */
+/* One stage of a transpose: swaps the bits under low of each a[k] of the
+ * upper half of a sub-block with those width places lower in a[k + width]. */
 static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     uint8_t i, k;
     for (i = 0; i < LANE_BITS; i = (uint8_t)(i + 2u * width)) {
@@ -2044,9 +2153,8 @@ static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     }
 }
 
-/* Transposes a square block of LANE_BITS lanes in place (the top bit of
- * lane 0 is the corner) by swapping ever smaller sub-blocks: halves, then
- * quarters, down to single bits. */
+/* Transposes a square block of LANE_BITS lanes in place (the corner in the
+ * top bit of lane 0) by swapping ever smaller sub-blocks, down to bits. */
 static void transposeLanes(lane_t *a) {
     uint8_t width = LANE_BITS / 2;
     lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
@@ -2058,109 +2166,15 @@ static void transposeLanes(lane_t *a) {
 }
 #endif
 
-/*
- * Runs and finder-like windows along a group of lines, scored a chunk of
- * steps at a time from a window that keeps the last HISTORY steps of the
- * chunk before: the finder-like windows look 10 steps back. A window of
- * five equal modules scores 1, and each run that has one scores
- * PENALTY_N1 - 1 more, which is PENALTY_N1 + (L - 5) for a run of length L.
- */
-#define HISTORY 10
-#define CHUNK_STEPS (LANE_BITS < 32 ? 32 : LANE_BITS)
-
-typedef struct LineScorer {
-    lane_t window[HISTORY + CHUNK_STEPS]; /* the chunk from window[HISTORY] on */
-    lane_t live;
-    lane_t inRun;               /* lines in a run of five or more at the step before */
-    lane_t same1, same2, same3; /* lines equal to the module before, 1 to 3 steps back */
-    uint16_t runPoints;         /* at most PENALTY_N1 a module */
-    uint16_t finders;           /* at most one a module */
-    uint8_t step;               /* steps scored before the chunk */
-    uint8_t filled;             /* steps in the chunk */
-} LineScorer;
-
-static void ls_start(LineScorer *s, lane_t live) {
-    s->live = live;
-    s->inRun = 0;
-    s->same1 = 0;
-    s->same2 = 0;
-    s->same3 = 0;
-    s->runPoints = 0;
-    s->finders = 0;
-    s->step = 0;
-    s->filled = 0;
-}
-
-/* Bits set in once plus twice those set in twice: in one count, but where
- * flash counts most (two calls of one count are smaller there). */
-static ALWAYS_INLINE uint8_t countWeighted(lane_t once, lane_t twice) {
-    if (PROFILE_IS_PORTABLE) {
-        return (uint8_t)(popcount(once) + 2u * popcount(twice));
-    }
-    return sumBytes(countBytes(once, twice));
-}
-
-/* Scores the steps of the chunk, then keeps its last HISTORY steps. */
-static void ls_flush(LineScorer *s) {
-    lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
-    lane_t live = s->live;
-    uint16_t runPoints = s->runPoints, finders = s->finders;
-    uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
-    uint8_t k, t = s->step;
-    /* b[-1], in a register; at a line's first step its complement, which
-     * no module there equals: the step before is another line's. */
-    lane_t before = t == 0 ? LANE_NOT(s->window[HISTORY]) : s->window[HISTORY - 1];
-    for (k = 0; k < filled; k++, t++) {
-        const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
-        lane_t same, run, now = b[0];
-        same = LANE_NOT(now ^ before);
-        before = now;
-        /* Five equal modules need four equalities; before step 4 the
-         * history still holds the zeros it started with. */
-        run = (lane_t)(same & same1 & same2 & same3 & live);
-        if (run != 0) {
-            /* PENALTY_N1 - 1 is 2: the weight countBytes gives */
-            runPoints = (uint16_t)(runPoints + countWeighted(run, (lane_t)(run & LANE_NOT(inRun))));
-        }
-        inRun = run;
-        same3 = same2;
-        same2 = same1;
-        same1 = same;
-        if (t >= 10) {
-            lane_t found = getFinderLike(b, live);
-            if (found != 0) {
-                finders = (uint16_t)(finders + popcount(found));
-            }
-        }
-    }
-    s->inRun = inRun;
-    s->same1 = same1;
-    s->same2 = same2;
-    s->same3 = same3;
-    s->runPoints = runPoints;
-    s->finders = finders;
-    s->step = t;
-    (void)memmove(s->window, s->window + filled, HISTORY * sizeof(lane_t));
-    s->filled = 0;
-}
-
-static void ls_added(LineScorer *s, uint8_t steps) {
-    s->filled = (uint8_t)(s->filled + steps);
-}
-
 static uint32_t ls_score(LineScorer *s) {
     ls_flush(s);
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
-/*
- * One group of columns, from column `group` on, into the scorer: returns its
- * 2 x 2 squares. Each row's lane and the module left of it are read at one
- * shift, by one factor (1 << shift); the next row's factor is this one
- * times 1 << side % 8, one byte on where it carries: a product rather than
- * a shift by a variable, which an 8-bit core steps through a bit at a time.
- * There a frame of its own keeps the row loop's state in registers.
- */
+/* One group of columns, from column `group` on, into the scorer: returns its
+ * 2 x 2 squares, which a row's lane and the one above show. A row is read at
+ * one factor, the next row's this one's times 1 << side % 8 (one byte on
+ * where it carries); on an 8-bit core its own frame keeps these in registers. */
 static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
     uint8_t side = SIDE_OF(grid);
     uint8_t rowBytes = (uint8_t)(side >> 3);
@@ -2218,27 +2232,10 @@ static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s
     return squares;
 }
 
-/* Runs and finder-like windows in columns, and the 2 x 2 squares, which a
- * lane of a row and the lane above it show: added to result, group by
- * group, until it reaches bound. */
-static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
-                                       uint32_t bound) {
-    uint8_t side = SIDE_OF(grid);
-    uint8_t group;
-    for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
-        uint16_t squares = scoreColumnGroup(grid, s, group);
-        result += PENALTY_N2 * (uint32_t)squares + ls_score(s);
-    }
-    return result;
-}
-
-/* Runs and finder-like windows in rows, added to result as the columns'
- * are: each block of LANE_BITS rows and LANE_BITS columns is read into the
- * window and transposed there, a chunk of blocks at a time, so that each
- * row's lanes are read at one shift. Steps past the side stay in the last
- * chunk unscored. */
-#define CHUNK_BLOCKS (CHUNK_STEPS / LANE_BITS)
-
+/* Runs and finder-like windows in rows, added to result group by group until
+ * it reaches bound: each square block of LANE_BITS rows is read into the
+ * window, each row at one shift, and transposed there. Steps past the side
+ * stay in the last chunk unscored. */
 static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, column, j;
@@ -2252,8 +2249,6 @@ static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, u
                 ls_flush(s);
             }
 #if PROFILE_IS_8BIT
-            /* Byte lanes: the blocks the grid's transpose reads, and its
-             * transpose. */
             grid_getBlocks(grid, group, column, blocks, window);
             for (j = 0; j < blocks; j++) {
                 transposeBytes(&window[(uint8_t)(j * 8u)]);
@@ -2277,7 +2272,7 @@ static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, u
                 }
             }
 #endif
-            ls_added(s, steps);
+            s->filled = (uint8_t)(s->filled + steps);
         }
         result += ls_score(s);
     }
@@ -2289,66 +2284,50 @@ static uint16_t countDark(const BitGrid *grid) {
     uint16_t dark = 0;
     uint16_t k;
     for (k = 0; k < BYTES_OF(grid); k = (uint16_t)(k + LANE_BITS / 8)) {
-#if PROFILE_IS_8BIT
-        /* A byte straight from the grid: a lane read costs an 8-bit core
-         * its shifts for nothing. */
-        dark = (uint16_t)(dark + popcount(grid->data[k]));
-#else
-        uint8_t after;
-        dark = (uint16_t)(dark + popcount(grid_getLane(grid, k, 1, &after)));
-#endif
+        uint8_t after; /* a byte lane straight from the grid: a read's shifts do nothing */
+        dark = (uint16_t)(dark + popcount(PROFILE_IS_8BIT ? (lane_t)grid->data[k]
+                                                          : grid_getLane(grid, k, 1, &after)));
     }
     return dark;
 }
 
-#endif /* !PROFILE_IS_HOST */
-
-/* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the
- * distance of 20 dark from 10 total, 10 |2 dark - total|, exceeds k times
- * the total and more. In 32 bits, since it exceeds 16 for large sides. */
-static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
-    uint16_t total = (uint16_t)((uint16_t)side * side);
-    uint16_t twice = (uint16_t)(dark * 2u);
-    uint32_t distance = 10u * (uint32_t)(twice > total ? twice - total : total - twice);
-    uint32_t bound = total;
-    uint8_t steps;
-    /* The distance is at most 10 total: nine steps at most. */
-    for (steps = 0; steps < 10u && distance > bound; steps++) {
-        bound += total;
+/* Runs and finder-like windows in columns, and the 2 x 2 squares, added to
+ * result group by group until it reaches bound. */
+static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
+                                       uint32_t bound) {
+    uint8_t side = SIDE_OF(grid);
+    uint8_t group;
+    for (group = 0; group < side && result < bound; group = (uint8_t)(group + LANE_BITS)) {
+        uint16_t squares = scoreColumnGroup(grid, s, group);
+        result += PENALTY_N2 * (uint32_t)squares + ls_score(s);
     }
-    return PENALTY_N4 * (uint32_t)steps;
+    return result;
 }
 
-#if !PROFILE_IS_HOST
-/*
- * The penalty of the grid, or once it reaches bound some score of at least
+/* The penalty of the grid, or once it reaches bound some score of at least
  * bound: a trial needs to know no more than that its mask loses. The
- * balance comes first, the cheapest; then the columns and the rows, whose
- * groups stop once the score reaches bound.
- */
+ * balance comes first, the cheapest. */
 static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_t bound) {
     uint32_t score = scoreBalance(countDark(grid), SIDE_OF(grid));
     score = scoreColumnsAndSquares(grid, scorer, score, bound);
     return scoreRows(grid, scorer, score, bound);
 }
 
-#else /* PROFILE_IS_HOST */
+#else
 
 /*
- * The eight masks scored at once, in one pass over the columns and one over
- * the rows. A lane holds a step of eight neighbouring lines (a group) under
- * every mask: byte m is mask m, and bit 7 - j of it line j of the group.
- * So the line rules run on lanes as they would on bytes of one mask, and a
- * count per byte is a count per mask. Format modules, which differ by mask,
- * take each mask's own bit.
+ * The host scores the eight masks at once, in one pass over the columns and
+ * one over the rows of the unmasked grid, where a mask at a time reads the
+ * grid up to sixteen times and costs the host far more instructions
+ * at the small versions. Each module is read once a pass and inverted by a
+ * constant lane of the masks where it is not a function module; the format
+ * modules, which differ by mask, take each mask's own bit.
  */
-#define HISTORY 10
-#define CHUNK_STEPS 6                            /* a longer chunk costs stack and gains little */
-#define ONE_EACH ((lane_t)0x0101010101010101ULL) /* bit 0 of every byte */
-#define TOP_EACH ((lane_t)0x8080808080808080ULL) /* bit 7 of every byte */
+#define TOP_EACH ((lane_t)0x8080808080808080ULL)  /* bit 7 of every byte */
+#define LOW_BYTES ((lane_t)0x00FF00FF00FF00FFULL) /* the low byte of every 16 bits */
 
 /*
- * The mask lanes: byte m of MASK_DOWN[g][y] (bits 8 m to 8 m + 7) is where mask m inverts the
+ * The mask lanes: byte m of MASK_DOWN[g][y] is where mask m inverts the
  * eight columns from 8 g on in row y, line j of the group in bit 7 - j, and
  * MASK_ACROSS[g][x] the same for the eight rows from 8 g on in column x.
  * The masks repeat every 6 columns and 12 rows, so every 3 groups.
@@ -2379,12 +2358,10 @@ static const lane_t QR_TABLE MASK_ACROSS[3][6] = {
  * byte first as it stores them. */
 static lane_t ms_readLane(const lane_t *p) {
 #if defined(__AVR__)
-    const uint8_t *bytes = (const uint8_t *)p;
     lane_t lane = 0;
-    uint8_t k = 8;
-    while (k != 0) {
-        k--;
-        lane = (lane_t)(lane << 8 | QR_READ_BYTE(&bytes[k]));
+    uint8_t k;
+    for (k = 8; k != 0; k--) {
+        lane = (lane_t)(lane << 8 | QR_READ_BYTE((const uint8_t *)p + k - 1u));
     }
     return lane;
 #else
@@ -2392,13 +2369,10 @@ static lane_t ms_readLane(const lane_t *p) {
 #endif
 }
 
-/*
- * The runs of lines of one kind along a side, worked out once: run r ends
- * before line end[r] and its lines have kind[r]. A side has at most 2 runs
- * an alignment row and 6 others.
- */
-#define MAX_KIND_RUNS \
-    ((uint8_t)(2u * ((unsigned)QRCODE_MAX_VERSION / 7u + 2u) + 6u)) /* 2 more at 1 */
+/* The runs of lines of one kind along a side, worked out once: run r ends
+ * before line end[r] and its lines have kind[r]; 2 runs an alignment row
+ * and 6 others at most. */
+#define MAX_KIND_RUNS ((uint8_t)(2u * ((unsigned)QRCODE_MAX_VERSION / 7u + 2u) + 6u))
 
 typedef struct KindRuns {
     uint8_t end[MAX_KIND_RUNS];
@@ -2415,27 +2389,20 @@ static void getKindRuns(const Geometry *g, KindRuns *runs) {
 }
 
 typedef struct MaskScorer {
-    lane_t window[HISTORY + CHUNK_STEPS]; /* the chunk from window[HISTORY] on */
-    lane_t live;                          /* the group's lines inside the symbol, in every byte */
-    lane_t inRun, same1, same2, same3;
+    LineScorer line;
     lane_t squares, dark; /* the chunk's counts a byte, in the pass over the columns */
-    /* The group's points by mask, masks 0, 2, 4 and 6 in the 16-bit fields
-     * of the first and 1, 3, 5 and 7 in the second: a group scores at most
-     * 8 x 2,536 points. */
+    /* The group's points, masks 0, 2, 4 and 6 in the 16-bit fields of the
+     * first and 1, 3, 5 and 7 in the second: 8 x 2,536 at most. */
     lane_t points[2];
-    uint32_t *totals; /* each mask's points */
-    lane_t dark16[2]; /* each mask's dark modules (177 x 177 at most), 16 bits each as in points */
-    uint8_t formats[15];                  /* format bit i of every mask */
-    uint8_t function[LINE_BYTES];         /* the function modules of the step's line */
+    lane_t dark16[2];             /* each mask's dark modules, 177 x 177 at most, as in points */
+    uint32_t *totals;             /* each mask's points */
+    uint8_t formats[15];          /* format bit i of every mask */
+    uint8_t function[LINE_BYTES]; /* the function modules of the step's line */
     uint8_t groupFunction[MAX_KIND_RUNS]; /* each run's, the group's byte of them */
     KindRuns runs;
-    uint8_t step;   /* steps scored before the chunk */
-    uint8_t filled; /* steps in the chunk */
 } MaskScorer;
 
-#define LOW_BYTES ((lane_t)0x00FF00FF00FF00FFULL) /* the low byte of every 16 bits */
-
-/* Adds each 16-bit field of the pairs to its mask's total, and clears them. */
+/* Adds each 16-bit field of the pair to its mask's total, and clears them. */
 static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     uint8_t m;
     for (m = 0; m < 8; m++) {
@@ -2445,8 +2412,8 @@ static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     pair[1] = 0;
 }
 
-/* Bit m of byte as bit 7 of the lane's byte m: a copy of the byte in each
- * byte of the lane keeps its own bit, which sets the top bit when 0x7F is
+/* Bit m of byte as bit 7 of the lane's byte m: each byte of the lane keeps
+ * its own bit of a copy of the byte, which sets the top bit when 0x7F is
  * added. */
 static lane_t ms_tops(uint8_t byte) {
     lane_t own = (lane_t)((lane_t)((lane_t)byte * ONE_EACH) & (lane_t)0x8040201008040201ULL);
@@ -2455,7 +2422,7 @@ static lane_t ms_tops(uint8_t byte) {
 
 /* The format bit at (x, y), 0 to 14, or 0xFF where there is none: the
  * places drawFormatBits writes, asked the other way round, since the
- * scorer meets the format modules one module of a lane at a time. */
+ * scorer meets the format modules a module of a lane at a time. */
 static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
     if (x == 8) {
         if (y <= 8 && y != 6) {
@@ -2505,12 +2472,10 @@ static uint8_t ms_nextRun(const MaskScorer *s, uint8_t *run) {
     return s->runs.end[r];
 }
 
-/*
- * The function modules of the lines of run *run into the scorer, and the
- * group's byte of them (the group from first on) into groupFunction: the
- * pass over the group's rows, which comes next, takes that byte rather than
- * read the line again. Moves *run on as ms_nextRun does.
- */
+/* The function modules of the lines of run *run into the scorer, and the
+ * group's byte of them (the group from first on) into groupFunction, which
+ * the pass over the group's rows takes rather than read the line again.
+ * Moves *run on as ms_nextRun does. */
 static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint8_t *run) {
     uint8_t r = ms_runIndex(*run);
     getFunctionLineOfKind(g, s->runs.kind[r], s->function);
@@ -2518,46 +2483,16 @@ static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint
     return ms_nextRun(s, run);
 }
 
-/* Runs and finder-like windows over the chunk's steps, then its last
- * HISTORY steps kept; the chunk's counts go to each mask's totals. */
+/* The chunk scored from zero counts, a byte a mask (runs 144, squares 48 and
+ * finder-like windows 48 at most), then added to each mask's 16-bit fields.
+ * Only the pass over the columns counts squares and dark modules. */
 static ALWAYS_INLINE void ms_flush(MaskScorer *s, bool columns) {
-    lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
-    lane_t live = s->live;
-    lane_t points = 0, finders = 0; /* 24 and 8 a step at most, a byte each */
-    uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
-    uint8_t k, t = s->step;
-    /* Unrolled over the chunk, the window stays in registers. */
-#if defined(__GNUC__) && __GNUC__ >= 8 && !defined(__clang__) && !defined(__FRAMAC__)
-#pragma GCC unroll 6
-#endif
-    for (k = 0; k < filled; k++, t++) {
-        const lane_t *b = s->window + HISTORY + k; /* b[0] this step, b[-j] j steps back */
-        lane_t same, run;
-        if (t == 0) {
-            continue;
-        }
-        same = LANE_NOT(b[0] ^ b[-1]);
-        /* Five equal modules need four equalities; before step 4 the
-         * history still holds the zeros it started with. A run of length
-         * L scores PENALTY_N1 + (L - 5): 1 a step, 2 more where it starts. */
-        run = (lane_t)(same & same1 & same2 & same3 & live);
-        if (run != 0) {
-            points = (lane_t)(points + countBytes(run, (lane_t)(run & LANE_NOT(inRun))));
-        }
-        inRun = run;
-        same3 = same2;
-        same2 = same1;
-        same1 = same;
-        if (t >= 10) {
-            lane_t found = getFinderLike(b, live);
-            if (found != 0) {
-                finders = (lane_t)(finders + countBytes(found, 0));
-            }
-        }
-    }
-    /* Runs 144, squares 48 and finder-like windows 48 a byte at most: the
-     * weighted sum fits 16 bits. Only the pass over the columns counts
-     * squares and dark modules. */
+    count_t points, finders;
+    ls_flush(&s->line);
+    points = s->line.runPoints;
+    finders = s->line.finders;
+    s->line.runPoints = 0;
+    s->line.finders = 0;
     s->points[0] =
         (lane_t)(s->points[0] + (points & LOW_BYTES) + PENALTY_N3 * (finders & LOW_BYTES));
     s->points[1] = (lane_t)(s->points[1] + (points >> 8 & LOW_BYTES) +
@@ -2565,36 +2500,17 @@ static ALWAYS_INLINE void ms_flush(MaskScorer *s, bool columns) {
     if (columns) {
         s->points[0] = (lane_t)(s->points[0] + PENALTY_N2 * (s->squares & LOW_BYTES));
         s->points[1] = (lane_t)(s->points[1] + PENALTY_N2 * (s->squares >> 8 & LOW_BYTES));
-        s->dark16[0] = (lane_t)(s->dark16[0] + (s->dark & LOW_BYTES)); /* 48 a byte at most */
+        s->dark16[0] = (lane_t)(s->dark16[0] + (s->dark & LOW_BYTES));
         s->dark16[1] = (lane_t)(s->dark16[1] + (s->dark >> 8 & LOW_BYTES));
         s->squares = 0;
         s->dark = 0;
     }
-    s->inRun = inRun;
-    s->same1 = same1;
-    s->same2 = same2;
-    s->same3 = same3;
-    s->step = t;
-    (void)memmove(s->window, s->window + filled, HISTORY * sizeof(lane_t));
-    s->filled = 0;
-}
-
-static void ms_start(MaskScorer *s, uint8_t first, uint8_t side) {
-    uint8_t remaining = (uint8_t)(side - first);
-    uint8_t lines = (uint8_t)(remaining >= 8 ? 0xFFu : 0xFFu << (8u - remaining));
-    s->live = (lane_t)(lines * ONE_EACH);
-    s->inRun = 0;
-    s->same1 = 0;
-    s->same2 = 0;
-    s->same3 = 0;
-    s->step = 0;
-    s->filled = 0;
 }
 
 /* Adds a step's lane, the chunk scored once full. */
 static ALWAYS_INLINE void ms_push(MaskScorer *s, lane_t v, bool columns) {
-    s->window[HISTORY + (s->filled < CHUNK_STEPS ? s->filled : 0u)] = v; /* never more */
-    if (++s->filled == CHUNK_STEPS) {
+    s->line.window[HISTORY + (s->line.filled < CHUNK_STEPS ? s->line.filled : 0u)] = v;
+    if (++s->line.filled == CHUNK_STEPS) {
         ms_flush(s, columns);
     }
 }
@@ -2611,17 +2527,14 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
     uint8_t before = (uint8_t)(first - 1u);    /* the column before the group, where it has one */
     uint8_t lead = first != 0 ? 1u : 0u;       /* and whether it does */
     const uint8_t *data = grid->data;
-    lane_t live, squares, above = 0, aboveBeside = 0, free = 0;
+    lane_t live = liveLines(first, side), squares, above = 0, aboveBeside = 0, free = 0;
     bool freeBefore = false;
-    ms_start(s, first, side);
-    live = s->live;
+    ls_start(&s->line, live);
     /* A square ends at its right column: none at column 0. */
     squares = first == 0 ? (lane_t)(live & LANE_NOT(TOP_EACH)) : live;
     for (y = 0; y < side; y++) {
-        /* The group's modules, and in bit 8 the one before where there is one.
-         * The offset in 32 bits: in 16, gcc keeps it on the stack, adds to it
-         * there in 16 bits and reads it back in 32, a read the x86-64's store
-         * forwarding cannot serve. */
+        /* The group's modules, and in bit 8 the one before where there is
+         * one. The offset in 32 bits, which gcc keeps in a register. */
         uint32_t from = (uint32_t)y * side + first - lead;
         uint16_t index = (uint16_t)(from >> 3);
         unsigned bits = (unsigned)data[index] << 8;
@@ -2653,12 +2566,12 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
             }
             beside = (lane_t)(beside | b);
         }
-        s->dark = (lane_t)(s->dark + countBytes((lane_t)(v & live), 0));
+        s->dark = (lane_t)(s->dark + countLines((lane_t)(v & live)));
         if (y != 0) {
             lane_t square =
                 (lane_t)(LANE_NOT((v ^ beside) | (v ^ above) | (v ^ aboveBeside)) & squares);
             if (square != 0) {
-                s->squares = (lane_t)(s->squares + countBytes(square, 0));
+                s->squares = (lane_t)(s->squares + countLines(square));
             }
         }
         above = v;
@@ -2691,7 +2604,7 @@ static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t firs
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
     lane_t free = 0;
     uint8_t run = 0, change = 0, x, i, phase = 0;
-    ms_start(s, first, side);
+    ls_start(&s->line, liveLines(first, side));
     for (x = 0; x < side; x = (uint8_t)(x + 8u)) {
         uint8_t steps = (uint8_t)(side - x < 8 ? side - x : 8);
         lane_t block = 0;
@@ -2785,7 +2698,6 @@ static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, 
     return 0;
 }
 #endif
-
 
 uint16_t qrcode_getBufferSize(uint8_t version) {
     if (version == QRCODE_VERSION_AUTO) {
@@ -3074,48 +2986,42 @@ int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesS
                              uint8_t options) {
     Request r;
     setRequest(&r, version, ecc, options, REQUEST_BYTES);
-    return encodeSymbol(qrcode, modules, data, length,
-                        REQUEST_ARG(r), modulesSize);
+    return encodeSymbol(qrcode, modules, data, length, REQUEST_ARG(r), modulesSize);
 }
 
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options) {
     Request r;
     setRequest(&r, version, ecc, options, REQUEST_BYTES);
-    return encodeSymbol(qrcode, modules, data, length,
-                        REQUEST_ARG(r), UNSIZED_BUFFER);
+    return encodeSymbol(qrcode, modules, data, length, REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                         const uint8_t *data, uint16_t length) {
     Request r;
     setRequest(&r, version, ecc, 0, REQUEST_PLAIN);
-    return encodeSymbol(qrcode, modules, data, length,
-                        REQUEST_ARG(r), UNSIZED_BUFFER);
+    return encodeSymbol(qrcode, modules, data, length, REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
-int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
-                            uint8_t version, uint8_t ecc, const char *data, uint8_t options) {
+int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize, uint8_t version,
+                            uint8_t ecc, const char *data, uint8_t options) {
     Request r;
     setRequest(&r, version, ecc, options, REQUEST_TEXT);
-    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        REQUEST_ARG(r), modulesSize);
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0, REQUEST_ARG(r), modulesSize);
 }
 
 int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const char *data, uint8_t options) {
     Request r;
     setRequest(&r, version, ecc, options, REQUEST_TEXT);
-    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        REQUEST_ARG(r), UNSIZED_BUFFER);
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0, REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data) {
     Request r;
     setRequest(&r, version, ecc, 0, REQUEST_TEXT | REQUEST_PLAIN);
-    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0,
-                        REQUEST_ARG(r), UNSIZED_BUFFER);
+    return encodeSymbol(qrcode, modules, (const uint8_t *)data, 0, REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
@@ -3174,9 +3080,18 @@ PLAIN_NAME(qrcode_initBytesSized,
 /* The texts one after another, the last for any other value: no table of
  * pointers, and in program memory on the AVR, like the other tables. */
 const char *qrcode_errorName(int8_t code) {
-    static const char names[] QR_TABLE = "ok\0" "bad argument\0" "bad version\0" "bad level\0"
-                                         "too long\0" "small buffer\0" "no symbol\0" "bad scale\0"
-                                         "bad surface\0" "bad row\0" "unknown";
+    static const char names[] QR_TABLE =
+        "ok\0"
+        "bad argument\0"
+        "bad version\0"
+        "bad level\0"
+        "too long\0"
+        "small buffer\0"
+        "no symbol\0"
+        "bad scale\0"
+        "bad surface\0"
+        "bad row\0"
+        "unknown";
     const char *name = names;
     uint8_t skip = code > 0 || code < QRCODE_ERROR_ROW ? 10u : (uint8_t)-code;
     for (; skip != 0; skip--) {
@@ -3338,8 +3253,8 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
             parity = (uint8_t)(parity ^ data[i]);
         }
     }
-    prefix.bits = 0x30000UL | (uint32_t)index << 12 |
-                  (uint32_t)((parts.count - 1u) & 15u) << 8 | parity;
+    prefix.bits =
+        0x30000UL | (uint32_t)index << 12 | (uint32_t)((parts.count - 1u) & 15u) << 8 | parity;
     prefix.count = PART_HEADER_BITS;
     r.mode = parts.mode;
     r.prefix = &prefix;
@@ -3756,8 +3671,8 @@ static bool rc_window(QRCodeRects *rects, uint8_t axis, int16_t place, uint16_t 
     return true;
 }
 
-int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t width,
-                         uint16_t height, int16_t x, int16_t y, uint8_t scale, uint8_t quiet) {
+int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t width, uint16_t height,
+                         int16_t x, int16_t y, uint8_t scale, uint8_t quiet) {
     uint32_t side;
     uint8_t size;
     if (rects == NULL) {

@@ -83,6 +83,7 @@ FAULTS = [
      "s->groupFunction[r] = s->function[0];"),
     ("ms_rows: the run whose byte it takes", "s->groupFunction[ms_runIndex(run)]",
      "s->groupFunction[ms_runIndex((uint8_t)(run + 1u))]"),
+    ("ms_flush: a chunk's run counts cleared for the next", "    s->line.runPoints = 0;\n", ""),
 ]
 
 PROFILES = ("portable", "8bit", "host")
