@@ -2783,10 +2783,8 @@ static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g,
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
-/* A refusal leaves the grid buffer untouched and the record's size 0, so a
- * caller that reads modules anyway reads none; the plain functions answer -1
- * whatever the reason. Not inlined, so that each refusal is a constant and a
- * call. */
+/* A refusal leaves the grid buffer untouched and the record's size 0; the
+ * plain functions answer -1 whatever the reason. A call: less flash. */
 static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, bool plain) {
     qrcode->size = 0;
     if (plain) {
@@ -2846,42 +2844,24 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
     return (int8_t)getDataMode(data, length);
 }
 
-#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
-/* The smallest version of the range whose capacity at the level holds the
- * data behind prefixBits, or 0 when none does. */
-static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked,
-                             uint8_t prefixBits) {
-    uint8_t version;
-    for (version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
-        if (getSegmentBits(version, mode, length, marked) + prefixBits <=
-            (uint32_t)getNumDataCodewords(version, formatCode) * 8u) {
-            return version;
-        }
-    }
-    return 0;
-}
-#endif
-
 /* The version to encode: the one asked for if the range has it, or for
- * version 0 the smallest that holds the data; 0 when there is none. */
+ * version 0 the smallest that holds the data behind prefixBits; 0 when there
+ * is none. One version is taken as it is: the caller's capacity check
+ * refuses data that does not fit it. */
 static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
                            bool marked, uint8_t prefixBits) {
-#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
-    /* The one version: every stage folds to its constants, and data that
-     * does not fit it is refused by the caller's capacity check. */
-    (void)formatCode;
-    (void)mode;
-    (void)length;
-    (void)marked;
-    (void)prefixBits;
-    return version == QRCODE_VERSION_AUTO || version == QRCODE_MIN_VERSION ? QRCODE_MIN_VERSION
-                                                                           : 0u;
-#else
+    uint8_t v;
     if (version == QRCODE_VERSION_AUTO) {
-        return chooseVersion(formatCode, mode, length, marked, prefixBits);
+        for (v = QRCODE_MIN_VERSION; v <= QRCODE_MAX_VERSION; v++) {
+            if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ||
+                getSegmentBits(v, mode, length, marked) + prefixBits <=
+                    (uint32_t)getNumDataCodewords(v, formatCode) * 8u) {
+                return v;
+            }
+        }
+        return 0;
     }
     return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
-#endif
 }
 
 /*
@@ -2928,10 +2908,9 @@ static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCod
     return mask;
 }
 
-/* What a call asks for besides its memory and data, in one argument, so that
- * each public function passes the call on as a jump with no frame of its own
- * (a seventh argument would go on the stack, and on the AVR a struct of more
- * than four bytes takes a frame). */
+/* What a call asks for besides its memory and data, in one argument: each
+ * public function then passes the call on as a jump, with no frame of its own
+ * (a seventh argument would go on the stack). */
 typedef struct Request {
     uint8_t version;
     uint8_t ecc;
@@ -3123,8 +3102,7 @@ int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
 /* The default build answers to the plain names too (tamsel.h says why):
- * aliases of the range-named functions where the compiler makes them, at no
- * cost, else functions that pass the call on. */
+ * aliases where the compiler makes them, else functions that pass the call on. */
 #undef qrcode_initText
 #undef qrcode_initBytes
 #undef qrcode_initTextWith
@@ -3175,20 +3153,12 @@ PLAIN_NAME(qrcode_initBytesSized,
 #endif
 
 /* The texts one after another, the last for any other value: no table of
- * pointers, and in program memory on the AVR, like the other tables. */
+ * pointers, and in program memory on the AVR. */
 const char *qrcode_errorName(int8_t code) {
     static const char names[] QR_TABLE =
-        "ok\0"
-        "bad argument\0"
-        "bad version\0"
-        "bad level\0"
-        "too long\0"
-        "small buffer\0"
-        "no symbol\0"
-        "bad scale\0"
-        "bad surface\0"
-        "bad row\0"
-        "unknown";
+        "ok\0bad argument\0bad version\0bad level\0too long\0"
+        "small buffer\0no symbol\0bad scale\0bad surface\0"
+        "bad row\0unknown";
     const char *name = names;
     uint8_t skip = code > 0 || code < QRCODE_ERROR_ROW ? 10u : (uint8_t)-code;
     for (; skip != 0; skip--) {
