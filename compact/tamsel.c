@@ -3183,7 +3183,7 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
 #if QRCODE_FEATURES
 
 /* Mode indicator 0111, then the designator in 8, 16 or 24 bits: 0 and 7
- * bits below 128, 10 and 14 bits below 16,384, 110 and 21 bits above. */
+ * bits below 128, 10 and 14 below 16384, 110 and 21 above. */
 int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const uint8_t *data, uint16_t length, uint32_t designator,
                            uint8_t options) {
@@ -3213,8 +3213,7 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
 #define PART_HEADER_BITS 20u
 
 /* How a message splits: every symbol but the last holds perPart characters
- * of the message's one mode. count is 0 for a bad argument or a message of
- * more than QRCODE_MAX_PARTS symbols. */
+ * of its one mode; count 0 for a bad argument or over QRCODE_MAX_PARTS. */
 typedef struct Parts {
     uint16_t perPart;
     uint8_t count;
@@ -3249,11 +3248,13 @@ static void getParts(Parts *parts, uint8_t version, uint8_t ecc, const uint8_t *
     }
 }
 
-/* Bytes of the part that starts at first: perPart, or what is left. first
- * is below length (the part's index below the count); the bound at 0 says so
- * to the value analysis, which does not relate the two. */
-static uint16_t getPartLength(const Parts *parts, uint16_t length, uint16_t first) {
-    int32_t rest = (int32_t)length - (int32_t)first;
+/* Where part index (below the count) starts, in *first, and its bytes:
+ * perPart, or what is left. first is below length; the bound at 0 says so to
+ * the value analysis. */
+static uint16_t getPartLength(const Parts *parts, uint16_t length, uint8_t index, uint16_t *first) {
+    int32_t rest;
+    *first = (uint16_t)((uint16_t)index * parts->perPart);
+    rest = (int32_t)length - (int32_t)*first;
     if (rest > (int32_t)parts->perPart) {
         rest = (int32_t)parts->perPart;
     }
@@ -3269,14 +3270,11 @@ uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, u
 int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
                       uint8_t index, uint16_t *offset, uint16_t *partLength) {
     Parts parts;
-    uint16_t first;
     getParts(&parts, version, ecc, data, length);
     if (index >= parts.count || offset == NULL || partLength == NULL) {
         return -1;
     }
-    first = (uint16_t)((uint16_t)index * parts.perPart); /* below length: index < count */
-    *offset = first;
-    *partLength = getPartLength(&parts, length, first);
+    *partLength = getPartLength(&parts, length, index, offset);
     return 0;
 }
 
@@ -3290,8 +3288,8 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     uint8_t parity = 0;
     getParts(&parts, version, ecc, data, length);
     setRequest(&r, version, ecc, options, REQUEST_BYTES);
-    /* A count of 0 that a bad pointer, level or version does not explain
-     * (encodeSymbol refuses the first two first) is a message too long. */
+    /* A count of 0 that no bad pointer, level (both refused first) or
+     * version explains is a message too long. */
     if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
         r.refusal = QRCODE_ERROR_VERSION; /* version 0 too: a part has no automatic version */
     } else if (parts.count == 0) {
@@ -3299,9 +3297,9 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     } else if (index >= parts.count || (options & ~OPTION_MASK_ANY) != 0) {
         r.refusal = QRCODE_ERROR_ARGUMENT;
     } else {
-        uint16_t first = (uint16_t)((uint16_t)index * parts.perPart);
+        uint16_t first;
+        partLength = getPartLength(&parts, length, index, &first);
         part = data + first;
-        partLength = getPartLength(&parts, length, first);
         for (i = 0; i < length; i++) {
             parity = (uint8_t)(parity ^ data[i]);
         }
