@@ -2865,15 +2865,16 @@ static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, ui
 }
 
 /*
- * Applies mask (NO_MASK: the one of the lowest penalty, ties to the lower
- * number) with its format information; each trial is scored with its own.
+ * Applies mask fixed, or for NO_MASK the one of the lowest penalty, ties to
+ * the lower number, with its format information; each trial is scored with
+ * its own.
  * The host scores the eight at once on the unmasked grid; the other profiles
  * try each in turn, a mask taken off as the next goes on, and a trial's
  * scoring stops once it reaches the best score so far.
  */
-static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCode, uint8_t mask) {
-    uint8_t from = NO_MASK;
-    if (mask == NO_MASK) {
+static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCode, uint8_t fixed) {
+    uint8_t mask = fixed, from = NO_MASK;
+    if (fixed == NO_MASK) {
         uint8_t i;
 #if PROFILE_IS_HOST
         uint32_t scores[8];
@@ -2963,6 +2964,19 @@ typedef Request RequestArg;
 #define REQUEST_PREFIX_BITS(r) 0u
 #endif
 
+/* The first refusal that the arguments earn, or QRCODE_OK. */
+static int8_t checkArguments(const uint8_t *modules, const uint8_t *data, uint16_t length,
+                             uint8_t ecc, uint8_t options, int8_t refusal) {
+    if (modules == NULL || (data == NULL && length != 0) ||
+        (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
+        return QRCODE_ERROR_ARGUMENT;
+    }
+    if (ecc > QRCODE_ECC_HIGH) {
+        return QRCODE_ERROR_LEVEL;
+    }
+    return refusal;
+}
+
 /* modulesSize: bytes of the grid buffer, UNSIZED_BUFFER when not stated. */
 static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data, uint16_t length,
                            RequestArg request, uint16_t modulesSize) {
@@ -2973,6 +2987,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     Blocks blocks;
     BitGrid grid;
     uint8_t formatCode, mode, prefixBits;
+    int8_t why;
     bool marked;
 
     if ((REQUEST_OF(request).kind & REQUEST_TEXT) != 0) {
@@ -2988,15 +3003,9 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (modules == NULL || (data == NULL && length != 0) ||
-        (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
-        return refuse(qrcode, QRCODE_ERROR_ARGUMENT, plain);
-    }
-    if (ecc > QRCODE_ECC_HIGH) {
-        return refuse(qrcode, QRCODE_ERROR_LEVEL, plain);
-    }
-    if (REQUEST_REFUSAL(REQUEST_OF(request)) != QRCODE_OK) {
-        return refuse(qrcode, REQUEST_REFUSAL(REQUEST_OF(request)), plain);
+    why = checkArguments(modules, data, length, ecc, options, REQUEST_REFUSAL(REQUEST_OF(request)));
+    if (why != QRCODE_OK) {
+        return refuse(qrcode, why, plain);
     }
     formatCode = getFormatCode(ecc);
     mode = REQUEST_MODE(REQUEST_OF(request), data, length);
@@ -3004,10 +3013,8 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     prefixBits = REQUEST_PREFIX_BITS(REQUEST_OF(request));
     version = pickVersion(version, formatCode, mode, length, marked, prefixBits);
     if (version == 0) { /* for version 0 data too long, else a version not built */
-        int8_t why = QRCODE_ERROR_TOO_LONG;
-        if (REQUEST_OF(request).version != QRCODE_VERSION_AUTO) {
-            why = QRCODE_ERROR_VERSION;
-        }
+        why = REQUEST_OF(request).version == QRCODE_VERSION_AUTO ? QRCODE_ERROR_TOO_LONG
+                                                                 : QRCODE_ERROR_VERSION;
         return refuse(qrcode, why, plain);
     }
     if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION) {
@@ -3155,10 +3162,9 @@ PLAIN_NAME(qrcode_initBytesSized,
 /* The texts one after another, the last for any other value: no table of
  * pointers, and in program memory on the AVR. */
 const char *qrcode_errorName(int8_t code) {
-    static const char names[] QR_TABLE =
-        "ok\0bad argument\0bad version\0bad level\0too long\0"
-        "small buffer\0no symbol\0bad scale\0bad surface\0"
-        "bad row\0unknown";
+    static const char names[] QR_TABLE = "ok\0" "bad argument\0" "bad version\0" "bad level\0"
+                                         "too long\0" "small buffer\0" "no symbol\0" "bad scale\0"
+                                         "bad surface\0" "bad row\0" "unknown";
     const char *name = names;
     uint8_t skip = code > 0 || code < QRCODE_ERROR_ROW ? 10u : (uint8_t)-code;
     for (; skip != 0; skip--) {
