@@ -2665,10 +2665,8 @@ static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g,
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
-/* Every refusal leaves the grid buffer untouched and the record with size 0,
- * so a caller that reads modules anyway reads none; the plain functions
- * answer -1 whatever the reason. A call, not inlined: the refusals then
- * differ by a constant each (less flash on the AVR). */
+/* A refusal leaves the grid buffer untouched and the record's size 0; the
+ * plain functions answer -1 whatever the reason. A call: less flash. */
 static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, bool plain) {
     qrcode->size = 0;
     if (plain) {
@@ -2677,27 +2675,26 @@ static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, bool plain) {
     return why;
 }
 
-/* Format code of a level (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3): the level's
- * two bits of 0xB1. */
+/* Format code of a level (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3): its two bits of 0xB1. */
 static uint8_t getFormatCode(uint8_t ecc) {
     return (uint8_t)((0xB1u >> (2u * ecc)) & 3u);
 }
 
-#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
-/* The smallest version of the range whose capacity at the level holds the
- * data behind prefixBits, or 0 when none does. */
-static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked,
-                             uint8_t prefixBits) {
-    uint8_t version;
-    for (version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
-        if (getSegmentBits(version, mode, length, marked) + prefixBits <=
-            (uint32_t)getNumDataCodewords(version, formatCode) * 8u) {
-            return version;
+/* Characters of the mode that bits hold: whole groups, then the longest
+ * last group that fits what is left. */
+static uint16_t getCharactersIn(uint16_t bits, uint8_t mode) {
+    uint8_t groupSize = (uint8_t)(3u - mode);
+    uint8_t groupBits = getGroupBits(mode);
+    uint16_t characters = (uint16_t)(bits / groupBits * groupSize);
+    uint8_t rest = (uint8_t)(bits % groupBits);
+    uint8_t count;
+    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
+        if (getLastGroupBits(mode, count) <= rest) {
+            return (uint16_t)(characters + count);
         }
     }
-    return 0;
+    return characters;
 }
-#endif
 
 uint16_t qrcode_getBufferSize(uint8_t version) {
     if (version == QRCODE_VERSION_AUTO) {
@@ -2710,8 +2707,6 @@ uint16_t qrcode_getBufferSize(uint8_t version) {
 }
 
 uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options) {
-    uint8_t groupSize, groupBits, rest, count;
-    uint16_t bits, characters;
     if (version == QRCODE_VERSION_AUTO) {
         version = QRCODE_MAX_VERSION;
     }
@@ -2719,20 +2714,9 @@ uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t 
         mode > MODE_BYTE || (options & ~QRCODE_OPTION_UTF8) != 0) {
         return 0;
     }
-    /* The capacity less the segment's header, then as many whole groups as
-     * fit and the longest last group that fits what is left. */
-    bits = (uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u -
-                      getHeaderBits(version, mode, isMarkedUtf8(mode, options)));
-    groupSize = (uint8_t)(3u - mode);
-    groupBits = getGroupBits(mode);
-    characters = (uint16_t)(bits / groupBits * groupSize);
-    rest = (uint8_t)(bits % groupBits);
-    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
-        if (getLastGroupBits(mode, count) <= rest) {
-            return (uint16_t)(characters + count);
-        }
-    }
-    return characters;
+    return getCharactersIn((uint16_t)(getNumDataCodewords(version, getFormatCode(ecc)) * 8u -
+                                      getHeaderBits(version, mode, isMarkedUtf8(mode, options))),
+                           mode);
 }
 
 int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
@@ -2743,82 +2727,73 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
 }
 
 /* The version to encode: the one asked for if the range has it, or for
- * version 0 the smallest that holds the data; 0 when there is none. */
+ * version 0 the smallest that holds the data behind prefixBits; 0 when there
+ * is none. One version is taken as it is: the caller's capacity check
+ * refuses data that does not fit it. */
 static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
                            bool marked, uint8_t prefixBits) {
-#if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
-    /* The one version: every stage folds to its constants, and data that
-     * does not fit it is refused by the caller's capacity check. */
-    (void)formatCode;
-    (void)mode;
-    (void)length;
-    (void)marked;
-    (void)prefixBits;
-    return version == QRCODE_VERSION_AUTO || version == QRCODE_MIN_VERSION ? QRCODE_MIN_VERSION
-                                                                           : 0u;
-#else
+    uint8_t v;
     if (version == QRCODE_VERSION_AUTO) {
-        return chooseVersion(formatCode, mode, length, marked, prefixBits);
+        for (v = QRCODE_MIN_VERSION; v <= QRCODE_MAX_VERSION; v++) {
+            if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ||
+                getSegmentBits(v, mode, length, marked) + prefixBits <=
+                    (uint32_t)getNumDataCodewords(v, formatCode) * 8u) {
+                return v;
+            }
+        }
+        return 0;
     }
     return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
-#endif
 }
 
 /*
- * The mask of the lowest penalty, ties to the lower number, applied with its
- * format information; each mask is scored with its own. The host scores the
- * eight at once on the unmasked grid; the other profiles try each in turn, a
- * mask taken off as the next goes on, and a trial's scoring stops once it
- * reaches the best score so far.
+ * Applies mask fixed, or for NO_MASK the one of the lowest penalty, ties to
+ * the lower number, with its format information; each trial is scored with
+ * its own.
+ * The host scores the eight at once on the unmasked grid; the other profiles
+ * try each in turn, a mask taken off as the next goes on, and a trial's
+ * scoring stops once it reaches the best score so far.
  */
-static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCode) {
-    uint8_t mask = 0, i, from;
+static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCode, uint8_t fixed) {
+    uint8_t mask = fixed, from = NO_MASK;
+    if (fixed == NO_MASK) {
+        uint8_t i;
 #if PROFILE_IS_HOST
-    uint32_t scores[8];
-    drawFormatBits(grid, formatCode, 0); /* for the dark module */
-    getPenaltyScores(grid, g, formatCode, scores);
-    for (i = 1; i < 8; i++) {
-        if (scores[i] < scores[mask]) {
-            mask = i;
+        uint32_t scores[8];
+        drawFormatBits(grid, formatCode, 0); /* for the dark module */
+        getPenaltyScores(grid, g, formatCode, scores);
+        for (mask = 0, i = 1; i < 8; i++) {
+            if (scores[i] < scores[mask]) {
+                mask = i;
+            }
         }
-    }
-    from = NO_MASK;
 #else
-    uint32_t minPenalty = LARGEST_PENALTY;
-    LineScorer scorer;
-    /* Only steps already added are read, but the value analysis needs the
-     * window zeroed to see it: once for all the trials. */
-    (void)memset(scorer.window, 0, sizeof scorer.window);
-    for (i = 0; i < 8; i++) {
-        uint32_t penalty;
-        drawFormatBits(grid, formatCode, i);
-        changeMask(grid, g, i == 0 ? NO_MASK : (uint8_t)(i - 1u), i);
-        penalty = getPenaltyScore(grid, &scorer, minPenalty);
-        if (penalty < minPenalty) {
-            mask = i;
-            minPenalty = penalty;
+        uint32_t minPenalty = LARGEST_PENALTY;
+        LineScorer scorer;
+        /* Only steps already added are read, but the value analysis needs the
+         * window zeroed to see it: once for all the trials. */
+        (void)memset(scorer.window, 0, sizeof scorer.window);
+        for (mask = 0, i = 0; i < 8; i++) {
+            uint32_t penalty;
+            drawFormatBits(grid, formatCode, i);
+            changeMask(grid, g, i == 0 ? NO_MASK : (uint8_t)(i - 1u), i);
+            penalty = getPenaltyScore(grid, &scorer, minPenalty);
+            if (penalty < minPenalty) {
+                mask = i;
+                minPenalty = penalty;
+            }
         }
-    }
-    from = 7; /* the last trial's */
+        from = 7; /* the last trial's */
 #endif
+    }
     drawFormatBits(grid, formatCode, mask);
     changeMask(grid, g, from, mask);
     return mask;
 }
 
-#if QRCODE_FEATURES
-/* Mask m applied with its format information, no trials. */
-static uint8_t applyFixedMask(BitGrid *grid, const Geometry *g, uint8_t formatCode, uint8_t m) {
-    drawFormatBits(grid, formatCode, m);
-    changeMask(grid, g, NO_MASK, m);
-    return m;
-}
-#endif
-
-/* What a call asks for besides its memory and data: in one argument, so that
- * each public function passes the call on as a jump, with no frame of its
- * own under the encoder's (a seventh argument would go on the stack, and
- * on the AVR a struct of more than four bytes takes a frame). */
+/* What a call asks for besides its memory and data, in one argument: each
+ * public function then passes the call on as a jump, with no frame of its own
+ * (a seventh argument would go on the stack). */
 typedef struct Request {
     uint8_t version;
     uint8_t ecc;
@@ -2842,24 +2817,6 @@ typedef Request RequestArg;
 #define REQUEST_OF(arg) (arg)
 #endif
 
-#define MODE_OF_DATA 3u
-#if QRCODE_FEATURES
-/* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
-#define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
-#define OPTION_MASK(options) \
-    ((0x08u & (options)) != 0 ? (uint8_t)(((options) >> 4) & 7u) : (uint8_t)NO_MASK)
-#define REQUEST_MODE(r, data, length) \
-    ((r).mode != MODE_OF_DATA ? (r).mode : getDataMode(data, length))
-#define REQUEST_PREFIX(r) ((r).prefix)
-#define REQUEST_PREFIX_BITS(r) ((uint8_t)((r).prefix != NULL ? (r).prefix->count : 0u))
-#else
-#define OPTION_MASK_ANY 0u
-#define OPTION_MASK(options) ((uint8_t)NO_MASK)
-#define REQUEST_MODE(r, data, length) getDataMode(data, length)
-#define REQUEST_PREFIX(r) ((const Prefix *)NULL)
-#define REQUEST_PREFIX_BITS(r) 0u
-#endif
-
 /* Kinds of call: data is a NUL-terminated text, its length still to count;
  * every refusal answers -1, as the four plain functions do. */
 #define REQUEST_BYTES 0u
@@ -2869,58 +2826,77 @@ typedef Request RequestArg;
 /* A grid buffer size that no version exceeds: the unsized calls check none. */
 #define UNSIZED_BUFFER 0xFFFFu
 
+#define MODE_OF_DATA 3u
+#if QRCODE_FEATURES
+#define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
+/* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
+#define OPTION_MASK(options) \
+    ((0x08u & (options)) != 0 ? (uint8_t)(((options) >> 4) & 7u) : (uint8_t)NO_MASK)
+#define REQUEST_MODE(r, data, length) \
+    ((r).mode != MODE_OF_DATA ? (r).mode : getDataMode(data, length))
+#define REQUEST_REFUSAL(r) ((r).refusal)
+#define REQUEST_PREFIX(r) ((r).prefix)
+#define REQUEST_PREFIX_BITS(r) ((uint8_t)((r).prefix != NULL ? (r).prefix->count : 0u))
+#else
+#define OPTION_MASK_ANY 0u
+#define OPTION_MASK(options) ((uint8_t)NO_MASK)
+#define REQUEST_MODE(r, data, length) getDataMode(data, length)
+#define REQUEST_REFUSAL(r) QRCODE_OK
+#define REQUEST_PREFIX(r) ((const Prefix *)NULL)
+#define REQUEST_PREFIX_BITS(r) 0u
+#endif
+
+/* The first refusal that the arguments earn, or QRCODE_OK. */
+static int8_t checkArguments(const uint8_t *modules, const uint8_t *data, uint16_t length,
+                             uint8_t ecc, uint8_t options, int8_t refusal) {
+    if (modules == NULL || (data == NULL && length != 0) ||
+        (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
+        return QRCODE_ERROR_ARGUMENT;
+    }
+    if (ecc > QRCODE_ECC_HIGH) {
+        return QRCODE_ERROR_LEVEL;
+    }
+    return refusal;
+}
+
 /* modulesSize: bytes of the grid buffer, UNSIZED_BUFFER when not stated. */
 static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data, uint16_t length,
                            RequestArg request, uint16_t modulesSize) {
     uint8_t version = REQUEST_OF(request).version, ecc = REQUEST_OF(request).ecc;
     uint8_t options = REQUEST_OF(request).options;
-    bool plain = (REQUEST_OF(request).kind & REQUEST_PLAIN) != 0, tooLong = false;
+    bool plain = (REQUEST_OF(request).kind & REQUEST_PLAIN) != 0;
     Geometry geometry;
     Blocks blocks;
     BitGrid grid;
     uint8_t formatCode, mode, prefixBits;
+    int8_t why;
     bool marked;
 
     if ((REQUEST_OF(request).kind & REQUEST_TEXT) != 0) {
-        /* A missing text goes on as NULL data of length 1, refused below
-         * like any other argument; one whose length does not fit 16 bits
-         * (it would be encoded as a shorter text) is refused as too long.
-         * Shifting twice by 8 stays defined (and warning-free) where size_t
-         * is 16 bits. */
+        /* No text is NULL data of length 1, refused below; one over 65535
+         * bytes, which no version holds, is 65535 (two shifts by 8 stay
+         * defined where size_t is 16 bits). */
         size_t count = data != NULL ? strlen((const char *)data) : 1u;
-        tooLong = ((count >> 8) >> 8) != 0;
-        length = (uint16_t)count;
+        length = ((count >> 8) >> 8) != 0 ? (uint16_t)0xFFFFu : (uint16_t)count;
     }
-
     if (qrcode == NULL) {
         return QRCODE_ERROR_ARGUMENT;
     }
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (modules == NULL || (data == NULL && length != 0) ||
-        (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
-        return refuse(qrcode, QRCODE_ERROR_ARGUMENT, plain);
+    why = checkArguments(modules, data, length, ecc, options, REQUEST_REFUSAL(REQUEST_OF(request)));
+    if (why != QRCODE_OK) {
+        return refuse(qrcode, why, plain);
     }
-    if (ecc > QRCODE_ECC_HIGH) {
-        return refuse(qrcode, QRCODE_ERROR_LEVEL, plain);
-    }
-#if QRCODE_FEATURES
-    if (REQUEST_OF(request).refusal != QRCODE_OK) {
-        return refuse(qrcode, REQUEST_OF(request).refusal, plain);
-    }
-#endif
     formatCode = getFormatCode(ecc);
     mode = REQUEST_MODE(REQUEST_OF(request), data, length);
     marked = isMarkedUtf8(mode, options);
     prefixBits = REQUEST_PREFIX_BITS(REQUEST_OF(request));
     version = pickVersion(version, formatCode, mode, length, marked, prefixBits);
-    if (version == 0 || tooLong) {
-        /* None for version 0 is data too long; else the version is not built. */
-        int8_t why = QRCODE_ERROR_TOO_LONG;
-        if (version == 0 && REQUEST_OF(request).version != QRCODE_VERSION_AUTO) {
-            why = QRCODE_ERROR_VERSION;
-        }
+    if (version == 0) { /* for version 0 data too long, else a version not built */
+        why = REQUEST_OF(request).version == QRCODE_VERSION_AUTO ? QRCODE_ERROR_TOO_LONG
+                                                                 : QRCODE_ERROR_VERSION;
         return refuse(qrcode, why, plain);
     }
     if (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION) {
@@ -2942,30 +2918,19 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     if (grid.bytes > modulesSize) {
         return refuse(qrcode, QRCODE_ERROR_BUFFER, plain); /* the version chosen, not the largest */
     }
-
-    /* 1. The codeword stream, data then error correction, interleaved,
-     * backwards from the last byte of the zeroed grid buffer. */
+    /* The stream, backwards from the last byte of the zeroed grid buffer. */
     (void)memset(modules, 0, grid.bytes);
     writeDataCodewords(&blocks, modules + grid.bytes - 1u, data, length, version, mode, marked,
                        REQUEST_PREFIX(REQUEST_OF(request)));
-    qrcode->version = version; /* the one chosen, for version 0 */
+    qrcode->version = version;
     qrcode->size = geometry.side;
     qrcode->mode = mode;
     performErrorCorrection(&blocks, modules + grid.bytes - 1u);
-
-    /* 2. The stream placed as modules, then every function module drawn. */
+    /* The stream placed as modules, every function module drawn, the mask. */
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
     drawFunctionPatterns(&grid, &geometry);
-
-    /* 3. The mask: the one asked for, or the best. */
-#if QRCODE_FEATURES
-    if (OPTION_MASK(options) != NO_MASK) {
-        qrcode->mask = applyFixedMask(&grid, &geometry, formatCode, OPTION_MASK(options));
-        return QRCODE_OK;
-    }
-#endif
-    qrcode->mask = applyBestMask(&grid, &geometry, formatCode);
-    return 0;
+    qrcode->mask = applyBestMask(&grid, &geometry, formatCode, OPTION_MASK(options));
+    return QRCODE_OK;
 }
 
 /* The request of a call. */
@@ -3026,8 +2991,7 @@ int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
 /* The default build answers to the plain names too (tamsel.h says why):
- * aliases of the range-named functions where the compiler makes them, at no
- * cost, else functions that pass the call on. */
+ * aliases where the compiler makes them, else functions that pass the call on. */
 #undef qrcode_initText
 #undef qrcode_initBytes
 #undef qrcode_initTextWith
@@ -3078,7 +3042,7 @@ PLAIN_NAME(qrcode_initBytesSized,
 #endif
 
 /* The texts one after another, the last for any other value: no table of
- * pointers, and in program memory on the AVR, like the other tables. */
+ * pointers, and in program memory on the AVR. */
 const char *qrcode_errorName(int8_t code) {
     static const char names[] QR_TABLE =
         "ok\0"
@@ -3116,7 +3080,7 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
 #if QRCODE_FEATURES
 
 /* Mode indicator 0111, then the designator in 8, 16 or 24 bits: 0 and 7
- * bits below 128, 10 and 14 bits below 16,384, 110 and 21 bits above. */
+ * bits below 128, 10 and 14 below 16384, 110 and 21 above. */
 int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const uint8_t *data, uint16_t length, uint32_t designator,
                            uint8_t options) {
@@ -3141,29 +3105,12 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
     return encodeSymbol(qrcode, modules, data, length, REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
-/* Characters of the mode that this many bits hold: whole groups, then the
- * longest last group that fits what is left (as qrcode_getCapacity counts). */
-static uint16_t getCharactersIn(uint16_t bits, uint8_t mode) {
-    uint8_t groupSize = (uint8_t)(3u - mode);
-    uint8_t groupBits = getGroupBits(mode);
-    uint16_t characters = (uint16_t)(bits / groupBits * groupSize);
-    uint8_t rest = (uint8_t)(bits % groupBits);
-    uint8_t count;
-    for (count = (uint8_t)(groupSize - 1u); count != 0; count--) {
-        if (getLastGroupBits(mode, count) <= rest) {
-            return (uint16_t)(characters + count);
-        }
-    }
-    return characters;
-}
-
 /* The structured-append header: mode indicator 0011, the symbol's index and
  * the count less one in 4 bits each, the parity of the message in 8. */
 #define PART_HEADER_BITS 20u
 
 /* How a message splits: every symbol but the last holds perPart characters
- * of the message's one mode. count is 0 for a bad argument or a message of
- * more than QRCODE_MAX_PARTS symbols. */
+ * of its one mode; count 0 for a bad argument or over QRCODE_MAX_PARTS. */
 typedef struct Parts {
     uint16_t perPart;
     uint8_t count;
@@ -3198,11 +3145,13 @@ static void getParts(Parts *parts, uint8_t version, uint8_t ecc, const uint8_t *
     }
 }
 
-/* Bytes of the part that starts at first: perPart, or what is left. first
- * is below length (the part's index below the count); the bound at 0 says so
- * to the value analysis, which does not relate the two. */
-static uint16_t getPartLength(const Parts *parts, uint16_t length, uint16_t first) {
-    int32_t rest = (int32_t)length - (int32_t)first;
+/* Where part index (below the count) starts, in *first, and its bytes:
+ * perPart, or what is left. first is below length; the bound at 0 says so to
+ * the value analysis. */
+static uint16_t getPartLength(const Parts *parts, uint16_t length, uint8_t index, uint16_t *first) {
+    int32_t rest;
+    *first = (uint16_t)((uint16_t)index * parts->perPart);
+    rest = (int32_t)length - (int32_t)*first;
     if (rest > (int32_t)parts->perPart) {
         rest = (int32_t)parts->perPart;
     }
@@ -3218,14 +3167,11 @@ uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, u
 int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
                       uint8_t index, uint16_t *offset, uint16_t *partLength) {
     Parts parts;
-    uint16_t first;
     getParts(&parts, version, ecc, data, length);
     if (index >= parts.count || offset == NULL || partLength == NULL) {
         return -1;
     }
-    first = (uint16_t)((uint16_t)index * parts.perPart); /* below length: index < count */
-    *offset = first;
-    *partLength = getPartLength(&parts, length, first);
+    *partLength = getPartLength(&parts, length, index, offset);
     return 0;
 }
 
@@ -3234,12 +3180,13 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     Parts parts;
     Prefix prefix;
     Request r;
-    uint16_t i, first = 0, partLength = 0;
+    const uint8_t *part = data; /* refused, the message as given: NULL data is a bad argument */
+    uint16_t i, partLength = length;
     uint8_t parity = 0;
     getParts(&parts, version, ecc, data, length);
     setRequest(&r, version, ecc, options, REQUEST_BYTES);
-    /* A count of 0 that a bad pointer, level or version does not explain
-     * (encodeSymbol refuses the first two first) is a message too long. */
+    /* A count of 0 that no bad pointer, level (both refused first) or
+     * version explains is a message too long. */
     if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
         r.refusal = QRCODE_ERROR_VERSION; /* version 0 too: a part has no automatic version */
     } else if (parts.count == 0) {
@@ -3247,8 +3194,9 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     } else if (index >= parts.count || (options & ~OPTION_MASK_ANY) != 0) {
         r.refusal = QRCODE_ERROR_ARGUMENT;
     } else {
-        first = (uint16_t)((uint16_t)index * parts.perPart);
-        partLength = getPartLength(&parts, length, first);
+        uint16_t first;
+        partLength = getPartLength(&parts, length, index, &first);
+        part = data + first;
         for (i = 0; i < length; i++) {
             parity = (uint8_t)(parity ^ data[i]);
         }
@@ -3258,11 +3206,7 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     prefix.count = PART_HEADER_BITS;
     r.mode = parts.mode;
     r.prefix = &prefix;
-    /* Refused, the message as given: a NULL one is a bad argument first. */
-    if (r.refusal != QRCODE_OK) {
-        return encodeSymbol(qrcode, modules, data, length, REQUEST_ARG(r), UNSIZED_BUFFER);
-    }
-    return encodeSymbol(qrcode, modules, data + first, partLength, REQUEST_ARG(r), UNSIZED_BUFFER);
+    return encodeSymbol(qrcode, modules, part, partLength, REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
 #endif /* QRCODE_FEATURES */

@@ -1,12 +1,10 @@
 /* SPDX-License-Identifier: MIT */
 /*
  * Tamsel: a compact QR Code encoder (ISO/IEC 18004, model 2) for small
- * microcontrollers. No heap, no writable static data, reentrant; the caller
- * owns every byte: a QRCode record and a grid buffer.
- *
- * The versions it can encode are fixed when it is built (QRCODE_MIN_VERSION
- * to QRCODE_MAX_VERSION, both 3 unless set); a call picks one of them, or the
- * smallest that fits. Usable from C and C++.
+ * microcontrollers, usable from C and C++. No heap, no writable static data,
+ * reentrant: the caller owns every byte, a QRCode record and a grid buffer.
+ * The versions it encodes are fixed when it is built; a call takes one of
+ * them, or the smallest that fits.
  */
 #ifndef TAMSEL_H
 #define TAMSEL_H
@@ -20,48 +18,40 @@
 #define TAMSEL_VERSION_PATCH 0
 #define TAMSEL_VERSION_STRING "0.1.0"
 
-/* Limits of the symbol and of one call. */
 #define QRCODE_LARGEST_VERSION 40 /* versions run from 1 to 40 */
 #define QRCODE_MAX_LENGTH 65535u  /* bytes of one text or data, at most */
 
 /*
- * Build-time settings. Set them with -D (or the CMake cache options of the
- * same names), and build the caller and tamsel.c with the same range.
+ * Build-time settings: -D (or the CMake cache options of the same names);
+ * build the caller and tamsel.c with the same range.
  *
- * QRCODE_MIN_VERSION, QRCODE_MAX_VERSION: the versions a call may encode,
- * each 1 to 40, as decimal numbers. Costs 8 bytes of constant tables for one
- * version, 80 for each ten (1-10, 11-20, ...) that a range touches, and a
- * row of generator coefficients for each block width its versions use; the
- * stack of one call stays a few lines of modules
- * at every version (the README has the table).
+ * QRCODE_MIN_VERSION, QRCODE_MAX_VERSION (1 to 40, decimal; 3 and 3): the
+ * versions a call may encode. Tables cost 8 bytes for one version and 80
+ * for each ten (1-10, 11-20, ...) a range touches, plus a row of generator
+ * coefficients a block width; the stack stays a few lines of modules at
+ * every version.
  *
- * QRCODE_PROFILE (tamsel.c alone): the form of the stages that have two, one
- * of the three below; symbols are the same in every profile. Chosen from the
- * target when unset: 8-bit where pointers are 16 bits (UINTPTR_MAX <= 0xFFFF:
- * the AVR) and with SDCC (the STM8, and the 8051, whose generic pointers are
- * 3 bytes), host where they are 64 bits, portable elsewhere (the Cortex-M and
- * other 32-bit cores, and any compiler without UINTPTR_MAX). Each spends
- * what its targets have: the portable one the least flash, the 8-bit one
- * 512 bytes of tables for an 8-bit core's speed, the host one stack and
- * flash for the fewest instructions.
+ * QRCODE_PROFILE (tamsel.c alone): the form of the stages that have two;
+ * symbols are the same in each. Unset, it follows the target: 8-bit for
+ * 16-bit pointers (the AVR) and with SDCC (the STM8, and the 8051, whose
+ * generic pointers are 3 bytes), host for 64-bit pointers, portable
+ * otherwise (the Cortex-M, other 32-bit cores, a compiler without
+ * UINTPTR_MAX).
+ *
  * QRCODE_LANE_BITS, QRCODE_WIDE_CORE and QRCODE_SMALL are settings no
  * longer: setting one stops the build with a message naming QRCODE_PROFILE.
  */
-#define QRCODE_PROFILE_PORTABLE 1 /* any C99 compiler: the least flash of a 32-bit core */
-#define QRCODE_PROFILE_8BIT 2     /* 16-bit pointers: byte lanes, constant shifts, tables */
-#define QRCODE_PROFILE_HOST 3     /* 64-bit pointers: the eight masks scored at once */
+#define QRCODE_PROFILE_PORTABLE 1 /* any C99 compiler: the least flash */
+#define QRCODE_PROFILE_8BIT 2     /* byte lanes and tables: an 8-bit core's speed for 512 bytes */
+#define QRCODE_PROFILE_HOST 3     /* the eight masks scored at once: stack and flash for speed */
 
 /*
- * QRCODE_FEATURES: 1 for the requests beyond one text in one mode under the
- * automatic mask: a fixed mask (QRCODE_OPTION_MASK), any ECI designator
- * (qrcode_initBytesEci) and structured append (qrcode_initPart and its
- * helpers); 0 (the default) for none of them, the library as it was. The
- * mask option and the requests share the pipeline, so 1 costs a firmware
- * that calls none of them flash (at version 3, about 500 bytes on the
- * ATmega328P and 230 on the Cortex-M0: the stages no longer fold into the
- * one caller); an entry point it never calls costs nothing more where the
- * linker drops unused sections (-ffunction-sections, --gc-sections).
- * scripts/feature-flash.sh measures each.
+ * QRCODE_FEATURES (0): 1 adds a fixed mask (QRCODE_OPTION_MASK), any ECI
+ * designator (qrcode_initBytesEci) and structured append (qrcode_initPart).
+ * They share the pipeline, so 1 costs flash even when none is called (the
+ * stages no longer fold into one caller); each entry point costs nothing
+ * more where the linker drops unused sections. scripts/feature-flash.sh
+ * measures it.
  */
 #ifndef QRCODE_FEATURES
 #define QRCODE_FEATURES 0
@@ -78,20 +68,18 @@
 #error "QRCODE_MIN_VERSION and QRCODE_MAX_VERSION must satisfy 1 <= MIN <= MAX <= 40"
 #endif
 
-/* The one version of a one-version build (MIN == MAX); 3 by default. */
+/* The one version of a one-version build (MIN == MAX). */
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
 #define QRCODE_FIXED_VERSION QRCODE_MIN_VERSION
 #endif
 
 /*
- * A caller built for another range than tamsel.c would size its grid buffer
- * for other versions. So the functions that write carry the range in their
- * link names, and such a pair fails to link, naming the range the caller
- * was built for: "undefined reference to
- * `qrcode_initText_for_versions_3_to_3'" means that tamsel.c was built for
- * other versions than 3 to 3. The default build (3 to 3) answers to the
- * plain names too, for callers that declare the functions themselves
- * (bindings, dlsym); other builds have the range-named ones alone.
+ * The functions that write carry the range in their link names, so a caller
+ * built for another range (whose grid buffers fit other versions) fails to
+ * link: "undefined reference to `qrcode_initText_for_versions_3_to_3'" means
+ * tamsel.c was built for other versions than 3 to 3. The default build
+ * answers to the plain names too, for callers that declare the functions
+ * themselves (bindings, dlsym).
  */
 #define QRCODE_LINK_NAME(name) QRCODE_LINK_NAME_EXPAND(name, QRCODE_MIN_VERSION, QRCODE_MAX_VERSION)
 #define QRCODE_LINK_NAME_EXPAND(name, min, max) QRCODE_LINK_NAME_PASTE(name, min, max)
@@ -105,26 +93,22 @@
 #define qrcode_initBytesEci QRCODE_LINK_NAME(qrcode_initBytesEci)
 #define qrcode_initPart QRCODE_LINK_NAME(qrcode_initPart)
 
-/* Pass as the version to get the smallest version of the range that fits. */
-#define QRCODE_VERSION_AUTO 0
+#define QRCODE_VERSION_AUTO 0 /* as the version: the smallest of the range that fits */
 
-/* Error-correction levels, as the ecc argument and record field carry them. */
-#define QRCODE_ECC_LOW 0
+#define QRCODE_ECC_LOW 0 /* levels, as the ecc argument and record field carry them */
 #define QRCODE_ECC_MEDIUM 1
 #define QRCODE_ECC_QUARTILE 2
 #define QRCODE_ECC_HIGH 3
 
-/* Data modes, as the record's mode field reports them. */
-#define QRCODE_MODE_NUMERIC 0
+#define QRCODE_MODE_NUMERIC 0 /* modes, as the record's mode field reports them */
 #define QRCODE_MODE_ALPHANUMERIC 1
 #define QRCODE_MODE_BYTE 2
 
 /*
  * Results. The four plain functions (qrcode_getBufferSize, qrcode_initText,
  * qrcode_initBytes, qrcode_getModule) answer -1 for every refusal; the
- * functions with options, the sized ones and the drawing functions say why,
- * with one of these. QRCODE_ERROR_ARGUMENT is -1, so a test for -1 on a bad
- * argument holds everywhere.
+ * others say why. QRCODE_ERROR_ARGUMENT is -1, so a test for -1 holds
+ * everywhere.
  */
 #define QRCODE_OK 0
 #define QRCODE_ERROR_ARGUMENT ((int8_t)-1) /* a null pointer, an undefined option bit */
@@ -140,23 +124,21 @@
 /* Side in modules of a version (21 for 1, 29 for 3, 177 for 40). */
 #define QRCODE_SIZE(version) ((version)*4 + 17)
 
-/* Grid buffer bytes of a version, a constant expression: an array size in C
- * and C++ (56 for 1, 106 for 3, 3917 for 40). */
+/* Grid buffer bytes of a version, a constant expression (106 for 3). */
 #define QRCODE_BUFFER_SIZE(version) ((QRCODE_SIZE(version) * QRCODE_SIZE(version) + 7) / 8)
 
-/* Grid buffer bytes that hold a symbol of any version of the built range. */
+/* Grid buffer bytes that hold any version of the built range. */
 #define QRCODE_MAX_BUFFER_SIZE QRCODE_BUFFER_SIZE(QRCODE_MAX_VERSION)
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The module at column x, row y of a symbol of side size is bit
- * y * size + x of modules: byte (bit >> 3), mask 0x80 >> (bit & 7), 1 dark.
- * A record whose modules is NULL (zeroed, or given a size by hand to plan a
- * layout before encoding) holds no symbol: qrcode_getModule answers light
- * and the drawing functions refuse it, none of them reading through it, and
- * qrcode_getScaleToFit, which needs the size alone, answers for that size. */
+/* The module at column x, row y is bit y * size + x of modules: byte
+ * bit >> 3, mask 0x80 >> (bit & 7), 1 dark. A record whose modules is NULL
+ * (zeroed, or sized by hand to plan a layout) holds no symbol: nothing reads
+ * through it, qrcode_getModule answers light, the drawing functions refuse
+ * it and qrcode_getScaleToFit answers for its size. */
 typedef struct QRCode {
     uint8_t version;  /* the version encoded (the one chosen, for version 0) */
     uint8_t size;     /* side in modules: version * 4 + 17; 0 after a refusal */
@@ -166,136 +148,109 @@ typedef struct QRCode {
     uint8_t *modules; /* the caller's grid buffer, bit-packed, row after row */
 } QRCode;
 
-/* Bytes of grid buffer a symbol of this version needs: QRCODE_BUFFER_SIZE
- * computed at run time, for any version 1 to QRCODE_LARGEST_VERSION. For 0
- * (QRCODE_VERSION_AUTO), QRCODE_MAX_BUFFER_SIZE of the range tamsel.c was
- * built for: the buffer that holds whichever version 0 picks. 0 for any
- * other version. */
+/* QRCODE_BUFFER_SIZE at run time, for any version 1 to 40; for 0,
+ * QRCODE_MAX_BUFFER_SIZE of the range tamsel.c was built for; else 0. */
 uint16_t qrcode_getBufferSize(uint8_t version);
 
 /*
- * Encode a NUL-terminated text at the given level, in one segment of the
- * densest mode that holds all of it. version is one of the built range, or
- * 0 (QRCODE_VERSION_AUTO) for the smallest of the range that holds the data;
- * modules must hold qrcode_getBufferSize(version) bytes, which is not
- * checked (qrcode_initTextSized checks it).
- * Returns 0 on success. Returns -1 when qrcode, modules or data is NULL, the
- * version is neither 0 nor in the range, ecc is above QRCODE_ECC_HIGH, the
- * text is longer than QRCODE_MAX_LENGTH bytes, or the data does not fit the
- * version (for 0: the largest version of the range). A refusal writes
- * nothing to the grid buffer, and to a record only the version, ecc and
- * modules passed and a size of 0 (mode and mask keep what they held). The
- * record is written, never read: it may hold anything before the call.
- * version and ecc are uint8_t: an int of 259 arrives as 3, which no function
- * can tell from 3 (compilers warn of a constant that changes, and
- * -Wconversion of any int).
+ * Encodes a NUL-terminated text at level ecc in one segment of the densest
+ * mode that holds all of it, at version (of the built range, or 0 for the
+ * smallest that holds it) into modules, which must hold
+ * qrcode_getBufferSize(version) bytes (qrcode_initTextSized checks it).
+ * Returns 0, or -1 when qrcode, modules or data is NULL, the version is
+ * neither 0 nor in the range, ecc is above QRCODE_ECC_HIGH, the text is over
+ * QRCODE_MAX_LENGTH bytes or does not fit (for 0: the largest version). A
+ * refusal writes nothing to the grid buffer, and to the record only the
+ * version, ecc and modules passed and a size of 0. The record is written,
+ * never read. An int of 259 passed as the version arrives as 3.
  */
 int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const char *data);
 
-/* As qrcode_initText, for length bytes of arbitrary data; data may be NULL
- * when length is 0 (the empty text). */
+/* As qrcode_initText, for length bytes; data may be NULL when length is 0. */
 int8_t qrcode_initBytes(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                         const uint8_t *data, uint16_t length);
 
-/* True for a dark module; false for light, for any x or y at or beyond size,
- * and for a NULL qrcode or a record whose modules is NULL (nothing read). */
+/* True for a dark module; false for light, x or y at or beyond size, a NULL
+ * qrcode or a record whose modules is NULL. */
 bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y);
 
 /*
- * Options of qrcode_initTextWith, qrcode_initBytesWith and
- * qrcode_getCapacity, ORed together; 0 encodes as qrcode_initText does.
- *
- * QRCODE_OPTION_UTF8: data encoded in byte mode is marked as UTF-8, with an
- * ECI designator (assignment 26) ahead of it, so that a reader shows it as
- * UTF-8 instead of guessing. Costs 12 bits of the symbol's capacity; numeric
- * and alphanumeric data, the same in every character set, stay unmarked.
+ * Options of the functions below, ORed; 0 encodes as qrcode_initText does.
+ * QRCODE_OPTION_UTF8: byte-mode data is marked as UTF-8 by an ECI designator
+ * (assignment 26, 12 bits of capacity), so that a reader shows it as UTF-8;
+ * numeric and alphanumeric data, the same in every character set, stay
+ * unmarked.
  */
 #define QRCODE_OPTION_UTF8 0x01u
 
 #if QRCODE_FEATURES
-/* QRCODE_OPTION_MASK(m): mask pattern m (0 to 7) instead of the best of the
- * eight, which skips the trials and their scoring (most of a call's time);
- * the record's mask is m. Any m is taken modulo 8. Without it the mask is
- * chosen, as always. */
+/* QRCODE_OPTION_MASK(m): mask pattern m (modulo 8), the record's mask,
+ * instead of the best of the eight; skips the trials (most of a call's time). */
 #define QRCODE_OPTION_MASK(m) ((uint8_t)(0x08u | (((unsigned)(m)&7u) << 4)))
 #endif
 
-/* As qrcode_initText and qrcode_initBytes, with options, and a refusal says
- * why, the first of these that applies: QRCODE_ERROR_ARGUMENT for a NULL
- * qrcode, modules or data (NULL data of length 0 is the empty text) or an
- * option bit not defined above; QRCODE_ERROR_LEVEL; QRCODE_ERROR_VERSION;
- * QRCODE_ERROR_TOO_LONG for data that does not fit or a text over
- * QRCODE_MAX_LENGTH bytes. 0 on success. */
+/* As qrcode_initText and qrcode_initBytes, with options; a refusal says why,
+ * the first that applies: QRCODE_ERROR_ARGUMENT (a NULL pointer as above, an
+ * undefined option bit), QRCODE_ERROR_LEVEL, QRCODE_ERROR_VERSION,
+ * QRCODE_ERROR_TOO_LONG. */
 int8_t qrcode_initTextWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const char *data, uint8_t options);
 int8_t qrcode_initBytesWith(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                             const uint8_t *data, uint16_t length, uint8_t options);
 
-/* As qrcode_initTextWith and qrcode_initBytesWith, for a grid buffer of
- * modulesSize bytes: also QRCODE_ERROR_BUFFER, after the others, when it is
- * smaller than the version encoded needs (for version 0, the version chosen:
- * a buffer of QRCODE_BUFFER_SIZE(1) takes any data that fits version 1).
- * Nothing is written to the buffer on a refusal. */
+/* As the two above, for a grid buffer of modulesSize bytes: last,
+ * QRCODE_ERROR_BUFFER when it is smaller than the version encoded needs
+ * (for 0, the version chosen). */
 int8_t qrcode_initTextSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
                             uint8_t version, uint8_t ecc, const char *data, uint8_t options);
 int8_t qrcode_initBytesSized(QRCode *qrcode, uint8_t *modules, uint16_t modulesSize,
                              uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
                              uint8_t options);
 
-/* A result in a few words for a log line: "ok", "bad version", "too long",
- * and so on; "unknown" for a value that is none of the results above. On
- * the AVR the text is in program memory, as tamsel.c's tables are: print it
- * with printf_P's %S, or on an Arduino as (const __FlashStringHelper *).
- * A firmware that never calls it links neither it nor its texts. */
+/* A result in a few words for a log ("ok", "bad version", ...; "unknown" for
+ * any other value). On the AVR the text is in program memory: print it with
+ * printf_P's %S, or on an Arduino as (const __FlashStringHelper *). */
 const char *qrcode_errorName(int8_t code);
 
-/* The most characters of the mode (QRCODE_MODE_*) that fit the version at
- * the level, encoded with these options: digits, alphanumeric characters or
- * bytes. For version 0, those of the largest version of the range. 0 when
- * the version is neither 0 nor in the range, ecc is above QRCODE_ECC_HIGH,
- * the mode above QRCODE_MODE_BYTE or an option undefined. */
+/* The most characters of the mode (digits, alphanumerics or bytes) that fit
+ * the version (0: the largest of the range) at the level with these options;
+ * 0 for a version, level, mode or option that no encoding call takes. */
 uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options);
 
 #if QRCODE_FEATURES
-/*
- * Any ECI designator: the data in one byte segment behind the designator
- * (0 to QRCODE_ECI_LARGEST), which tells a reader its character set, as
- * qrcode_initBytesWith encodes otherwise. The designator takes 12 bits of
- * the symbol below 128, 20 below 16384, 28 above. Options:
- * QRCODE_OPTION_MASK alone (QRCODE_OPTION_UTF8 is the shortcut for 26).
- * Refusals as qrcode_initBytesWith's; QRCODE_ERROR_ARGUMENT also for a
- * designator above QRCODE_ECI_LARGEST or any other option.
- */
+/* As qrcode_initBytesWith, the data in one byte segment behind an ECI
+ * designator (0 to QRCODE_ECI_LARGEST: 12 bits of the symbol below 128, 20
+ * below 16384, 28 above) that names its character set. Options:
+ * QRCODE_OPTION_MASK alone; QRCODE_ERROR_ARGUMENT also for a larger
+ * designator or any other option. */
 #define QRCODE_ECI_LARGEST 999999UL
 int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const uint8_t *data, uint16_t length, uint32_t designator,
                            uint8_t options);
 
 /*
- * Structured append: one message of length bytes over up to QRCODE_MAX_PARTS
+ * Structured append: a message of length bytes over up to QRCODE_MAX_PARTS
  * symbols of one version (of the range, not 0) and level, which a reader
- * joins again. The message takes one mode, qrcode_getMode's over all of it;
- * every symbol but the last holds as many of its characters as fit behind
- * the 20 bits of the symbol's position, the count and the parity (the XOR
- * of every byte of the message).
+ * joins. The message keeps one mode, qrcode_getMode's; each symbol but the
+ * last holds as many characters as fit behind the 20-bit header (position,
+ * count, and the XOR of every byte of the message).
  */
 #define QRCODE_MAX_PARTS 16
-/* Symbols the message needs: 1 to QRCODE_MAX_PARTS (1 for the empty one);
- * 0 for more, a version not in the range, ecc above QRCODE_ECC_HIGH, or NULL
- * data with a length above 0. */
+/* Symbols the message needs, 1 to QRCODE_MAX_PARTS (1 when empty); 0 for
+ * more, a version not in the range, ecc above QRCODE_ECC_HIGH, or NULL data
+ * with a length. */
 uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length);
-/* Which bytes go into symbol index: data[*offset] on, *partLength of them.
- * Returns 0, or QRCODE_ERROR_ARGUMENT (-1) for an index at or beyond the
- * count, a NULL offset or partLength, or any argument qrcode_getPartCount
- * answers 0 for. */
+/* The bytes of symbol index, *partLength of them from data[*offset]: 0, or
+ * -1 for an index at or beyond the count, a NULL offset or partLength, or
+ * arguments that qrcode_getPartCount answers 0 for. */
 int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
                       uint8_t index, uint16_t *offset, uint16_t *partLength);
 /* Encodes symbol index of the message. Options: QRCODE_OPTION_MASK alone.
- * Refusals as qrcode_initBytesWith's, and also: QRCODE_ERROR_VERSION for
- * version 0; QRCODE_ERROR_TOO_LONG for a message of more than
- * QRCODE_MAX_PARTS symbols; QRCODE_ERROR_ARGUMENT for an index at or beyond
- * the count or any other option. */
+ * Refusals as qrcode_initBytesWith's, and QRCODE_ERROR_VERSION for version
+ * 0, QRCODE_ERROR_TOO_LONG for a message of more than QRCODE_MAX_PARTS
+ * symbols, QRCODE_ERROR_ARGUMENT for an index at or beyond the count or any
+ * other option. */
 int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                        const uint8_t *data, uint16_t length, uint8_t index, uint8_t options);
 #endif /* QRCODE_FEATURES */
