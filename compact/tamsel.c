@@ -903,6 +903,22 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
 }
 
+/* The fewest bits, a mode of their own here, are the section before Drawing. */
+#if QRCODE_FEATURES
+#define MODE_FEWEST 4u
+static uint32_t getFewestBits(const uint8_t *data, uint16_t length, uint8_t version);
+static uint8_t getFewestMode(const uint8_t *data, uint16_t length, uint8_t version);
+static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, uint8_t version,
+                       uint8_t mode, bool marked);
+#define APPEND_DATA appendData
+#define DATA_BITS(version, mode, data, length, marked)            \
+    ((mode) == MODE_FEWEST ? getFewestBits(data, length, version) \
+                           : getSegmentBits(version, mode, length, marked))
+#else
+#define APPEND_DATA encodeDataCodewords
+#define DATA_BITS(version, mode, data, length, marked) getSegmentBits(version, mode, length, marked)
+#endif
+
 /* What goes ahead of a segment's mode indicator: an ECI designator or a
  * structured-append header, up to 32 bits; none without QRCODE_FEATURES. */
 typedef struct Prefix {
@@ -938,7 +954,7 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
     uint8_t padByte;
     bb_init(&codewords, last, blocks);
     appendPrefix(&codewords, prefix);
-    encodeDataCodewords(&codewords, data, length, version, mode, marked);
+    APPEND_DATA(&codewords, data, length, version, mode, marked);
     aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
     bb_appendBits(
         &codewords, 0,
@@ -2804,11 +2820,12 @@ static uint8_t getFormatCode(uint8_t ecc) {
 #if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
 /* The smallest version of the range whose capacity at the level holds the
  * data behind prefixBits, or 0 when none does. */
-static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked,
-                             uint8_t prefixBits) {
+static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, const uint8_t *data, uint16_t length,
+                             bool marked, uint8_t prefixBits) {
     uint8_t version;
+    (void)data; /* read by the fewest bits alone */
     for (version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
-        if (getSegmentBits(version, mode, length, marked) + prefixBits <=
+        if (DATA_BITS(version, mode, data, length, marked) + prefixBits <=
             (uint32_t)getNumDataCodewords(version, formatCode) * 8u) {
             return version;
         }
@@ -2863,13 +2880,14 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
 
 /* The version to encode: the one asked for if the range has it, or for
  * version 0 the smallest that holds the data; 0 when there is none. */
-static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
-                           bool marked, uint8_t prefixBits) {
+static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, const uint8_t *data,
+                           uint16_t length, bool marked, uint8_t prefixBits) {
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
      * does not fit it is refused by the caller's capacity check. */
     (void)formatCode;
     (void)mode;
+    (void)data;
     (void)length;
     (void)marked;
     (void)prefixBits;
@@ -2877,7 +2895,7 @@ static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, ui
                                                                            : 0u;
 #else
     if (version == QRCODE_VERSION_AUTO) {
-        return chooseVersion(formatCode, mode, length, marked, prefixBits);
+        return chooseVersion(formatCode, mode, data, length, marked, prefixBits);
     }
     return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
 #endif
@@ -2971,12 +2989,21 @@ typedef Request RequestArg;
     ((r).mode != MODE_OF_DATA ? (r).mode : getDataMode(data, length))
 #define REQUEST_PREFIX(r) ((r).prefix)
 #define REQUEST_PREFIX_BITS(r) ((uint8_t)((r).prefix != NULL ? (r).prefix->count : 0u))
+/* The fewest bits take no UTF-8 marker. */
+#define OPTIONS_FEWEST_UTF8 (QRCODE_OPTION_FEWEST_BITS | QRCODE_OPTION_UTF8)
+#define OPTIONS_REFUSED(o)                                                               \
+    (((o) & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY | QRCODE_OPTION_FEWEST_BITS)) != 0 || \
+     ((o)&OPTIONS_FEWEST_UTF8) == OPTIONS_FEWEST_UTF8)
+#define RECORD_MODE(mode, data, length, version) \
+    ((mode) == MODE_FEWEST ? getFewestMode(data, length, version) : (mode))
 #else
 #define OPTION_MASK_ANY 0u
 #define OPTION_MASK(options) ((uint8_t)NO_MASK)
 #define REQUEST_MODE(r, data, length) getDataMode(data, length)
 #define REQUEST_PREFIX(r) ((const Prefix *)NULL)
 #define REQUEST_PREFIX_BITS(r) 0u
+#define OPTIONS_REFUSED(o) (((o) & ~QRCODE_OPTION_UTF8) != 0)
+#define RECORD_MODE(mode, data, length, version) (mode)
 #endif
 
 /* Kinds of call: data is a NUL-terminated text, its length still to count;
@@ -3017,8 +3044,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     qrcode->version = version;
     qrcode->ecc = ecc;
     qrcode->modules = modules;
-    if (modules == NULL || (data == NULL && length != 0) ||
-        (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
+    if (modules == NULL || (data == NULL && length != 0) || OPTIONS_REFUSED(options)) {
         return refuse(qrcode, QRCODE_ERROR_ARGUMENT, plain);
     }
     if (ecc > QRCODE_ECC_HIGH) {
@@ -3033,7 +3059,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     mode = REQUEST_MODE(REQUEST_OF(request), data, length);
     marked = isMarkedUtf8(mode, options);
     prefixBits = REQUEST_PREFIX_BITS(REQUEST_OF(request));
-    version = pickVersion(version, formatCode, mode, length, marked, prefixBits);
+    version = pickVersion(version, formatCode, mode, data, length, marked, prefixBits);
     if (version == 0 || tooLong) {
         /* None for version 0 is data too long; else the version is not built. */
         int8_t why = QRCODE_ERROR_TOO_LONG;
@@ -3050,7 +3076,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     /*@ split version; */
 #endif
     getBlocks(&blocks, version, formatCode);
-    if (getSegmentBits(version, mode, length, marked) + prefixBits >
+    if (DATA_BITS(version, mode, data, length, marked) + prefixBits >
         (uint16_t)(blocks.numData * 8u)) {
         return refuse(qrcode, QRCODE_ERROR_TOO_LONG, plain); /* before the buffer is touched */
     }
@@ -3069,7 +3095,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
                        REQUEST_PREFIX(REQUEST_OF(request)));
     qrcode->version = version; /* the one chosen, for version 0 */
     qrcode->size = geometry.side;
-    qrcode->mode = mode;
+    qrcode->mode = RECORD_MODE(mode, data, length, version);
     performErrorCorrection(&blocks, modules + grid.bytes - 1u);
 
     /* 2. The stream placed as modules, then every function module drawn. */
@@ -3094,7 +3120,7 @@ static void setRequest(Request *r, uint8_t version, uint8_t ecc, uint8_t options
     r->options = options;
     r->kind = kind;
 #if QRCODE_FEATURES
-    r->mode = MODE_OF_DATA;
+    r->mode = (options & QRCODE_OPTION_FEWEST_BITS) != 0 ? MODE_FEWEST : MODE_OF_DATA;
     r->refusal = QRCODE_OK;
     r->prefix = NULL;
 #endif
@@ -3379,6 +3405,178 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
         return encodeSymbol(qrcode, modules, data, length, REQUEST_ARG(r), UNSIZED_BUFFER);
     }
     return encodeSymbol(qrcode, modules, data + first, partLength, REQUEST_ARG(r), UNSIZED_BUFFER);
+}
+
+#endif /* QRCODE_FEATURES */
+
+/* ---- The fewest bits: a text split into numeric, alphanumeric and byte segments ---- */
+#if QRCODE_FEATURES
+
+/*
+ * After a character a split is in a state: numeric with 0, 1 or 2 digits of
+ * a group pending (0 to 2), alphanumeric with 0 or 1 (3, 4), byte (5); none
+ * before the first (6). Each character continues the segment or starts one
+ * of another mode, in that order of decisions, numeric, alphanumeric, byte:
+ * of the splits of the fewest bits the one whose decisions come first wins
+ * (the reference encoder's tie rule). rest[s], the fewest bits from here on
+ * from state s, takes one pass back from the end in FEWEST_STATES values:
+ * the stack does not grow with the text; the walk that writes makes one a
+ * character.
+ */
+#define FEWEST_NONE 6u
+#define FEWEST_STATES 7u
+
+typedef struct Split {
+    const uint8_t *data;
+    uint16_t length;
+    uint8_t header[3]; /* bits of each mode's indicator and count at the version */
+} Split;
+
+static void initSplit(Split *split, const uint8_t *data, uint16_t length, uint8_t version) {
+    uint8_t mode;
+    split->data = data;
+    split->length = length;
+    for (mode = 0; mode <= MODE_BYTE; mode++) {
+        split->header[mode] = getHeaderBits(version, mode, false);
+    }
+}
+
+/* The mode of a state; MODE_FEWEST for none. */
+static uint8_t getStateMode(uint8_t state) {
+    return state < 3u            ? MODE_NUMERIC
+           : state < 5u          ? MODE_ALPHANUMERIC
+           : state < FEWEST_NONE ? MODE_BYTE
+                                 : MODE_FEWEST;
+}
+
+/* The first mode that holds the character: digits, the other 43
+ * alphanumeric characters, every other byte. */
+static uint8_t getCharacterMode(uint8_t c) {
+    int8_t value = getAlphanumeric((int8_t)c);
+    return value < 0 ? MODE_BYTE : value < 10 ? MODE_NUMERIC : MODE_ALPHANUMERIC;
+}
+
+/* Bits of a decision (0 continues, 1 + m starts mode m) over a character
+ * that mode `least` first holds, from state, and the state after it; 0 for
+ * a decision that cannot take the character. A digit group takes 4, 7 and
+ * 10 bits, an alphanumeric pair 6 and 11, a byte 8. */
+static uint8_t getStepBits(const Split *split, uint8_t state, uint8_t decision, uint8_t least,
+                           uint8_t *next) {
+    uint8_t mode = getStateMode(state), pending = 0, bits = 0, first;
+    if (decision != 0u) {
+        if ((uint8_t)(decision - 1u) == mode) {
+            return 0; /* never fewer bits than continuing */
+        }
+        mode = (uint8_t)(decision - 1u);
+        bits = split->header[mode];
+    }
+    if (mode > MODE_BYTE || least > mode) {
+        return 0;
+    }
+    first = (uint8_t)(mode * 3u - mode / 2u); /* numeric 0, alphanumeric 3, byte 5 */
+    if (decision == 0u) {
+        pending = (uint8_t)(state - first);
+    }
+    /* below FEWEST_NONE, which the modulo says to the value analysis */
+    *next = (uint8_t)((first + (pending + 1u) % (3u - mode)) % FEWEST_NONE);
+    return (uint8_t)(bits + (mode == MODE_BYTE ? 8u : (pending == 0u ? 4u : 3u) + 2u * mode));
+}
+
+/* The fewest bits from state over the character, given rest after it, and
+ * the state the first decision of that many bits leads to. */
+static uint32_t getBestStep(const Split *split, uint8_t state, uint8_t least, const uint32_t *rest,
+                            uint8_t *next) {
+    uint32_t best = 0xFFFFFFFFUL;
+    uint8_t decision, to = 0;
+    for (decision = 0; decision < 4u; decision++) {
+        uint8_t bits = getStepBits(split, state, decision, least, &to);
+        if (bits != 0u && bits + rest[to] < best) {
+            best = bits + rest[to];
+            *next = to;
+        }
+    }
+    return best;
+}
+
+/* rest for the characters from `from` on, by one pass from the end. */
+static void getRest(const Split *split, uint16_t from, uint32_t *rest) {
+    uint32_t before[FEWEST_STATES];
+    uint16_t i;
+    uint8_t state, next;
+    (void)memset(rest, 0, FEWEST_STATES * sizeof *rest);
+    for (i = split->length; i > from; i--) {
+        uint8_t least = getCharacterMode(split->data[i - 1u]);
+        for (state = 0; state < FEWEST_STATES; state++) {
+            before[state] = getBestStep(split, state, least, rest, &next);
+        }
+        (void)memcpy(rest, before, sizeof before);
+    }
+}
+
+static uint32_t getFewestBits(const uint8_t *data, uint16_t length, uint8_t version) {
+    Split split;
+    uint32_t rest[FEWEST_STATES];
+    initSplit(&split, data, length, version);
+    getRest(&split, 0, rest);
+    return rest[FEWEST_NONE];
+}
+
+/* The record's mode: one segment's when the split starts in a mode that
+ * holds the whole text and runs on (the tie rule's first choice) at no
+ * more bits, else QRCODE_MODE_MIXED. */
+static uint8_t getFewestMode(const uint8_t *data, uint16_t length, uint8_t version) {
+    Split split;
+    uint32_t rest[FEWEST_STATES], bits;
+    uint8_t next = 0, mode;
+    if (length == 0u) {
+        return QRCODE_MODE_MIXED;
+    }
+    initSplit(&split, data, length, version);
+    getRest(&split, 1, rest);
+    bits = getBestStep(&split, FEWEST_NONE, getCharacterMode(data[0]), rest, &next);
+    mode = getStateMode(next);
+    return mode >= getDataMode(data, length) && getSegmentBits(version, mode, length, false) == bits
+               ? mode
+               : (uint8_t)QRCODE_MODE_MIXED;
+}
+
+/* The characters from first to end as one segment; the count taken as at
+ * least 0 in 32 bits, as the value analysis cannot relate first to end. */
+static void appendSegment(BitBucket *bucket, const uint8_t *data, uint16_t first, uint16_t end,
+                          uint8_t version, uint8_t mode) {
+    int32_t count = (int32_t)end - (int32_t)first;
+    encodeDataCodewords(bucket, data + first, (uint16_t)(count > 0 ? count : 0), version, mode,
+                        false);
+}
+
+/* Appends the data in one segment of the mode, or for MODE_FEWEST the
+ * segments of the split, each once the next one starts. */
+static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, uint8_t version,
+                       uint8_t mode, bool marked) {
+    Split split;
+    uint32_t rest[FEWEST_STATES];
+    uint16_t i, first = 0;
+    uint8_t state = FEWEST_NONE, next = 0;
+    if (mode != MODE_FEWEST) {
+        encodeDataCodewords(bucket, data, length, version, mode, marked);
+        return;
+    }
+    initSplit(&split, data, length, version);
+    for (i = 0; i < length; i++) {
+        getRest(&split, (uint16_t)(i + 1u), rest);
+        (void)getBestStep(&split, state, getCharacterMode(data[i]), rest, &next);
+        if (getStateMode(next) != getStateMode(state)) {
+            if (i != 0u) {
+                appendSegment(bucket, data, first, i, version, mode);
+            }
+            first = i;
+            mode = getStateMode(next);
+        }
+        state = next;
+    }
+    if (length != 0u) {
+        appendSegment(bucket, data, first, length, version, mode);
+    }
 }
 
 #endif /* QRCODE_FEATURES */
