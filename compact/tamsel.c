@@ -904,7 +904,7 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
 }
 
 /* The fewest bits, a mode of their own here, are the section before Drawing. */
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES >= 2
 #define MODE_FEWEST 4u
 static uint32_t getFewestBits(const uint8_t *data, uint16_t length, uint8_t version);
 static uint8_t getFewestMode(const uint8_t *data, uint16_t length, uint8_t version);
@@ -2986,24 +2986,29 @@ typedef Request RequestArg;
 #define OPTION_MASK(options) \
     ((options & 0x08u) != 0 ? (uint8_t)((options >> 4) & 7u) : (uint8_t)NO_MASK)
 #define REQUEST_MODE(r, data, length) \
-    ((r).mode != MODE_OF_DATA ? (r).mode : getDataMode(data, length))
+    ((r).mode != MODE_OF_DATA ? (r).mode : MODE_OF_OPTIONS((r).options, data, length))
 #define REQUEST_PREFIX(r) ((r).prefix)
 #define REQUEST_PREFIX_BITS(r) ((uint8_t)((r).prefix != NULL ? (r).prefix->count : 0u))
-/* The fewest bits take no UTF-8 marker. */
-#define OPTIONS_FEWEST_UTF8 (QRCODE_OPTION_FEWEST_BITS | QRCODE_OPTION_UTF8)
-#define OPTIONS_REFUSED(o)                                                               \
-    (((o) & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY | QRCODE_OPTION_FEWEST_BITS)) != 0 || \
-     ((o)&OPTIONS_FEWEST_UTF8) == OPTIONS_FEWEST_UTF8)
-#define RECORD_MODE(mode, data, length, version) \
-    ((mode) == MODE_FEWEST ? getFewestMode(data, length, version) : (mode))
 #else
 #define OPTION_MASK_ANY 0u
 #define OPTION_MASK(options) ((uint8_t)NO_MASK)
 #define REQUEST_MODE(r, data, length) getDataMode(data, length)
 #define REQUEST_PREFIX(r) ((const Prefix *)NULL)
 #define REQUEST_PREFIX_BITS(r) 0u
-#define OPTIONS_REFUSED(o) (((o) & ~QRCODE_OPTION_UTF8) != 0)
+#endif
+#if QRCODE_FEATURES >= 2 /* the fewest bits, which take no UTF-8 marker */
+#define OPTIONS_FEWEST_UTF8 (QRCODE_OPTION_FEWEST_BITS | QRCODE_OPTION_UTF8)
+#define OPTIONS_REFUSED(o)                                                               \
+    (((o) & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY | QRCODE_OPTION_FEWEST_BITS)) != 0 || \
+     ((o)&OPTIONS_FEWEST_UTF8) == OPTIONS_FEWEST_UTF8)
+#define RECORD_MODE(mode, data, length, version) \
+    ((mode) == MODE_FEWEST ? getFewestMode(data, length, version) : (mode))
+#define MODE_OF_OPTIONS(options, data, length) \
+    (((options)&QRCODE_OPTION_FEWEST_BITS) != 0 ? MODE_FEWEST : getDataMode(data, length))
+#else
+#define OPTIONS_REFUSED(o) (((o) & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0)
 #define RECORD_MODE(mode, data, length, version) (mode)
+#define MODE_OF_OPTIONS(options, data, length) getDataMode(data, length)
 #endif
 
 /* Kinds of call: data is a NUL-terminated text, its length still to count;
@@ -3120,7 +3125,7 @@ static void setRequest(Request *r, uint8_t version, uint8_t ecc, uint8_t options
     r->options = options;
     r->kind = kind;
 #if QRCODE_FEATURES
-    r->mode = (options & QRCODE_OPTION_FEWEST_BITS) != 0 ? MODE_FEWEST : MODE_OF_DATA;
+    r->mode = MODE_OF_DATA;
     r->refusal = QRCODE_OK;
     r->prefix = NULL;
 #endif
@@ -3410,7 +3415,7 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 #endif /* QRCODE_FEATURES */
 
 /* ---- The fewest bits: a text split into numeric, alphanumeric and byte segments ---- */
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES >= 2
 
 /*
  * After a character a split is in a state: numeric with 0, 1 or 2 digits of
@@ -3420,11 +3425,11 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
  * of the splits of the fewest bits the one whose decisions come first wins
  * (the reference encoder's tie rule). rest[s], the fewest bits from here on
  * from state s, takes one pass back from the end in FEWEST_STATES values:
- * the stack does not grow with the text; the walk that writes makes one a
- * character.
+ * the stack does not grow with the text.
  */
 #define FEWEST_NONE 6u
 #define FEWEST_STATES 7u
+#define FEWEST_BLOCK 8u
 
 typedef struct Split {
     const uint8_t *data;
@@ -3441,13 +3446,17 @@ static void initSplit(Split *split, const uint8_t *data, uint16_t length, uint8_
     }
 }
 
-/* The mode of a state; MODE_FEWEST for none. */
+/* The mode of each state, MODE_FEWEST for none. */
+static const uint8_t QR_TABLE STATE_MODE[FEWEST_STATES] = {0, 0, 0, 1, 1, 2, MODE_FEWEST};
 static uint8_t getStateMode(uint8_t state) {
-    return state < 3u            ? MODE_NUMERIC
-           : state < 5u          ? MODE_ALPHANUMERIC
-           : state < FEWEST_NONE ? MODE_BYTE
-                                 : MODE_FEWEST;
+    return QR_READ_BYTE(&STATE_MODE[state]);
 }
+
+/* Continuing from states 0 to 5, then starting a numeric, alphanumeric or
+ * byte segment: the state after the character and its bits (a digit group
+ * takes 4, 7 and 10, an alphanumeric pair 6 and 11, a byte 8). */
+static const uint8_t QR_TABLE STEP_NEXT[9] = {1, 2, 0, 4, 3, 5, 1, 4, 5};
+static const uint8_t QR_TABLE STEP_BITS[9] = {4, 3, 3, 6, 5, 8, 4, 6, 8};
 
 /* The first mode that holds the character: digits, the other 43
  * alphanumeric characters, every other byte. */
@@ -3458,67 +3467,80 @@ static uint8_t getCharacterMode(uint8_t c) {
 
 /* Bits of a decision (0 continues, 1 + m starts mode m) over a character
  * that mode `least` first holds, from state, and the state after it; 0 for
- * a decision that cannot take the character. A digit group takes 4, 7 and
- * 10 bits, an alphanumeric pair 6 and 11, a byte 8. */
+ * a decision that cannot take the character. */
 static uint8_t getStepBits(const Split *split, uint8_t state, uint8_t decision, uint8_t least,
                            uint8_t *next) {
-    uint8_t mode = getStateMode(state), pending = 0, bits = 0, first;
+    uint8_t mode = getStateMode(state), step = state, bits = 0;
     if (decision != 0u) {
         if ((uint8_t)(decision - 1u) == mode) {
             return 0; /* never fewer bits than continuing */
         }
         mode = (uint8_t)(decision - 1u);
+        step = (uint8_t)(FEWEST_NONE + mode);
         bits = split->header[mode];
     }
     if (mode > MODE_BYTE || least > mode) {
         return 0;
     }
-    first = (uint8_t)(mode * 3u - mode / 2u); /* numeric 0, alphanumeric 3, byte 5 */
-    if (decision == 0u) {
-        pending = (uint8_t)(state - first);
-    }
-    /* below FEWEST_NONE, which the modulo says to the value analysis */
-    *next = (uint8_t)((first + (pending + 1u) % (3u - mode)) % FEWEST_NONE);
-    return (uint8_t)(bits + (mode == MODE_BYTE ? 8u : (pending == 0u ? 4u : 3u) + 2u * mode));
+    *next = QR_READ_BYTE(&STEP_NEXT[step]);
+    return (uint8_t)(bits + QR_READ_BYTE(&STEP_BITS[step]));
 }
 
 /* The fewest bits from state over the character, given rest after it, and
  * the state the first decision of that many bits leads to. */
-static uint32_t getBestStep(const Split *split, uint8_t state, uint8_t least, const uint32_t *rest,
+static uint16_t getBestStep(const Split *split, uint8_t state, uint8_t least, const uint8_t *rest,
                             uint8_t *next) {
-    uint32_t best = 0xFFFFFFFFUL;
+    uint16_t best = 0xFFFFu;
     uint8_t decision, to = 0;
     for (decision = 0; decision < 4u; decision++) {
         uint8_t bits = getStepBits(split, state, decision, least, &to);
-        if (bits != 0u && bits + rest[to] < best) {
-            best = bits + rest[to];
+        if (bits != 0u && (uint16_t)(bits + rest[to]) < best) {
+            best = (uint16_t)(bits + rest[to]);
             *next = to;
         }
     }
     return best;
 }
 
-/* rest for the characters from `from` on, by one pass from the end. */
-static void getRest(const Split *split, uint16_t from, uint32_t *rest) {
-    uint32_t before[FEWEST_STATES];
-    uint16_t i;
-    uint8_t state, next;
-    (void)memset(rest, 0, FEWEST_STATES * sizeof *rest);
-    for (i = split->length; i > from; i--) {
-        uint8_t least = getCharacterMode(split->data[i - 1u]);
-        for (state = 0; state < FEWEST_STATES; state++) {
-            before[state] = getBestStep(split, state, least, rest, &next);
+/* One pass back from the end to position `from`: rest[s] the fewest bits
+ * from there on from state s less the least of them, which the pass adds
+ * up and returns. A row differs by a segment's header at most, so a byte
+ * holds each. On the way rows[k] takes rest at position first + k, for
+ * `count` positions. */
+static uint32_t getRest(const Split *split, uint16_t from, uint8_t *rest, uint8_t *rows,
+                        uint16_t first, uint16_t count) {
+    uint16_t before[FEWEST_STATES], least;
+    uint32_t sum = 0;
+    uint16_t i = split->length;
+    uint8_t state, next, mode;
+    (void)memset(rest, 0, FEWEST_STATES);
+    for (;;) {
+        uint16_t k = (uint16_t)(i - first); /* no wrap: rows are kept where from is first */
+        if (k < count) {
+            (void)memcpy(rows + k * FEWEST_STATES, rest, FEWEST_STATES);
         }
-        (void)memcpy(rest, before, sizeof before);
+        if (i <= from) {
+            return sum;
+        }
+        i--;
+        mode = getCharacterMode(split->data[i]);
+        least = 0xFFFFu;
+        for (state = 0; state < FEWEST_STATES; state++) {
+            before[state] = getBestStep(split, state, mode, rest, &next);
+            least = before[state] < least ? before[state] : least;
+        }
+        for (state = 0; state < FEWEST_STATES; state++) {
+            rest[state] = (uint8_t)(before[state] - least);
+        }
+        sum += least;
     }
 }
 
 static uint32_t getFewestBits(const uint8_t *data, uint16_t length, uint8_t version) {
     Split split;
-    uint32_t rest[FEWEST_STATES];
+    uint8_t rest[FEWEST_STATES];
     initSplit(&split, data, length, version);
-    getRest(&split, 0, rest);
-    return rest[FEWEST_NONE];
+    return getRest(&split, 0, rest, NULL, 0, 0) + rest[FEWEST_NONE];
 }
 
 /* The record's mode: one segment's when the split starts in a mode that
@@ -3526,14 +3548,14 @@ static uint32_t getFewestBits(const uint8_t *data, uint16_t length, uint8_t vers
  * more bits, else QRCODE_MODE_MIXED. */
 static uint8_t getFewestMode(const uint8_t *data, uint16_t length, uint8_t version) {
     Split split;
-    uint32_t rest[FEWEST_STATES], bits;
-    uint8_t next = 0, mode;
+    uint8_t rest[FEWEST_STATES], next = 0, mode;
+    uint32_t bits;
     if (length == 0u) {
         return QRCODE_MODE_MIXED;
     }
     initSplit(&split, data, length, version);
-    getRest(&split, 1, rest);
-    bits = getBestStep(&split, FEWEST_NONE, getCharacterMode(data[0]), rest, &next);
+    bits = getRest(&split, 1, rest, NULL, 0, 0);
+    bits += getBestStep(&split, FEWEST_NONE, getCharacterMode(data[0]), rest, &next);
     mode = getStateMode(next);
     return mode >= getDataMode(data, length) && getSegmentBits(version, mode, length, false) == bits
                ? mode
@@ -3550,11 +3572,13 @@ static void appendSegment(BitBucket *bucket, const uint8_t *data, uint16_t first
 }
 
 /* Appends the data in one segment of the mode, or for MODE_FEWEST the
- * segments of the split, each once the next one starts. */
+ * segments of the split, each once the next one starts. Each pass keeps the
+ * rows of the next FEWEST_BLOCK characters, which divides the passes a
+ * text takes by as many. */
 static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, uint8_t version,
                        uint8_t mode, bool marked) {
     Split split;
-    uint32_t rest[FEWEST_STATES];
+    uint8_t rest[FEWEST_STATES], rows[FEWEST_BLOCK * FEWEST_STATES];
     uint16_t i, first = 0;
     uint8_t state = FEWEST_NONE, next = 0;
     if (mode != MODE_FEWEST) {
@@ -3562,9 +3586,13 @@ static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, 
         return;
     }
     initSplit(&split, data, length, version);
+    (void)memset(rows, 0, sizeof rows); /* past the end, for the value analysis */
     for (i = 0; i < length; i++) {
-        getRest(&split, (uint16_t)(i + 1u), rest);
-        (void)getBestStep(&split, state, getCharacterMode(data[i]), rest, &next);
+        if (i % FEWEST_BLOCK == 0u) {
+            (void)getRest(&split, (uint16_t)(i + 1u), rest, rows, (uint16_t)(i + 1u), FEWEST_BLOCK);
+        }
+        (void)getBestStep(&split, state, getCharacterMode(data[i]),
+                          rows + (i % FEWEST_BLOCK) * FEWEST_STATES, &next);
         if (getStateMode(next) != getStateMode(state)) {
             if (i != 0u) {
                 appendSegment(bucket, data, first, i, version, mode);
@@ -3579,7 +3607,7 @@ static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, 
     }
 }
 
-#endif /* QRCODE_FEATURES */
+#endif /* QRCODE_FEATURES >= 2 */
 
 /* ---- Drawing ---------------------------------------------------------------------- */
 

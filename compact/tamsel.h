@@ -59,7 +59,9 @@
  * ATmega328P and 230 on the Cortex-M0: the stages no longer fold into the
  * one caller); an entry point it never calls costs nothing more where the
  * linker drops unused sections (-ffunction-sections, --gc-sections).
- * scripts/feature-flash.sh measures each.
+ * 2 for those and the fewest bits (QRCODE_OPTION_FEWEST_BITS), whose code
+ * the pipeline carries, called or not (about 1,300 bytes more on the
+ * ATmega328P). scripts/feature-flash.sh measures each.
  */
 #ifndef QRCODE_FEATURES
 #define QRCODE_FEATURES 0
@@ -303,7 +305,7 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
  * above 0. A text's mode is that of its strlen bytes. */
 int8_t qrcode_getMode(const uint8_t *data, uint16_t length);
 
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES >= 2
 /*
  * QRCODE_OPTION_FEWEST_BITS, for qrcode_initTextWith, qrcode_initBytesWith
  * and the sized calls: the data split into numeric, alphanumeric and byte

@@ -5,7 +5,7 @@
 # adds nothing. Builds a firmware that encodes a text as a firmware build
 # would (C99, -Os, -ffunction-sections -fdata-sections -Wl,--gc-sections):
 # without the setting, with it and no feature called, and with each feature
-# called (then all three). A cost is the growth of the linked image (text +
+# called (then all four). A cost is the growth of the linked image (text +
 # data). Fails when an entry point not called is linked, or a cost exceeds
 # its budget.
 #
@@ -23,19 +23,19 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=$1
 
 # Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
-# 12.2) plus about 10 %, in bytes: the setting, mask, eci, part, all three.
+# 12.2) plus about 10 %, in bytes: the setting, mask, fewest bits, eci, part, all four.
 case $target in
 atmega328p)
     cc=${2:-avr-gcc} size=${3:-avr-size}
     flags=(-mmcu=atmega328p)
     libs=()
-    budgets=(570 180 390 1460 1980)
+    budgets=(570 180 1830 390 1460 3650)
     ;;
 cortex-m0)
     cc=${2:-arm-none-eabi-gcc} size=${3:-arm-none-eabi-size}
     flags=(-mcpu=cortex-m0 -mthumb -isystem /usr/include/newlib/nano)
     libs=(-nodefaultlibs -Wl,--start-group -lgcc -lc_nano -lnosys -Wl,--end-group)
-    budgets=(250 100 220 1180 1490)
+    budgets=(250 100 1270 220 1180 2680)
     ;;
 *)
     echo "$0: unknown target $target" >&2
@@ -62,6 +62,10 @@ int main(void) {
 #if defined(USE_mask) || defined(USE_all)
     r |= qrcode_initTextWith(&qrcode, modules, QRCODE_VERSION_AUTO, k, "HELLO",
                              QRCODE_OPTION_MASK(k));
+#endif
+#if defined(USE_fewest) || defined(USE_all)
+    r |= qrcode_initTextWith(&qrcode, modules, QRCODE_VERSION_AUTO, k, "HELLO",
+                             QRCODE_OPTION_FEWEST_BITS);
 #endif
 #if defined(USE_eci) || defined(USE_all)
     r |= qrcode_initBytesEci(&qrcode, modules, QRCODE_VERSION_AUTO, k, (const uint8_t *)"Gr\xfc\xdf" "e",
@@ -108,13 +112,16 @@ report() { # label added budget
 }
 report "QRCODE_FEATURES, nothing called" $((base - plain)) "${budgets[0]}"
 i=1
-for feature in mask eci part all; do
-    bytes=$(image "$feature" -DQRCODE_FEATURES=1 -DUSE_$feature)
+for feature in mask fewest eci part all; do
+    level=1 # the fewest bits take QRCODE_FEATURES 2
+    [[ $feature == fewest || $feature == all ]] && level=2
+    bytes=$(image "$feature" -DQRCODE_FEATURES=$level -DUSE_$feature)
     case $feature in
     mask) label="a fixed mask (qrcode_initTextWith)" ;;
+    fewest) label="the fewest bits (qrcode_initTextWith)" ;;
     eci) label="qrcode_initBytesEci" ;;
     part) label="structured append (three calls)" ;;
-    all) label="all three" ;;
+    all) label="all four" ;;
     esac
     report "$label" $((bytes - base)) "${budgets[$i]}"
     i=$((i + 1))

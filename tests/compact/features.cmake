@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The requests beyond one text in one mode (QRCODE_FEATURES=1): a fixed mask,
+# The requests beyond one text in one mode (QRCODE_FEATURES=2): a fixed mask, the fewest bits,
 # any ECI designator, structured append. Each profile at 1-40 and the default
 # range, against the reference and read back by zbar and jsQR.
 set(qr_feature_builds v03)
@@ -15,7 +15,7 @@ foreach(build IN LISTS qr_feature_builds)
     tamsel_build(tamsel_features_${build} MIN 1 MAX 40 PROFILE ${profile})
     set(prefix features.v01-40.${profile}.)
   endif()
-  target_compile_definitions(tamsel_features_${build} PUBLIC QRCODE_FEATURES=1)
+  target_compile_definitions(tamsel_features_${build} PUBLIC QRCODE_FEATURES=2)
   qr_gtest(compact_features_test_${build} ${prefix} features_test.cpp tamsel_features_${build}
            qrcode_reference $<$<BOOL:${QR_WITH_DECODER}>:qr_test_support>)
   target_compile_definitions(compact_features_test_${build} PRIVATE

@@ -27,8 +27,8 @@
 #include "zbar_reader.hpp"
 #endif
 
-#if !QRCODE_FEATURES
-#error "features_test needs a build with QRCODE_FEATURES=1"
+#if QRCODE_FEATURES < 2
+#error "features_test needs a build with QRCODE_FEATURES=2"
 #endif
 
 namespace {
