@@ -908,6 +908,10 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
 #define MODE_FEWEST 4u
 static uint32_t getFewestBits(const uint8_t *data, uint16_t length, uint8_t version);
 static uint8_t getFewestMode(const uint8_t *data, uint16_t length, uint8_t version);
+#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
+static uint8_t pickFewestVersion(uint8_t version, uint8_t formatCode, const uint8_t *data,
+                                 uint16_t length);
+#endif
 static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, uint8_t version,
                        uint8_t mode, bool marked);
 #define APPEND_DATA appendData
@@ -2820,12 +2824,11 @@ static uint8_t getFormatCode(uint8_t ecc) {
 #if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
 /* The smallest version of the range whose capacity at the level holds the
  * data behind prefixBits, or 0 when none does. */
-static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, const uint8_t *data, uint16_t length,
-                             bool marked, uint8_t prefixBits) {
+static uint8_t chooseVersion(uint8_t formatCode, uint8_t mode, uint16_t length, bool marked,
+                             uint8_t prefixBits) {
     uint8_t version;
-    (void)data; /* read by the fewest bits alone */
     for (version = QRCODE_MIN_VERSION; version <= QRCODE_MAX_VERSION; version++) {
-        if (DATA_BITS(version, mode, data, length, marked) + prefixBits <=
+        if (getSegmentBits(version, mode, length, marked) + prefixBits <=
             (uint32_t)getNumDataCodewords(version, formatCode) * 8u) {
             return version;
         }
@@ -2880,14 +2883,13 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
 
 /* The version to encode: the one asked for if the range has it, or for
  * version 0 the smallest that holds the data; 0 when there is none. */
-static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, const uint8_t *data,
-                           uint16_t length, bool marked, uint8_t prefixBits) {
+static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
+                           bool marked, uint8_t prefixBits) {
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
     /* The one version: every stage folds to its constants, and data that
      * does not fit it is refused by the caller's capacity check. */
     (void)formatCode;
     (void)mode;
-    (void)data;
     (void)length;
     (void)marked;
     (void)prefixBits;
@@ -2895,7 +2897,7 @@ static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, co
                                                                            : 0u;
 #else
     if (version == QRCODE_VERSION_AUTO) {
-        return chooseVersion(formatCode, mode, data, length, marked, prefixBits);
+        return chooseVersion(formatCode, mode, length, marked, prefixBits);
     }
     return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
 #endif
@@ -3010,6 +3012,14 @@ typedef Request RequestArg;
 #define RECORD_MODE(mode, data, length, version) (mode)
 #define MODE_OF_OPTIONS(options, data, length) getDataMode(data, length)
 #endif
+#if QRCODE_FEATURES >= 2 && QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
+#define PICK_VERSION(version, formatCode, mode, data, length, marked, prefixBits) \
+    ((mode) == MODE_FEWEST ? pickFewestVersion(version, formatCode, data, length) \
+                           : pickVersion(version, formatCode, mode, length, marked, prefixBits))
+#else /* one version: pickVersion's, and the capacity check refuses what does not fit */
+#define PICK_VERSION(version, formatCode, mode, data, length, marked, prefixBits) \
+    pickVersion(version, formatCode, mode, length, marked, prefixBits)
+#endif
 
 /* Kinds of call: data is a NUL-terminated text, its length still to count;
  * every refusal answers -1, as the four plain functions do. */
@@ -3064,7 +3074,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     mode = REQUEST_MODE(REQUEST_OF(request), data, length);
     marked = isMarkedUtf8(mode, options);
     prefixBits = REQUEST_PREFIX_BITS(REQUEST_OF(request));
-    version = pickVersion(version, formatCode, mode, data, length, marked, prefixBits);
+    version = PICK_VERSION(version, formatCode, mode, data, length, marked, prefixBits);
     if (version == 0 || tooLong) {
         /* None for version 0 is data too long; else the version is not built. */
         int8_t why = QRCODE_ERROR_TOO_LONG;
@@ -3542,6 +3552,23 @@ static uint32_t getFewestBits(const uint8_t *data, uint16_t length, uint8_t vers
     initSplit(&split, data, length, version);
     return getRest(&split, 0, rest, NULL, 0, 0) + rest[FEWEST_NONE];
 }
+
+#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
+/* As pickVersion, for the split of the fewest bits at each version. */
+static uint8_t pickFewestVersion(uint8_t version, uint8_t formatCode, const uint8_t *data,
+                                 uint16_t length) {
+    uint8_t v;
+    if (version != QRCODE_VERSION_AUTO) {
+        return IN_RANGE(version) ? version : 0u;
+    }
+    for (v = QRCODE_MIN_VERSION; v <= QRCODE_MAX_VERSION; v++) {
+        if (getFewestBits(data, length, v) <= (uint32_t)getNumDataCodewords(v, formatCode) * 8u) {
+            return v;
+        }
+    }
+    return 0;
+}
+#endif
 
 /* The record's mode: one segment's when the split starts in a mode that
  * holds the whole text and runs on (the tie rule's first choice) at no

@@ -307,17 +307,18 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length);
 
 #if QRCODE_FEATURES >= 2
 /*
- * QRCODE_OPTION_FEWEST_BITS, for qrcode_initTextWith, qrcode_initBytesWith
- * and the sized calls: the data split into numeric, alphanumeric and byte
- * segments in the fewest bits, counts included (their widths change at
- * versions 10 and 27); among splits of equal bits, the one that keeps each
- * segment running longest and, where a new one starts, the mode first in
- * the order numeric, alphanumeric, byte. Version 0 takes the smallest
- * version of the range that the split for its count widths fits. The
- * record's mode is that of the one segment, QRCODE_MODE_MIXED for several
- * (and for the empty text, which has none). With QRCODE_OPTION_UTF8 it is
- * refused as an undefined option bit. Time grows with the square of the
- * length (the stack does not): about 2,000 steps for a 60-character text.
+ * QRCODE_OPTION_FEWEST_BITS (QRCODE_FEATURES 2), for qrcode_initTextWith,
+ * qrcode_initBytesWith and the sized calls: the data split into numeric,
+ * alphanumeric and byte segments in the fewest bits, counts included (their
+ * widths change at versions 10 and 27); among splits of equal bits, the one
+ * that keeps each segment running longest and, where a new one starts, the
+ * mode first in the order numeric, alphanumeric, byte. Version 0 takes the
+ * smallest version of the range that the split for its count widths fits.
+ * The record's mode is that of the one segment, QRCODE_MODE_MIXED for
+ * several (and for the empty text, which has none). With QRCODE_OPTION_UTF8
+ * it is refused as an undefined option bit. The stack stays the same
+ * whatever the length; the time grows with its square (a pass over the rest
+ * of the text for every eight characters).
  */
 #define QRCODE_OPTION_FEWEST_BITS 0x02u
 #define QRCODE_MODE_MIXED 3

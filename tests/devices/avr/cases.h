@@ -154,13 +154,17 @@ static inline void harnessMakeText(const HarnessCase &c, char *out) {
     static const char HELLO_UPPER[] HARNESS_FLASH = "HELLO";
     static const char HELLO_MIXED[] HARNESS_FLASH = "Hello";
     static const char DIGITS_1234[] HARNESS_FLASH = "1234";
+#if QRCODE_FEATURES >= 2
     static const char MIXED[] HARNESS_FLASH = "SN:ABC-12345678901234567890/lot 7";
+#endif
     const char *fixed = 0;
     switch (c.text) {
     case TEXT_HELLO_UPPER: fixed = HELLO_UPPER; break;
     case TEXT_HELLO_MIXED: fixed = HELLO_MIXED; break;
     case TEXT_1234: fixed = DIGITS_1234; break;
+#if QRCODE_FEATURES >= 2 /* elsewhere the switch stays as it was, and so the firmware */
     case TEXT_MIXED: fixed = MIXED; break;
+#endif
     default: break;
     }
     if (fixed) {
