@@ -844,6 +844,26 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
 }
 
+/* The fewest bits, a mode of their own here, are the section before Drawing. */
+#if QRCODE_FEATURES >= 2
+#define MODE_FEWEST 4u
+static uint32_t getFewestBits(const uint8_t *data, uint16_t length, uint8_t version);
+static uint8_t getFewestMode(const uint8_t *data, uint16_t length, uint8_t version);
+#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
+static uint8_t pickFewestVersion(uint8_t version, uint8_t formatCode, const uint8_t *data,
+                                 uint16_t length);
+#endif
+static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, uint8_t version,
+                       uint8_t mode, bool marked);
+#define APPEND_DATA appendData
+#define DATA_BITS(version, mode, data, length, marked)            \
+    ((mode) == MODE_FEWEST ? getFewestBits(data, length, version) \
+                           : getSegmentBits(version, mode, length, marked))
+#else
+#define APPEND_DATA encodeDataCodewords
+#define DATA_BITS(version, mode, data, length, marked) getSegmentBits(version, mode, length, marked)
+#endif
+
 /* What goes ahead of a segment's mode indicator: an ECI designator or a
  * structured-append header, up to 32 bits; none without QRCODE_FEATURES. */
 typedef struct Prefix {
@@ -879,7 +899,7 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
     uint8_t padByte;
     bb_init(&codewords, last, blocks);
     appendPrefix(&codewords, prefix);
-    encodeDataCodewords(&codewords, data, length, version, mode, marked);
+    APPEND_DATA(&codewords, data, length, version, mode, marked);
     aligned = (uint16_t)((codewords.bitCount + 4u + 7u) & ~7u);
     bb_appendBits(
         &codewords, 0,
@@ -2817,6 +2837,29 @@ typedef Request RequestArg;
 #define REQUEST_OF(arg) (arg)
 #endif
 
+#if QRCODE_FEATURES >= 2 /* the fewest bits, which take no UTF-8 marker */
+#define OPTIONS_FEWEST_UTF8 (QRCODE_OPTION_FEWEST_BITS | QRCODE_OPTION_UTF8)
+#define OPTIONS_REFUSED(o)                                                               \
+    (((o) & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY | QRCODE_OPTION_FEWEST_BITS)) != 0 || \
+     ((o)&OPTIONS_FEWEST_UTF8) == OPTIONS_FEWEST_UTF8)
+#define RECORD_MODE(mode, data, length, version) \
+    ((mode) == MODE_FEWEST ? getFewestMode(data, length, version) : (mode))
+#define MODE_OF_OPTIONS(options, data, length) \
+    (((options)&QRCODE_OPTION_FEWEST_BITS) != 0 ? MODE_FEWEST : getDataMode(data, length))
+#else
+#define OPTIONS_REFUSED(o) (((o) & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0)
+#define RECORD_MODE(mode, data, length, version) (mode)
+#define MODE_OF_OPTIONS(options, data, length) getDataMode(data, length)
+#endif
+#if QRCODE_FEATURES >= 2 && QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
+#define PICK_VERSION(version, formatCode, mode, data, length, marked, prefixBits) \
+    ((mode) == MODE_FEWEST ? pickFewestVersion(version, formatCode, data, length) \
+                           : pickVersion(version, formatCode, mode, length, marked, prefixBits))
+#else /* one version: pickVersion's, and the capacity check refuses what does not fit */
+#define PICK_VERSION(version, formatCode, mode, data, length, marked, prefixBits) \
+    pickVersion(version, formatCode, mode, length, marked, prefixBits)
+#endif
+
 /* Kinds of call: data is a NUL-terminated text, its length still to count;
  * every refusal answers -1, as the four plain functions do. */
 #define REQUEST_BYTES 0u
@@ -2833,7 +2876,7 @@ typedef Request RequestArg;
 #define OPTION_MASK(options) \
     ((0x08u & (options)) != 0 ? (uint8_t)(((options) >> 4) & 7u) : (uint8_t)NO_MASK)
 #define REQUEST_MODE(r, data, length) \
-    ((r).mode != MODE_OF_DATA ? (r).mode : getDataMode(data, length))
+    ((r).mode != MODE_OF_DATA ? (r).mode : MODE_OF_OPTIONS((r).options, data, length))
 #define REQUEST_REFUSAL(r) ((r).refusal)
 #define REQUEST_PREFIX(r) ((r).prefix)
 #define REQUEST_PREFIX_BITS(r) ((uint8_t)((r).prefix != NULL ? (r).prefix->count : 0u))
@@ -2849,8 +2892,7 @@ typedef Request RequestArg;
 /* The first refusal that the arguments earn, or QRCODE_OK. */
 static int8_t checkArguments(const uint8_t *modules, const uint8_t *data, uint16_t length,
                              uint8_t ecc, uint8_t options, int8_t refusal) {
-    if (modules == NULL || (data == NULL && length != 0) ||
-        (options & ~(QRCODE_OPTION_UTF8 | OPTION_MASK_ANY)) != 0) {
+    if (modules == NULL || (data == NULL && length != 0) || OPTIONS_REFUSED(options)) {
         return QRCODE_ERROR_ARGUMENT;
     }
     if (ecc > QRCODE_ECC_HIGH) {
@@ -2893,7 +2935,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     mode = REQUEST_MODE(REQUEST_OF(request), data, length);
     marked = isMarkedUtf8(mode, options);
     prefixBits = REQUEST_PREFIX_BITS(REQUEST_OF(request));
-    version = pickVersion(version, formatCode, mode, length, marked, prefixBits);
+    version = PICK_VERSION(version, formatCode, mode, data, length, marked, prefixBits);
     if (version == 0) { /* for version 0 data too long, else a version not built */
         why = REQUEST_OF(request).version == QRCODE_VERSION_AUTO ? QRCODE_ERROR_TOO_LONG
                                                                  : QRCODE_ERROR_VERSION;
@@ -2907,7 +2949,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     /*@ split version; */
 #endif
     getBlocks(&blocks, version, formatCode);
-    if (getSegmentBits(version, mode, length, marked) + prefixBits >
+    if (DATA_BITS(version, mode, data, length, marked) + prefixBits >
         (uint16_t)(blocks.numData * 8u)) {
         return refuse(qrcode, QRCODE_ERROR_TOO_LONG, plain); /* before the buffer is touched */
     }
@@ -2924,7 +2966,7 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
                        REQUEST_PREFIX(REQUEST_OF(request)));
     qrcode->version = version;
     qrcode->size = geometry.side;
-    qrcode->mode = mode;
+    qrcode->mode = RECORD_MODE(mode, data, length, version);
     performErrorCorrection(&blocks, modules + grid.bytes - 1u);
     /* The stream placed as modules, every function module drawn, the mask. */
     drawCodewords(&grid, &geometry, getNumRawDataModules(version));
@@ -3210,6 +3252,218 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 }
 
 #endif /* QRCODE_FEATURES */
+
+/* ---- The fewest bits: a text split into numeric, alphanumeric and byte segments ---- */
+#if QRCODE_FEATURES >= 2
+
+/*
+ * After a character a split is in a state: numeric with 0, 1 or 2 digits of
+ * a group pending (0 to 2), alphanumeric with 0 or 1 (3, 4), byte (5); none
+ * before the first (6). Each character continues the segment or starts one
+ * of another mode, in that order of decisions, numeric, alphanumeric, byte:
+ * of the splits of the fewest bits the one whose decisions come first wins
+ * (the reference encoder's tie rule). rest[s], the fewest bits from here on
+ * from state s, takes one pass back from the end in FEWEST_STATES values:
+ * the stack does not grow with the text.
+ */
+#define FEWEST_NONE 6u
+#define FEWEST_STATES 7u
+#define FEWEST_BLOCK 8u
+
+typedef struct Split {
+    const uint8_t *data;
+    uint16_t length;
+    uint8_t header[3]; /* bits of each mode's indicator and count at the version */
+} Split;
+
+static void initSplit(Split *split, const uint8_t *data, uint16_t length, uint8_t version) {
+    uint8_t mode;
+    split->data = data;
+    split->length = length;
+    for (mode = 0; mode <= MODE_BYTE; mode++) {
+        split->header[mode] = getHeaderBits(version, mode, false);
+    }
+}
+
+/* The mode of each state, MODE_FEWEST for none. */
+static const uint8_t QR_TABLE STATE_MODE[FEWEST_STATES] = {0, 0, 0, 1, 1, 2, MODE_FEWEST};
+static uint8_t getStateMode(uint8_t state) {
+    return QR_READ_BYTE(&STATE_MODE[state]);
+}
+
+/* Continuing from states 0 to 5, then starting a numeric, alphanumeric or
+ * byte segment: the state after the character and its bits (a digit group
+ * takes 4, 7 and 10, an alphanumeric pair 6 and 11, a byte 8). */
+static const uint8_t QR_TABLE STEP_NEXT[9] = {1, 2, 0, 4, 3, 5, 1, 4, 5};
+static const uint8_t QR_TABLE STEP_BITS[9] = {4, 3, 3, 6, 5, 8, 4, 6, 8};
+
+/* The first mode that holds the character: digits, the other 43
+ * alphanumeric characters, every other byte. */
+static uint8_t getCharacterMode(uint8_t c) {
+    int8_t value = getAlphanumeric((int8_t)c);
+    return value < 0 ? MODE_BYTE : value < 10 ? MODE_NUMERIC : MODE_ALPHANUMERIC;
+}
+
+/* Bits of a decision (0 continues, 1 + m starts mode m) over a character
+ * that mode `least` first holds, from state, and the state after it; 0 for
+ * a decision that cannot take the character. */
+static uint8_t getStepBits(const Split *split, uint8_t state, uint8_t decision, uint8_t least,
+                           uint8_t *next) {
+    uint8_t mode = getStateMode(state), step = state, bits = 0;
+    if (decision != 0u) {
+        if ((uint8_t)(decision - 1u) == mode) {
+            return 0; /* never fewer bits than continuing */
+        }
+        mode = (uint8_t)(decision - 1u);
+        step = (uint8_t)(FEWEST_NONE + mode);
+        bits = split->header[mode];
+    }
+    if (mode > MODE_BYTE || least > mode) {
+        return 0;
+    }
+    *next = QR_READ_BYTE(&STEP_NEXT[step]);
+    return (uint8_t)(bits + QR_READ_BYTE(&STEP_BITS[step]));
+}
+
+/* The fewest bits from state over the character, given rest after it, and
+ * the state the first decision of that many bits leads to. */
+static uint16_t getBestStep(const Split *split, uint8_t state, uint8_t least, const uint8_t *rest,
+                            uint8_t *next) {
+    uint16_t best = 0xFFFFu;
+    uint8_t decision, to = 0;
+    for (decision = 0; decision < 4u; decision++) {
+        uint8_t bits = getStepBits(split, state, decision, least, &to);
+        if (bits != 0u && (uint16_t)(bits + rest[to]) < best) {
+            best = (uint16_t)(bits + rest[to]);
+            *next = to;
+        }
+    }
+    return best;
+}
+
+/* One pass back from the end to position `from`: rest[s] the fewest bits
+ * from there on from state s less the least of them, which the pass adds
+ * up and returns. A row differs by a segment's header at most, so a byte
+ * holds each. On the way rows[k] takes rest at position first + k, for
+ * `count` positions. */
+static uint32_t getRest(const Split *split, uint16_t from, uint8_t *rest, uint8_t *rows,
+                        uint16_t first, uint16_t count) {
+    uint16_t before[FEWEST_STATES], least;
+    uint32_t sum = 0;
+    uint16_t i = split->length;
+    uint8_t state, next, mode;
+    (void)memset(rest, 0, FEWEST_STATES);
+    for (;;) {
+        uint16_t k = (uint16_t)(i - first); /* no wrap: rows are kept where from is first */
+        if (k < count) {
+            (void)memcpy(rows + k * FEWEST_STATES, rest, FEWEST_STATES);
+        }
+        if (i <= from) {
+            return sum;
+        }
+        i--;
+        mode = getCharacterMode(split->data[i]);
+        least = 0xFFFFu;
+        for (state = 0; state < FEWEST_STATES; state++) {
+            before[state] = getBestStep(split, state, mode, rest, &next);
+            least = before[state] < least ? before[state] : least;
+        }
+        for (state = 0; state < FEWEST_STATES; state++) {
+            rest[state] = (uint8_t)(before[state] - least);
+        }
+        sum += least;
+    }
+}
+
+static uint32_t getFewestBits(const uint8_t *data, uint16_t length, uint8_t version) {
+    Split split;
+    uint8_t rest[FEWEST_STATES];
+    initSplit(&split, data, length, version);
+    return getRest(&split, 0, rest, NULL, 0, 0) + rest[FEWEST_NONE];
+}
+
+#if QRCODE_MIN_VERSION != QRCODE_MAX_VERSION
+/* As pickVersion, for the split of the fewest bits at each version. */
+static uint8_t pickFewestVersion(uint8_t version, uint8_t formatCode, const uint8_t *data,
+                                 uint16_t length) {
+    uint8_t v;
+    if (version != QRCODE_VERSION_AUTO) {
+        return IN_RANGE(version) ? version : 0u;
+    }
+    for (v = QRCODE_MIN_VERSION; v <= QRCODE_MAX_VERSION; v++) {
+        if (getFewestBits(data, length, v) <= (uint32_t)getNumDataCodewords(v, formatCode) * 8u) {
+            return v;
+        }
+    }
+    return 0;
+}
+#endif
+
+/* The record's mode: one segment's when the split starts in a mode that
+ * holds the whole text and runs on (the tie rule's first choice) at no
+ * more bits, else QRCODE_MODE_MIXED. */
+static uint8_t getFewestMode(const uint8_t *data, uint16_t length, uint8_t version) {
+    Split split;
+    uint8_t rest[FEWEST_STATES], next = 0, mode;
+    uint32_t bits;
+    if (length == 0u) {
+        return QRCODE_MODE_MIXED;
+    }
+    initSplit(&split, data, length, version);
+    bits = getRest(&split, 1, rest, NULL, 0, 0);
+    bits += getBestStep(&split, FEWEST_NONE, getCharacterMode(data[0]), rest, &next);
+    mode = getStateMode(next);
+    return mode >= getDataMode(data, length) && getSegmentBits(version, mode, length, false) == bits
+               ? mode
+               : (uint8_t)QRCODE_MODE_MIXED;
+}
+
+/* The characters from first to end as one segment; the count taken as at
+ * least 0 in 32 bits, as the value analysis cannot relate first to end. */
+static void appendSegment(BitBucket *bucket, const uint8_t *data, uint16_t first, uint16_t end,
+                          uint8_t version, uint8_t mode) {
+    int32_t count = (int32_t)end - (int32_t)first;
+    encodeDataCodewords(bucket, data + first, (uint16_t)(count > 0 ? count : 0), version, mode,
+                        false);
+}
+
+/* Appends the data in one segment of the mode, or for MODE_FEWEST the
+ * segments of the split, each once the next one starts. Each pass keeps the
+ * rows of the next FEWEST_BLOCK characters, which divides the passes a
+ * text takes by as many. */
+static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, uint8_t version,
+                       uint8_t mode, bool marked) {
+    Split split;
+    uint8_t rest[FEWEST_STATES], rows[FEWEST_BLOCK * FEWEST_STATES];
+    uint16_t i, first = 0;
+    uint8_t state = FEWEST_NONE, next = 0;
+    if (mode != MODE_FEWEST) {
+        encodeDataCodewords(bucket, data, length, version, mode, marked);
+        return;
+    }
+    initSplit(&split, data, length, version);
+    (void)memset(rows, 0, sizeof rows); /* past the end, for the value analysis */
+    for (i = 0; i < length; i++) {
+        if (i % FEWEST_BLOCK == 0u) {
+            (void)getRest(&split, (uint16_t)(i + 1u), rest, rows, (uint16_t)(i + 1u), FEWEST_BLOCK);
+        }
+        (void)getBestStep(&split, state, getCharacterMode(data[i]),
+                          rows + (i % FEWEST_BLOCK) * FEWEST_STATES, &next);
+        if (getStateMode(next) != getStateMode(state)) {
+            if (i != 0u) {
+                appendSegment(bucket, data, first, i, version, mode);
+            }
+            first = i;
+            mode = getStateMode(next);
+        }
+        state = next;
+    }
+    if (length != 0u) {
+        appendSegment(bucket, data, first, length, version, mode);
+    }
+}
+
+#endif /* QRCODE_FEATURES >= 2 */
 
 /* ---- Drawing ---------------------------------------------------------------------- */
 

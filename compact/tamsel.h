@@ -50,8 +50,9 @@
  * designator (qrcode_initBytesEci) and structured append (qrcode_initPart).
  * They share the pipeline, so 1 costs flash even when none is called (the
  * stages no longer fold into one caller); each entry point costs nothing
- * more where the linker drops unused sections. scripts/feature-flash.sh
- * measures it.
+ * more where the linker drops unused sections. 2 adds the fewest bits
+ * (QRCODE_OPTION_FEWEST_BITS), whose code the pipeline carries, called or
+ * not. scripts/feature-flash.sh measures each.
  */
 #ifndef QRCODE_FEATURES
 #define QRCODE_FEATURES 0
@@ -259,6 +260,25 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
  * bytes in, found without encoding them; -1 for NULL data with a length
  * above 0. A text's mode is that of its strlen bytes. */
 int8_t qrcode_getMode(const uint8_t *data, uint16_t length);
+
+#if QRCODE_FEATURES >= 2
+/*
+ * QRCODE_OPTION_FEWEST_BITS (QRCODE_FEATURES 2), for qrcode_initTextWith,
+ * qrcode_initBytesWith and the sized calls: the data split into numeric,
+ * alphanumeric and byte segments in the fewest bits, counts included (their
+ * widths change at versions 10 and 27); among splits of equal bits, the one
+ * that keeps each segment running longest and, where a new one starts, the
+ * mode first in the order numeric, alphanumeric, byte. Version 0 takes the
+ * smallest version of the range that the split for its count widths fits.
+ * The record's mode is that of the one segment, QRCODE_MODE_MIXED for
+ * several (and for the empty text, which has none). With QRCODE_OPTION_UTF8
+ * it is refused as an undefined option bit. The stack stays the same
+ * whatever the length; the time grows with its square (a pass over the rest
+ * of the text for every eight characters).
+ */
+#define QRCODE_OPTION_FEWEST_BITS 0x02u
+#define QRCODE_MODE_MIXED 3
+#endif
 
 /*
  * Drawing into the caller's memory: a 1-bit surface (a framebuffer) in one of

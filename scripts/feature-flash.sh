@@ -4,7 +4,7 @@
 # on a small device, and proof that an entry point a firmware does not call
 # adds nothing. Builds a firmware that encodes a text (scripts/flash-common.sh
 # says how): without the setting, with it and no feature called, and with
-# each feature called (then all three). Fails when an entry point not called
+# each feature called (then all four). Fails when an entry point not called
 # is linked, or a cost exceeds its budget.
 #
 #   scripts/feature-flash.sh atmega328p|cortex-m0 [COMPILER SIZE]
@@ -20,10 +20,10 @@ flash_target "$@"
 flash_work
 
 # Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
-# 12.2) plus about 10 %, in bytes: the setting, mask, eci, part, all three.
+# 12.2) plus about 10 %, in bytes: the setting, mask, fewest bits, eci, part, all four.
 case $target in
-atmega328p) budgets=(570 180 390 1460 1980) ;;
-cortex-m0) budgets=(250 100 220 1180 1490) ;;
+atmega328p) budgets=(570 180 1830 390 1460 3650) ;;
+cortex-m0) budgets=(250 100 1270 220 1180 2680) ;;
 esac
 
 # The arguments come from volatile objects, so that no call folds away.
@@ -41,6 +41,10 @@ int main(void) {
 #if defined(USE_mask) || defined(USE_all)
     r |= qrcode_initTextWith(&qrcode, modules, QRCODE_VERSION_AUTO, k, "HELLO",
                              QRCODE_OPTION_MASK(k));
+#endif
+#if defined(USE_fewest) || defined(USE_all)
+    r |= qrcode_initTextWith(&qrcode, modules, QRCODE_VERSION_AUTO, k, "HELLO",
+                             QRCODE_OPTION_FEWEST_BITS);
 #endif
 #if defined(USE_eci) || defined(USE_all)
     r |= qrcode_initBytesEci(&qrcode, modules, QRCODE_VERSION_AUTO, k, (const uint8_t *)"Gr\xfc\xdf" "e",
@@ -72,13 +76,16 @@ fi
 line='  %-34s adds %5d bytes (budget %d)\n'
 flash_budget "$line" "QRCODE_FEATURES, nothing called" $((base - plain)) "${budgets[0]}"
 i=1
-for feature in mask eci part all; do
-    bytes=$(flash_image "$feature" "$root/compact" -DQRCODE_FEATURES=1 -DUSE_$feature)
+for feature in mask fewest eci part all; do
+    level=1 # the fewest bits take QRCODE_FEATURES 2
+    [[ $feature == fewest || $feature == all ]] && level=2
+    bytes=$(flash_image "$feature" "$root/compact" -DQRCODE_FEATURES=$level -DUSE_$feature)
     case $feature in
     mask) label="a fixed mask (qrcode_initTextWith)" ;;
+    fewest) label="the fewest bits (qrcode_initTextWith)" ;;
     eci) label="qrcode_initBytesEci" ;;
     part) label="structured append (three calls)" ;;
-    all) label="all three" ;;
+    all) label="all four" ;;
     esac
     flash_budget "$line" "$label" $((bytes - base)) "${budgets[$i]}"
     i=$((i + 1))

@@ -7,7 +7,7 @@ encoder, checked against the "Other analysers" table of compact/MISRA.md.
 
 Each tool runs on tamsel.c (and, for clang-tidy, tamsel.h) at the builds of
 misra_check.py: the default and the 1-40 range in every profile, or with
---features the QRCODE_FEATURES=1 builds. A finding is named by tool and
+--features the QRCODE_FEATURES=2 builds. A finding is named by tool and
 check ("clang-tidy bugprone-branch-clone", "gcc -Wanalyzer-malloc-leak",
 "clang core.NullDereference") and placed in its function; the run fails on
 any (check, place) that the table does not list, naming the check, the
@@ -47,7 +47,7 @@ def main():
     parser.add_argument("--table", default=os.path.join(ROOT, "compact", "MISRA.md"))
     parser.add_argument("--report")
     parser.add_argument("--features", action="store_true",
-                        help="check the QRCODE_FEATURES=1 builds instead of the plain ones")
+                        help="check the QRCODE_FEATURES=2 builds instead of the plain ones")
     args = parser.parse_args()
     builds = FEATURE_BUILDS if args.features else BUILDS
 

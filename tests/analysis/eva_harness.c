@@ -174,20 +174,39 @@ static void withoutModules(void) {
 /* ---- The features (QRCODE_FEATURES): a fixed mask, ECI, structured append ---- */
 
 /* Each new entry point at the run's version and level over the same data:
- * any mask, with and without the UTF-8 marker; any designator and options;
+ * any mask, with and without the UTF-8 marker; the fewest bits, also into
+ * a buffer of any size; any designator and options;
  * the split of the data and any part of it (version 0 refused). */
 static void featuresAny(uint8_t *modules, const uint8_t *data, uint16_t length) {
     QRCode qrcode;
     uint16_t offset, partLength;
+    /* Each set of options apart: as one interval, the analysis would take
+     * it for every option between the least and the largest. */
+    (void)qrcode_initBytesWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
+                               QRCODE_OPTION_MASK(Frama_C_interval(0, 7)));
+    readAnyModule(&qrcode);
     (void)qrcode_initBytesWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
                                (uint8_t)(QRCODE_OPTION_MASK(Frama_C_interval(0, 7)) |
-                                         (uint8_t)Frama_C_interval(0, 1)));
+                                         QRCODE_OPTION_UTF8));
     readAnyModule(&qrcode);
     /* eva.sh splits the return states of the functions it names alone: at
-     * the return of the two below a refusal's state and a symbol's meet, so
+     * the return of the calls below a refusal's state and a symbol's meet, so
      * the grid starts with unknown bytes that are set. The pipeline they
      * share has been proved above to read no byte it did not write. */
     Frama_C_make_unknown((char *)modules, EVA_BUFFER_SIZE);
+#if QRCODE_FEATURES >= 2
+    /* The fewest bits of up to half the data array, any mask: the analysis
+     * does not relate a segment's start to the data's end, only each to
+     * the array, which then holds the segment wherever it starts. */
+    uint16_t fewest = (uint16_t)Frama_C_interval(0, EVA_DATA_MAX / 2);
+    (void)qrcode_initBytesWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, fewest,
+                               (uint8_t)(QRCODE_OPTION_FEWEST_BITS |
+                                         QRCODE_OPTION_MASK(Frama_C_interval(0, 7))));
+    readAnyModule(&qrcode);
+    (void)qrcode_initBytesSized(&qrcode, modules, anyLength(), EVA_VERSION, EVA_LEVEL, data,
+                                fewest, QRCODE_OPTION_FEWEST_BITS);
+    readAnyModule(&qrcode);
+#endif
     (void)qrcode_initBytesEci(&qrcode, modules, EVA_VERSION, EVA_LEVEL, data, length,
                               (uint32_t)Frama_C_unsigned_long_interval(0, 0xFFFFFFFFul),
                               anyByte());
@@ -293,9 +312,10 @@ int main(void) {
     refusedResult = qrcode_initBytes(&qrcode, modules, EVA_VERSION, badLevel, data, length);
     refusedResult |= qrcode_initText(&qrcode, modules, badVersion, EVA_LEVEL & 3u, text);
 #if QRCODE_FEATURES
-    /* Bits 1, 2 and 7 are no option; the others may ask for a mask. */
+    /* Bits 2 and 7 are no option, nor bit 1 but for the fewest bits, which
+     * take no UTF-8 marker; the others may ask for a mask. */
     refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
-                                         (uint8_t)Frama_C_interval(2, 7));
+                                         (uint8_t)Frama_C_interval(QRCODE_FEATURES >= 2 ? 3 : 2, 7));
     refusedResult |= qrcode_initTextWith(&qrcode, modules, EVA_VERSION, EVA_LEVEL, text,
                                          (uint8_t)Frama_C_interval(0x80, 0xFF));
 #else

@@ -7,7 +7,7 @@ against the deviations table.
                    [--features]
 
 Runs cppcheck with --addon=misra over tamsel.c and tamsel.h for each build
-below (with --features, each QRCODE_FEATURES=1 build instead), places every
+below (with --features, each QRCODE_FEATURES=2 build instead), places every
 finding in the function that holds it (or "file scope"), and fails on any
 (rule, place) that the table does not list, naming the rule, the function,
 the builds and each file:line with its source text. The table's rows are
@@ -35,12 +35,12 @@ RANGES = {"default": [], "1-40": ["-DQRCODE_MIN_VERSION=1", "-DQRCODE_MAX_VERSIO
 def build(features, name, profile):
     defines = [*RANGES[name], f"-DQRCODE_PROFILE=QRCODE_PROFILE_{profile.upper()}"]
     if features:
-        return f"features {name} {profile}", [*defines, "-DQRCODE_FEATURES=1"]
+        return f"features {name} {profile}", [*defines, "-DQRCODE_FEATURES=2"]
     return f"{name} {profile}", defines
 
 
 BUILDS = [build(False, name, profile) for name in RANGES for profile in ("portable", "8bit", "host")]
-# QRCODE_FEATURES=1 (--features): its code is the same in every profile and
+# QRCODE_FEATURES=2 (--features): its code is the same in every profile and
 # range but for the stages it calls, so each profile and each range once, the
 # 8-bit profile at the default range as the AVR builds it.
 FEATURE_BUILDS = [build(True, "default", "8bit"), build(True, "1-40", "portable"),
@@ -125,7 +125,7 @@ def main():
     parser.add_argument("--report")
     parser.add_argument("--cppcheck", default="cppcheck")
     parser.add_argument("--features", action="store_true",
-                        help="check the QRCODE_FEATURES=1 builds instead of the plain ones")
+                        help="check the QRCODE_FEATURES=2 builds instead of the plain ones")
     args = parser.parse_args()
     builds = FEATURE_BUILDS if args.features else BUILDS
 

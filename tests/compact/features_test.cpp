@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The requests beyond one text in one mode, in a build with QRCODE_FEATURES:
-// a fixed mask, any ECI designator and structured append. Each symbol equals,
+// a fixed mask, the fewest bits, any ECI designator and structured append. Each symbol equals,
 // module for module, the reference encoder's for the same request, and zbar
 // and jsQR read them back; refusals leave the grid buffer as it was. Built
 // against each profile at 1-40 and against the default range.
@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "QrCode.hpp"
 #include "QrSegment.hpp"
+#include "every_split.hpp"
 #include "facts.hpp"
 #include "guarded.hpp"
 #include "reference_levels.hpp"
@@ -25,8 +27,8 @@
 #include "zbar_reader.hpp"
 #endif
 
-#if !QRCODE_FEATURES
-#error "features_test needs a build with QRCODE_FEATURES=1"
+#if QRCODE_FEATURES < 2
+#error "features_test needs a build with QRCODE_FEATURES=2"
 #endif
 
 namespace {
@@ -162,8 +164,8 @@ TEST(CompactFixedMask, WithTheAutomaticVersionAndTheUtf8Marker) {
 }
 
 TEST(CompactFixedMask, OtherOptionBitsAreStillRefused) {
-    // Bit 2 is no option; with a mask, the mask is all that changes.
-    for (int options : {0x04, 0x04 | QRCODE_OPTION_MASK(3), 0x02, 0x02 | QRCODE_OPTION_MASK(0)}) {
+    // Bits 2 and 7 are no option; with a mask, the mask is all that changes.
+    for (int options : {0x04, 0x04 | QRCODE_OPTION_MASK(3), 0x80, 0x80 | QRCODE_OPTION_MASK(0)}) {
         Symbol s;
         s.result = qrcode_initTextWith(&s.record, s.grid.grid(), QRCODE_VERSION_AUTO, 1, "HELLO",
                                        static_cast<std::uint8_t>(options));
@@ -195,6 +197,273 @@ TEST(CompactFixedMask, ZbarAndJsqrReadEveryMask) {
     for (std::size_t i = 0; i < images.size(); i++) {
         EXPECT_TRUE(js[i].found) << "symbol " << i;
         EXPECT_EQ(js[i].data, bytesOf(texts[i])) << "symbol " << i;
+    }
+}
+#endif
+
+// ---- The fewest bits ----------------------------------------------------------
+
+Symbol encodeFewest(int version, int ecc, const std::string& text, int more = 0) {
+    Symbol s;
+    s.result = qrcode_initTextWith(&s.record, s.grid.grid(), static_cast<std::uint8_t>(version),
+                                   static_cast<std::uint8_t>(ecc), text.c_str(),
+                                   static_cast<std::uint8_t>(QRCODE_OPTION_FEWEST_BITS | more));
+    return s;
+}
+
+// The record's mode for a split: its one segment's, else mixed.
+int modeOfSplit(const std::vector<QrSegment>& segments) {
+    if (segments.size() != 1) return QRCODE_MODE_MIXED;
+    const int bits = segments[0].mode.modeBits;
+    return bits == 1 ? QRCODE_MODE_NUMERIC : bits == 2 ? QRCODE_MODE_ALPHANUMERIC : QRCODE_MODE_BYTE;
+}
+
+// Runs of digits, of capitals and symbols and of other bytes, of random
+// lengths, so that splits have segments of every mode; and one text of each
+// class alone.
+std::vector<std::string> mixedTexts(std::size_t count, std::size_t maxLength, unsigned seed) {
+    std::mt19937 random(seed);
+    const std::string pools[] = {"0123456789", "ABCXYZ $%*+-./:", "abcxyz!#&;@?=_\x7F"};
+    std::vector<std::string> texts;
+    while (texts.size() < count) {
+        std::string text;
+        const std::size_t length = std::uniform_int_distribution<std::size_t>(1, maxLength)(random);
+        const bool oneClass = texts.size() % 4 == 3;
+        const std::string& only = pools[texts.size() % 3];
+        while (text.size() < length) {
+            const std::string& pool = oneClass ? only : pools[random() % 3];
+            const std::size_t run = std::uniform_int_distribution<std::size_t>(1, 30)(random);
+            for (std::size_t i = 0; i < run && text.size() < length; i++)
+                text += pool[random() % pool.size()];
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// Every version of the sweep and the automatic version, every level, texts
+// up to twice what the version holds in byte mode: the reference's split,
+// version and mask, or both refuse; never a larger version than one mode.
+TEST(CompactFewestBits, EqualsTheReferenceAtEveryVersionGroupAndLevel) {
+    std::vector<int> versions = sweepVersions();
+    versions.push_back(QRCODE_VERSION_AUTO);
+    unsigned seed = 29;
+    for (int version : versions)
+        for (int ecc = 0; ecc < 4; ecc++) {
+            const int largest = version == QRCODE_VERSION_AUTO ? QRCODE_MAX_VERSION : version;
+            const std::size_t bytes =
+                static_cast<std::size_t>(qrtest::capacity(qrtest::BYTE, largest, ecc));
+            const std::vector<std::string> texts = mixedTexts(4, 2 * bytes, seed++);
+            for (std::size_t i = 0; i < texts.size(); i++) {
+                const std::string& text = texts[i];
+                const int mask = i == 1 ? (version + ecc) % 8 : -1;
+                const Symbol s =
+                    encodeFewest(version, ecc, text, mask < 0 ? 0 : QRCODE_OPTION_MASK(mask));
+                const int first = version == QRCODE_VERSION_AUTO ? QRCODE_MIN_VERSION : version;
+                const std::string where = "version " + std::to_string(version) + ", level " +
+                                          std::to_string(ecc) + ", \"" + text + '"';
+                try {
+                    const QrCode ref = QrCode::encodeTextOptimally(
+                        text.c_str(), referenceLevel(ecc), first, largest, mask);
+                    EXPECT_EQ(differences(s, ref), "") << where;
+                    EXPECT_EQ(s.record.mode,
+                              modeOfSplit(QrSegment::makeSegmentsOptimally(text.c_str(),
+                                                                           ref.version)))
+                        << where;
+                } catch (const char* why) {
+                    EXPECT_EQ(s.result, QRCODE_ERROR_TOO_LONG) << where << ": " << why;
+                    EXPECT_TRUE(s.grid.untouched()) << where;
+                }
+                Symbol one;
+                one.result = qrcode_initTextWith(&one.record, one.grid.grid(),
+                                                 static_cast<std::uint8_t>(version),
+                                                 static_cast<std::uint8_t>(ecc), text.c_str(), 0);
+                if (one.result == 0) {
+                    EXPECT_EQ(s.result, 0) << where;
+                    EXPECT_LE(s.record.version, one.record.version) << where;
+                }
+            }
+        }
+}
+
+// Every text of up to 7 characters over a digit, a capital and a lower-case
+// letter (the bits depend on the classes alone) at a version of each group
+// of count widths: every segmentation's fewest bits and first decisions,
+// encoded by the reference, draw the compact encoder's symbol.
+TEST(CompactFewestBits, EverySegmentationOfShortTextsFindsNoShorterStream) {
+    std::vector<int> versions;
+    for (int v : {1, 10, 27})
+        if (v >= QRCODE_MIN_VERSION && v <= QRCODE_MAX_VERSION) versions.push_back(v);
+    if (versions.empty()) versions.push_back(QRCODE_MIN_VERSION);
+    const char alphabet[] = {'7', 'K', 'k'};
+    for (int version : versions)
+        for (int length = 0, count = 1; length <= 7; length++, count *= 3)
+            for (int code = 0; code < count; code++) {
+                std::string text;
+                for (int i = 0, c = code; i < length; i++, c /= 3) text += alphabet[c % 3];
+                qrtest::Split best;
+                std::string decisions;
+                if (text.empty()) best = {0, ""};
+                else qrtest::everySplit(text, 0, version, 0, decisions, best);
+                std::vector<QrSegment> segments;
+                for (std::size_t at = 0; at < text.size();) {
+                    std::size_t end = at + 1;
+                    while (end < text.size() && best.decisions[end] == '0') end++;
+                    const std::string part = text.substr(at, end - at);
+                    const int mode = best.decisions[at] - '1';
+                    segments.push_back(mode == 0   ? QrSegment::makeNumeric(part.c_str())
+                                       : mode == 1 ? QrSegment::makeAlphanumeric(part.c_str())
+                                                   : QrSegment::makeBytes(bytesOf(part)));
+                    at = end;
+                }
+                ASSERT_EQ(QrSegment::getTotalBits(segments, version), best.bits);
+                const QrCode ref =
+                    QrCode::encodeSegments(segments, QrCode::Ecc::LOW, version, version, 0, false);
+                const Symbol s = encodeFewest(version, QRCODE_ECC_LOW, text, QRCODE_OPTION_MASK(0));
+                ASSERT_EQ(differences(s, ref), "")
+                    << "version " << version << ", \"" << text << "\", " << best.decisions;
+            }
+}
+
+// Bytes of every class through the bytes call, NUL and 0x80 up in byte
+// mode; the empty text has no segment; one class alone is one segment.
+TEST(CompactFewestBits, TakesAnyByteAndRecordsTheMode) {
+    const Bytes data = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 0x00, 0xFF, 0x80, 'A', 'B'};
+    Symbol s;
+    s.result = qrcode_initBytesWith(&s.record, s.grid.grid(), QRCODE_VERSION_AUTO, 0, data.data(),
+                                    static_cast<std::uint16_t>(data.size()),
+                                    QRCODE_OPTION_FEWEST_BITS);
+    const int version = s.record.version;
+    EXPECT_EQ(differences(s, QrCode::encodeSegments(QrSegment::makeSegmentsOptimally(data, version),
+                                                    QrCode::Ecc::LOW, version, version, -1, false)),
+              "");
+    EXPECT_EQ(s.record.mode, QRCODE_MODE_MIXED);
+    const struct {
+        const char* text;
+        int mode;
+    } cases[] = {{"", QRCODE_MODE_MIXED},
+                 {"0123456789", QRCODE_MODE_NUMERIC},
+                 {"HELLO WORLD", QRCODE_MODE_ALPHANUMERIC},
+                 {"Hello", QRCODE_MODE_BYTE},
+                 {"A1", QRCODE_MODE_ALPHANUMERIC},
+                 {"1A", QRCODE_MODE_ALPHANUMERIC},
+                 {"ABC0123456789012", QRCODE_MODE_MIXED}};
+    for (const auto& c : cases) {
+        const Symbol t = encodeFewest(QRCODE_VERSION_AUTO, 1, c.text);
+        EXPECT_EQ(differences(t, QrCode::encodeTextOptimally(c.text, QrCode::Ecc::MEDIUM,
+                                                             QRCODE_MIN_VERSION,
+                                                             QRCODE_MAX_VERSION)),
+                  "")
+            << '"' << c.text << '"';
+        EXPECT_EQ(t.record.mode, c.mode) << '"' << c.text << '"';
+    }
+}
+
+// Refusals with their codes, the grid untouched: the UTF-8 marker and an
+// undefined bit beside the option, the level, a version outside the range,
+// a text that no version holds, a small buffer; and the option on the calls
+// that take a mask alone.
+TEST(CompactFewestBits, RefusesAsTheOtherCallsDo) {
+    const std::string fits = "ABC-0123456789";
+    const std::string tooLong(
+        static_cast<std::size_t>(qrtest::capacity(qrtest::NUMERIC, QRCODE_MAX_VERSION, 3) + 1),
+        '7');
+    const struct {
+        int version, ecc, options;
+        const std::string* text;
+        int8_t result;
+    } cases[] = {
+        {0, 1, QRCODE_OPTION_UTF8, &fits, QRCODE_ERROR_ARGUMENT},
+        {0, 1, QRCODE_OPTION_UTF8 | QRCODE_OPTION_MASK(2), &fits, QRCODE_ERROR_ARGUMENT},
+        {0, 1, 0x04, &fits, QRCODE_ERROR_ARGUMENT},
+        {0, 4, 0, &fits, QRCODE_ERROR_LEVEL},
+        {QRCODE_MAX_VERSION + 1, 1, 0, &fits, QRCODE_ERROR_VERSION},
+        {0, 3, 0, &tooLong, QRCODE_ERROR_TOO_LONG},
+        {QRCODE_MAX_VERSION, 3, QRCODE_OPTION_MASK(1), &tooLong, QRCODE_ERROR_TOO_LONG},
+    };
+    for (const auto& c : cases) {
+        const Symbol s = encodeFewest(c.version, c.ecc, *c.text, c.options);
+        EXPECT_EQ(s.result, c.result) << "version " << c.version << ", options " << c.options;
+        EXPECT_EQ(s.record.size, 0);
+        EXPECT_TRUE(s.grid.untouched());
+    }
+    Symbol small;
+    small.result = qrcode_initTextSized(
+        &small.record, small.grid.grid(),
+        static_cast<std::uint16_t>(QRCODE_BUFFER_SIZE(QRCODE_MIN_VERSION) - 1), QRCODE_VERSION_AUTO,
+        0, fits.c_str(), QRCODE_OPTION_FEWEST_BITS);
+    EXPECT_EQ(small.result, QRCODE_ERROR_BUFFER);
+    EXPECT_TRUE(small.grid.untouched());
+    const Bytes data = bytesOf(fits);
+    Symbol eci, part;
+    eci.result = qrcode_initBytesEci(&eci.record, eci.grid.grid(), 0, 1, data.data(),
+                                     static_cast<std::uint16_t>(data.size()), 26,
+                                     QRCODE_OPTION_FEWEST_BITS);
+    part.result = qrcode_initPart(&part.record, part.grid.grid(), QRCODE_MAX_VERSION, 1,
+                                  data.data(), static_cast<std::uint16_t>(data.size()), 0,
+                                  QRCODE_OPTION_FEWEST_BITS);
+    EXPECT_EQ(eci.result, QRCODE_ERROR_ARGUMENT);
+    EXPECT_EQ(part.result, QRCODE_ERROR_ARGUMENT);
+    EXPECT_TRUE(eci.grid.untouched() && part.grid.untouched());
+}
+
+// Texts whose fewest bits reach a smaller version than one mode, at MEDIUM:
+// the compact encoder's two versions, and the bits of each stream (the
+// reference's count: the symbols are equal). Printed for the docs.
+TEST(CompactFewestBits, SampleTextsGainASmallerVersion) {
+    if (QRCODE_MIN_VERSION > 1 || QRCODE_MAX_VERSION < 4)
+        GTEST_SKIP() << "the samples gain versions 1 to 3 over 2 to 4";
+    const char* const texts[] = {
+        "WIFI:S:CAFE-GUEST;T:WPA;P:839201746553917402;;",
+        "https://example.com/item/40123456789012345678",
+        "SN:ABC-12345678901234567890/lot 7",
+        "tel:+4930123456789012",
+    };
+    std::printf("| text | one mode: bits, version | fewest bits: bits, version | bits saved |\n"
+                "|---|---|---|---|\n");
+    for (const char* text : texts) {
+        Symbol one;
+        one.result = qrcode_initTextWith(&one.record, one.grid.grid(), QRCODE_VERSION_AUTO,
+                                         QRCODE_ECC_MEDIUM, text, 0);
+        const Symbol s = encodeFewest(QRCODE_VERSION_AUTO, QRCODE_ECC_MEDIUM, text);
+        ASSERT_EQ(one.result, 0);
+        ASSERT_EQ(differences(s, QrCode::encodeTextOptimally(text, QrCode::Ecc::MEDIUM)), "");
+        const int oneBits =
+            QrSegment::getTotalBits(QrSegment::makeSegments(text), one.record.version);
+        const int fewestBits = QrSegment::getTotalBits(
+            QrSegment::makeSegmentsOptimally(text, s.record.version), s.record.version);
+        std::printf("| `%s` | %d, %d | %d, %d | %d |\n", text, oneBits, one.record.version,
+                    fewestBits, s.record.version, oneBits - fewestBits);
+        EXPECT_LT(s.record.version, one.record.version) << text;
+        EXPECT_EQ(s.record.mode, QRCODE_MODE_MIXED) << text;
+    }
+}
+
+#ifdef QR_TEST_WITH_ZBAR
+TEST(CompactFewestBits, ZbarAndJsqrReadEveryMixedSymbol) {
+    std::vector<qrtest::GreyImage> images;
+    std::vector<std::string> texts;
+    unsigned seed = 290;
+    for (int version : {QRCODE_MIN_VERSION, (QRCODE_MIN_VERSION + QRCODE_MAX_VERSION) / 2,
+                        QRCODE_MAX_VERSION})
+        for (int ecc = 0; ecc < 4; ecc++) {
+            const std::size_t bytes =
+                static_cast<std::size_t>(qrtest::capacity(qrtest::BYTE, version, ecc));
+            for (const std::string& text : mixedTexts(2, bytes, seed++)) {
+                const Symbol s = encodeFewest(version, ecc, text);
+                ASSERT_EQ(s.result, 0) << text;
+                images.push_back(imageOf(s));
+                texts.push_back(text);
+                const qrtest::DecodeResult r = qrtest::decodeImage(images.back());
+                EXPECT_TRUE(r.ok) << "version " << version << ", \"" << text << "\": " << r.error;
+                EXPECT_EQ(r.data, bytesOf(text)) << "version " << version;
+            }
+        }
+    if (!jsqrHere()) return;
+    const std::vector<qrtest::JsqrResult> js = qrtest::jsqrDecode(images);
+    for (std::size_t i = 0; i < images.size(); i++) {
+        EXPECT_TRUE(js[i].found) << "symbol " << i;
+        EXPECT_EQ(js[i].data, bytesOf(texts[i])) << "symbol " << i << ": \"" << texts[i] << '"';
     }
 }
 #endif

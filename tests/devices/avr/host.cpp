@@ -28,7 +28,8 @@ void printName(unsigned index, const HarnessCase &c, const char *text) {
     case TEXT_BYTES: std::printf("%u bytes", unsigned{c.length}); break;
     default: std::printf("\"%s\"", text); break;
     }
-    if (harnessOptions(c) != 0) std::printf(", mask %u", unsigned{harnessOptions(c)} >> 4 & 7u);
+    if ((harnessOptions(c) & 0x08u) != 0) std::printf(", mask %u", unsigned{harnessOptions(c)} >> 4 & 7u);
+    if ((harnessOptions(c) & 0x02u) != 0) std::printf(", fewest bits");
     std::printf("\n");
 }
 
