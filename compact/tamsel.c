@@ -3458,18 +3458,14 @@ static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint
     if (qrcode->modules == NULL) {
         return QRCODE_ERROR_RECORD;
     }
-    if (surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes) {
-        return QRCODE_ERROR_SURFACE;
-    }
     /* The bytes the lines span, (lines - 1) * stride + lineBytes, must fit a
      * size_t (only a 16-bit one can fall short; a zero stride spans none) and
      * the bytes the surface states. */
-    if (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
-        (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) {
-        return QRCODE_ERROR_SURFACE;
-    }
-    if (surface->bytes != 0u && lines != 0u &&
-        (size_t)(lines - 1u) * surface->stride + lineBytes > surface->bytes) {
+    if (surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes ||
+        (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
+         (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) ||
+        (surface->bytes != 0u && lines != 0u &&
+         (size_t)(lines - 1u) * surface->stride + lineBytes > surface->bytes)) {
         return QRCODE_ERROR_SURFACE;
     }
     return QRCODE_OK;
@@ -3593,8 +3589,7 @@ int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16
     row = area.module[1];
     phase = area.phase[1];
     for (py = area.first[1]; py < area.end[1]; py++) {
-        uint8_t *out = &surface->pixels[(size_t)py * surface->stride];
-        px_paint(&area, row, out, 0, surface->dark);
+        px_paint(&area, row, &surface->pixels[(size_t)py * surface->stride], 0, surface->dark);
         phase++;
         if (phase == scale) {
             phase = 0;
