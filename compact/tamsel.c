@@ -3481,12 +3481,15 @@ static void px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *
     area->quiet = quiet;
     area->scale = scale;
     for (axis = 0; axis < 2u; axis++) {
-        int16_t at = axis == 0 ? x : y;
+        int16_t at = y;
         uint16_t length = axis == 0 ? surface->width : surface->height;
         uint16_t first = 0;
         uint16_t skip = 0;
         uint16_t end = 0;
         uint16_t phase = 0;
+        if (axis == 0) {
+            at = x;
+        }
         if (at < 0) {
             skip = (uint16_t)(0u - (uint16_t)at); /* at most 32768 */
         } else {
@@ -3589,7 +3592,8 @@ int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16
     row = area.module[1];
     phase = area.phase[1];
     for (py = area.first[1]; py < area.end[1]; py++) {
-        px_paint(&area, row, &surface->pixels[(size_t)py * surface->stride], 0, surface->dark);
+        uint8_t *out = &surface->pixels[(size_t)py * surface->stride];
+        px_paint(&area, row, out, 0, surface->dark);
         phase++;
         if (phase == scale) {
             phase = 0;

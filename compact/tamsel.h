@@ -324,7 +324,8 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length);
  *                     and stride >= (width + 7) / 8;
  *   qrcode_drawPages: pixel (x, y) is bit y % 8 of byte (y / 8) * stride + x,
  *                     and stride >= width.
- * Bytes and bits that hold no pixel are never written. With bytes set, a
+ * dark is 1 for most panels, printers and PBM images, 0 where a set bit shows
+ * light. Bytes and bits that hold no pixel are never written. With bytes set, a
  * surface whose lines (rows or pages) span more, (lines - 1) * stride + the
  * bytes of one, is refused; an initialiser of the first five fields leaves it 0.
  */
