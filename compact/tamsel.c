@@ -3529,7 +3529,6 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
     uint16_t end = area->end[0];
     uint8_t run = (uint8_t)(scale - area->phase[0]);
     uint8_t mask = (uint8_t)(0x80u >> (p & 7u));
-    uint8_t light = (uint8_t)(darkBit - 1u); /* the fill of a light module */
     row = (uint16_t)(row - area->quiet);
     if (row < size) {
         rowStart = (uint16_t)(row * size);
@@ -3540,10 +3539,13 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
     bit = (uint16_t)(rowStart + (uint16_t)(area->module[0] - area->quiet));
     bitMask = (uint8_t)(0x80u >> (bit & 7u));
     while (p < end) {
-        uint8_t fill = light;
+        uint8_t fill = 0x00u;
         uint16_t stop = (uint16_t)(p + run);
         if (bit >= rowStart && bit < rowEnd && (modules[bit >> 3] & bitMask) != 0) {
-            fill = (uint8_t)~light;
+            fill = 0xFFu;
+        }
+        if (darkBit == 0) {
+            fill = (uint8_t)~fill;
         }
         if (stop > end || stop < p) { /* past the area, or past 65535 */
             stop = end;
