@@ -3468,15 +3468,12 @@ static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, 
 /* ---- Drawing ---------------------------------------------------------------------- */
 
 /*
- * A drawing is painted a row of pixels at a time, a module at a time: a row
- * layout takes a module's pixels a whole byte at once where they cover one;
- * a page layout takes them one byte a column, for all the rows of a page that
- * show the same row of modules. Every figure is 16-bit: no drawing is wider
- * than 65535 pixels, and clipping never forms position + side in a wider type.
- * Pixels and modules are addressed by index, each bounded by a comparison
- * with the surface's (or the symbol's) side just before it is used, not by
- * running pointers: so the value analysis proves every access inside the
- * surface for surfaces of any shape.
+ * A drawing is painted a row of pixels at a time, a module at a time: rows take
+ * a module's pixels a byte at once where they cover one, pages a byte a column
+ * for all the rows of a page that show one row of modules. Every figure is
+ * 16-bit; clipping never forms position + side in a wider type. Each index is
+ * compared with the surface's (or symbol's) side just before its use, not run
+ * as a pointer, so that the value analysis proves every access inside.
  */
 
 /* The part of a drawing that falls on a surface; each array holds x, then y. */
@@ -3489,9 +3486,8 @@ typedef struct PixelArea {
     uint8_t size, quiet, scale;
 } PixelArea;
 
-/* n / d, and n % d in *remainder, for d up to 32768, by shift and subtract:
- * a Cortex-M0 has no divide instruction, and this is smaller than the C
- * library's routine. */
+/* n / d, and n % d in *remainder, for d up to 32768: a Cortex-M0 has no
+ * divide instruction, and this is smaller than the C library's routine. */
 static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
     uint16_t r = 0;
     uint8_t i;
@@ -3507,8 +3503,8 @@ static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
     return n;
 }
 
-/* Side in pixels of the drawing in *side, or the reason it is refused.
- * Reads the record's size alone, not its modules. */
+/* Side in pixels of the drawing in *side, or why it is refused; reads the
+ * record's size, not its modules. */
 static int8_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet, uint16_t *side) {
     uint8_t size;
     uint32_t pixels;
@@ -3533,11 +3529,8 @@ static uint16_t px_bytes(uint16_t bits) {
     return (uint16_t)((bits >> 3) + ((bits & 7u) != 0u ? 1u : 0u));
 }
 
-/*
- * Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes.
- * Puts the drawing's side in pixels in *side, or returns why the call is
- * refused.
- */
+/* Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes:
+ * the drawing's side in *side, or why the call is refused. */
 static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint16_t lines,
                         uint16_t lineBytes, uint8_t scale, uint8_t quiet, uint16_t *side) {
     int8_t result = px_drawnSide(qrcode, scale, quiet, side);
@@ -3547,19 +3540,14 @@ static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint
     if (qrcode->modules == NULL) {
         return QRCODE_ERROR_RECORD;
     }
-    if (surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes) {
-        return QRCODE_ERROR_SURFACE;
-    }
-    /* (lines - 1) * stride + lineBytes - 1 must fit a size_t: only a 16-bit
-     * one can fall short. A zero stride (of a zero width) spans no bytes. */
-    if (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
-        (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) {
-        return QRCODE_ERROR_SURFACE;
-    }
-    /* A surface that states its size: the bytes its lines span, which fit a
-     * size_t by the check above (a 32-bit one holds any). */
-    if (surface->bytes != 0u && lines != 0u &&
-        (size_t)(lines - 1u) * surface->stride + lineBytes > surface->bytes) {
+    /* The bytes the lines span, (lines - 1) * stride + lineBytes, must fit a
+     * size_t (only a 16-bit one can fall short; a zero stride spans none) and
+     * the bytes the surface states. */
+    if (surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes ||
+        (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
+         (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) ||
+        (surface->bytes != 0u && lines != 0u &&
+         (size_t)(lines - 1u) * surface->stride + lineBytes > surface->bytes)) {
         return QRCODE_ERROR_SURFACE;
     }
     return QRCODE_OK;
@@ -3606,15 +3594,12 @@ static void px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *
     }
 }
 
-/*
- * Paints the area's pixels of row `row` of modules (counted from the quiet
- * zone's top) into `out`: with pageBits 0, a bit a pixel, pixel p in bit
- * 0x80 >> (p & 7) of out[p >> 3]; else bits pageBits of out[p].
- */
+/* Paints the area's pixels of row `row` of modules (0: the quiet zone's top)
+ * into `out`: with pageBits 0, pixel p in bit 0x80 >> (p & 7) of out[p >> 3];
+ * else in bits pageBits of out[p]. */
 static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t pageBits,
                      uint8_t darkBit) {
-    /* Locals, not the area's fields: a write to out may alias the area as the
-     * compiler sees it, which would load each field again every module. */
+    /* Locals, not the area's fields, which a write to out may alias. */
     const uint8_t *modules = area->modules;
     uint8_t size = area->size;
     uint8_t scale = area->scale;
@@ -3631,9 +3616,8 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
         rowStart = (uint16_t)(row * size);
         rowEnd = (uint16_t)(rowStart + size);
     }
-    /* The module's bit, and its mask: both step a module at a time, so the
-     * mask follows the bit through a wrap. Left of the symbol (at most 255
-     * modules) the bit falls below rowStart, or wraps far past rowEnd. */
+    /* The module's bit and its mask step together, so the mask follows a wrap:
+     * left of the symbol the bit falls below rowStart, or wraps past rowEnd. */
     bit = (uint16_t)(rowStart + (uint16_t)(area->module[0] - area->quiet));
     bitMask = (uint8_t)(0x80u >> (bit & 7u));
     while (p < end) {
@@ -3703,8 +3687,7 @@ int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16
     return 0;
 }
 
-/* As qrcode_drawRows, a page at a time in groups of the rows that show one
- * row of modules. */
+/* A page at a time, in groups of the rows that show one row of modules. */
 int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                         uint8_t scale, uint8_t quiet) {
     PixelArea area;
@@ -3773,8 +3756,7 @@ int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineByte
     area.end[0] = side;
     area.module[0] = 0;
     area.phase[0] = 0;
-    /* The row light, padding bits included; its pixels go over it, so that no
-     * byte of the caller's line is read before it is written. */
+    /* Light first, padding bits included: no byte of the line is read unwritten. */
     (void)memset(line, dark != 0u ? 0x00 : 0xFF, (size_t)((side - 1u) >> 3) + 1u);
     px_paint(&area, px_divide(y, scale, &phase), line, 0, dark);
     return 0;
@@ -3793,22 +3775,19 @@ uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t heig
 /* ---- Rectangles ------------------------------------------------------------------- */
 
 /*
- * A rectangle is a row's dark run, [first, end) of columns, and the rows
- * below it that hold the same run exactly (light on both sides). The run
- * on the top row of such a stack gives the rectangle; the others are
- * skipped as the search meets them, so the state is the search's place and
- * the rectangles never overlap. Pixel figures are those of the drawing,
- * at most 65535, and reach the surface modulo 65536.
+ * A rectangle is a row's dark run, [first, end) of columns, with the rows
+ * below that hold the same run exactly (light on both sides). The top row of
+ * such a stack gives it and the search skips the others, so the state is the
+ * search's place and no two rectangles overlap. Pixel figures are the
+ * drawing's, at most 65535, and reach the surface modulo 65536.
  */
 
 /* A module; light beyond the side (255 stands for -1). */
 static bool rc_dark(const QRCodeRects *rects, uint8_t x, uint8_t y) {
-    uint16_t bit;
     if (x >= rects->size || y >= rects->size) {
         return false;
     }
-    bit = (uint16_t)((uint16_t)y * rects->size + x);
-    return (rects->modules[bit >> 3] & (0x80u >> (bit & 7u))) != 0u;
+    return getBit(rects->modules, (uint16_t)((uint16_t)y * rects->size + x));
 }
 
 /* True when row y has the dark run [first, end) with light on both sides. */
@@ -3826,10 +3805,9 @@ static bool rc_sameRun(const QRCodeRects *rects, uint8_t y, uint8_t first, uint8
 }
 
 /* Modules [first, end) of one axis as the surface's pixels *at and *length;
- * false when none of them falls on the surface. */
+ * false when none falls on it. The drawn side bounds both products. */
 static bool rc_clip(const QRCodeRects *rects, uint8_t axis, uint8_t first, uint8_t end,
                     uint16_t *at, uint16_t *length) {
-    /* The drawn side, at most 65535, bounds both products. */
     uint16_t low = (uint16_t)((uint16_t)(rects->quiet + first) * rects->scale);
     uint16_t high = (uint16_t)((uint16_t)(rects->quiet + end) * rects->scale);
     if (low < rects->low[axis]) {
@@ -3880,6 +3858,8 @@ int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t widt
     if (qrcode == NULL || qrcode->modules == NULL || scale == 0u) {
         return -1;
     }
+    /* px_drawnSide's checks, written out: a firmware that only takes
+     * rectangles links less flash than with its call. */
     size = qrcode->size;
     side = (uint32_t)(size + 2u * quiet) * scale;
     if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u ||

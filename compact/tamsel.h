@@ -281,137 +281,106 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length);
 #endif
 
 /*
- * Drawing into the caller's memory: a 1-bit surface (a framebuffer) in one of
- * two layouts, or one row of pixels at a time. A drawing is the symbol and a
- * light quiet zone of `quiet` modules on every side, `scale` pixels a module;
- * QRCODE_QUIET_ZONE is the width a reader expects. No heap, no static data;
- * nothing outside the bytes of the surface or line is read or written.
+ * Drawing into the caller's memory: a 1-bit surface in one of two layouts, one
+ * row of pixels at a time, or a display library's rectangles. A drawing is the
+ * symbol in a light quiet zone of `quiet` modules, `scale` pixels a module; a
+ * reader expects QRCODE_QUIET_ZONE. Nothing outside the surface or line is
+ * read or written.
  */
 #define QRCODE_QUIET_ZONE 4
+#define QRCODE_MAX_DRAWN_SIDE 65535u /* pixels; a larger drawing is refused */
 
-/* The largest side of a drawing in pixels; a larger one is refused. */
-#define QRCODE_MAX_DRAWN_SIDE 65535u
-
-/* Side in pixels of a drawing of a symbol of side size (a constant expression). */
+/* Side in pixels, and bytes of one qrcode_getPixelRow line (constant expressions). */
 #define QRCODE_DRAWN_SIDE(size, scale, quiet) \
     (((uint32_t)(size) + 2u * (uint32_t)(quiet)) * (uint32_t)(scale))
-
-/* Bytes of one row of qrcode_getPixelRow (a constant expression). */
 #define QRCODE_ROW_BYTES(size, scale, quiet) ((QRCODE_DRAWN_SIDE(size, scale, quiet) + 7u) / 8u)
 
 /*
- * A 1-bit surface of width x height pixels. dark is the bit value of a dark
- * pixel: 1 for most panels, printers and PBM images, 0 where a set bit shows
- * light. The layout is that of the function that draws into it:
- *   qrcode_drawRows:  pixel (x, y) is bit 7 - x % 8 (most significant first)
- *                     of byte y * stride + x / 8; stride >= (width + 7) / 8.
- *   qrcode_drawPages: pixel (x, y) is bit y % 8 (least significant at the top)
- *                     of byte (y / 8) * stride + x; stride >= width.
- * Bytes and bits that hold no pixel (a row's padding, the rows of a last page
- * beyond height) are never written. With bytes set, a surface whose rows (or
- * pages) need more, (lines - 1) * stride + the bytes of one line, is
- * refused; a surface initialised by its first five fields leaves it 0.
+ * A 1-bit surface, laid out as the function that draws into it says:
+ *   qrcode_drawRows:  pixel (x, y) is bit 7 - x % 8 of byte y * stride + x / 8,
+ *                     and stride >= (width + 7) / 8;
+ *   qrcode_drawPages: pixel (x, y) is bit y % 8 of byte (y / 8) * stride + x,
+ *                     and stride >= width.
+ * dark is 1 for most panels, printers and PBM images, 0 where a set bit shows
+ * light. Bytes and bits that hold no pixel are never written. With bytes set, a
+ * surface whose lines (rows or pages) span more, (lines - 1) * stride + the
+ * bytes of one, is refused; an initialiser of the first five fields leaves it 0.
  */
 typedef struct QRCodeSurface {
     uint8_t *pixels;
-    uint16_t width;  /* pixels */
-    uint16_t height; /* pixels */
-    uint16_t stride; /* bytes from one row (drawRows) or page (drawPages) to the next */
-    uint8_t dark;    /* 0 or 1 */
-    size_t bytes;    /* bytes at pixels (sizeof the framebuffer); 0: not checked */
+    uint16_t width, height; /* pixels */
+    uint16_t stride;        /* bytes from one row (or page) to the next */
+    uint8_t dark;           /* the bit of a dark pixel: 0 or 1 */
+    size_t bytes;           /* bytes at pixels (sizeof the framebuffer); 0: not checked */
 } QRCodeSurface;
 
 /*
- * Draws the symbol with its quiet zone into a row-major surface, the top-left
- * pixel of the quiet zone at (x, y) of the surface. The drawing may lie partly
- * or wholly off the surface (x, y negative or beyond it): what falls outside
- * is clipped. Pixels outside the drawing keep their values; the quiet zone is
- * written light. Returns 0, also when nothing falls on the surface. Refuses,
- * writing nothing, with the first that applies:
- *   QRCODE_ERROR_ARGUMENT: qrcode or surface is null;
- *   QRCODE_ERROR_RECORD:   qrcode->size is no symbol's side (0 after a
- *                          refused call);
- *   QRCODE_ERROR_SCALE:    scale is 0, or QRCODE_DRAWN_SIDE exceeds
- *                          QRCODE_MAX_DRAWN_SIDE;
- *   QRCODE_ERROR_RECORD:   the record's modules are null;
- *   QRCODE_ERROR_SURFACE:  pixels is null, dark is above 1, the stride is
- *                          shorter than a row, or the surface's rows exceed
- *                          the address space or its bytes.
+ * Draws the symbol into a surface, the quiet zone's top-left pixel at (x, y),
+ * which may lie off the surface: what falls outside is clipped. The quiet zone
+ * is written light, pixels outside the drawing are kept. Returns 0, also when
+ * nothing falls on the surface; else writes nothing and returns the first of:
+ *   QRCODE_ERROR_ARGUMENT: qrcode or surface null;
+ *   QRCODE_ERROR_RECORD:   qrcode->size no symbol's side (0 after a refusal);
+ *   QRCODE_ERROR_SCALE:    scale 0, or QRCODE_DRAWN_SIDE above QRCODE_MAX_DRAWN_SIDE;
+ *   QRCODE_ERROR_RECORD:   the record's modules null;
+ *   QRCODE_ERROR_SURFACE:  pixels null, dark above 1, a short stride, or lines
+ *                          beyond the address space or the stated bytes.
+ * qrcode_drawPages takes 8-row pages (SSD1306, SH1106, ST7565 and the like).
  */
 int8_t qrcode_drawRows(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                        uint8_t scale, uint8_t quiet);
-
-/* As qrcode_drawRows, into a surface of 8-row pages (SSD1306, SH1106, ST7565
- * and similar controllers), whose stride must be at least its width; the same
- * results. */
 int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int16_t x, int16_t y,
                         uint8_t scale, uint8_t quiet);
 
 /*
- * Writes row y of pixels of the drawing (0 is the top row of the quiet zone)
- * into line, as qrcode_drawRows draws it: QRCODE_ROW_BYTES bytes, the first
- * pixel in the most significant bit of line[0], the bits after the last pixel
- * light. dark is the bit value of a dark pixel (0 or 1). For a printer or a
- * display that takes lines: no framebuffer needed. Returns 0. Refuses, writing
- * nothing, with the first that applies: QRCODE_ERROR_ARGUMENT (qrcode or line
- * null), QRCODE_ERROR_RECORD, QRCODE_ERROR_SCALE and QRCODE_ERROR_RECORD as
- * qrcode_drawRows, QRCODE_ERROR_SURFACE (dark above 1), QRCODE_ERROR_BUFFER
- * (lineBytes below QRCODE_ROW_BYTES), QRCODE_ERROR_ROW (y not a row of the
- * drawing).
+ * Writes row y of the drawing (0: the quiet zone's top) into line as
+ * qrcode_drawRows would, first pixel in bit 7 of line[0], the bits after the
+ * last light: for a printer or display that takes lines. Returns 0, else
+ * writes nothing and returns the first of: QRCODE_ERROR_ARGUMENT (qrcode or
+ * line null), the record and scale refusals of qrcode_drawRows,
+ * QRCODE_ERROR_SURFACE (dark above 1), QRCODE_ERROR_BUFFER (lineBytes below
+ * QRCODE_ROW_BYTES), QRCODE_ERROR_ROW (y not a row of the drawing).
  */
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark);
 
-/* The largest scale, at most 255, at which the drawing with a quiet zone of
- * quiet modules fits width x height pixels; 0 when it does not fit at scale 1,
- * and for a null record or one whose size is no symbol's side. Reads the
- * record's size alone, so a record sized by hand, its modules NULL, plans a
- * layout before encoding. */
+/* The largest scale, at most 255, at which the drawing fits width x height
+ * pixels; 0 when it does not fit at 1, or qrcode is null or its size no
+ * symbol's side. Reads the size alone: a record sized by hand plans a layout. */
 uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t height, uint8_t quiet);
 
 /*
- * Drawing with a display library's filled rectangle (fillRect, drawBox, a
- * canvas's rectangle): the symbol's dark modules as rectangles that do not
- * overlap, a row's dark run in one, grown downwards over the rows below that
- * repeat it exactly. The caller paints the drawing's area light, then each
- * rectangle dark:
+ * The dark modules as rectangles that do not overlap (a row's dark run, grown
+ * down over the rows that repeat it exactly), for a display library's filled
+ * rectangle. Paint the drawing's area light, then:
  *
  *   QRCodeRects r;
  *   qrcode_startRects(&r, &qrcode, width, height, x, y, scale, quiet);
  *   while (qrcode_nextRect(&r)) fillRect(r.x, r.y, r.width, r.height, dark);
  *
- * The drawing is laid out as qrcode_drawRows lays it out (its quiet zone's
- * top-left pixel at (x, y), either may be negative or beyond the surface)
- * and clipped to a surface of width x height pixels: every rectangle lies
- * inside it, with x + width <= the surface's width and y + height <= its
- * height, so no coordinate is negative or wraps, and on a surface of at
- * most 32767 pixels a side each figure fits an int16_t as well.
- *
- * The record is the caller's and holds all the state: no heap, no static
- * data, no call through a pointer.
+ * Laid out as qrcode_drawRows, clipped to a width x height surface: every
+ * rectangle lies inside it, so no figure is negative or wraps, and each fits
+ * an int16_t on a surface of at most 32767 pixels a side.
  */
 typedef struct QRCodeRects {
-    /* The rectangle qrcode_nextRect found, in the surface's pixels. */
-    uint16_t x, y, width, height;
-    /* State, set by qrcode_startRects and read by qrcode_nextRect alone. */
+    uint16_t x, y, width, height; /* the rectangle found, in the surface's pixels */
+    /* State, for qrcode_nextRect alone. */
     const uint8_t *modules;
     uint16_t low[2], high[2]; /* the surface's part of the drawing: x, then y */
     uint16_t offset[2];       /* drawing to surface, modulo 65536 */
     uint8_t size, scale, quiet;
-    uint8_t row, column; /* where the search for the next run resumes */
+    uint8_t row, column; /* where the search resumes */
 } QRCodeRects;
 
-/* Starts the rectangles of qrcode drawn at (x, y) of a width x height
- * surface. Returns 0, also when nothing falls on the surface. Returns -1,
- * and leaves rects with no rectangle to give, when rects, qrcode or its
- * modules is null, qrcode->size is no symbol's side (0 after a refused
- * call), scale is 0 or QRCODE_DRAWN_SIDE exceeds QRCODE_MAX_DRAWN_SIDE. */
-int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t width,
-                         uint16_t height, int16_t x, int16_t y, uint8_t scale, uint8_t quiet);
+/* Returns 0, also when nothing falls on the surface; -1, leaving no rectangle
+ * to give, when rects, qrcode or its modules is null, or qrcode_drawRows would
+ * refuse the record or the scale. */
+int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t width, uint16_t height,
+                         int16_t x, int16_t y, uint8_t scale, uint8_t quiet);
 
-/* The next rectangle into rects->x, y, width and height (none empty);
- * false when there is none left, and for a null, zeroed or refused rects.
- * The QRCode record and its grid must not change between the calls. */
+/* The next rectangle into rects (none empty); false when none is left, and for
+ * a null, zeroed or refused rects. The record and its grid must not change
+ * between the calls. */
 bool qrcode_nextRect(QRCodeRects *rects);
 
 #ifdef __cplusplus
