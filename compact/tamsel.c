@@ -21,9 +21,7 @@
 
 #define IN_RANGE(v) ((v) >= QRCODE_MIN_VERSION && (v) <= QRCODE_MAX_VERSION)
 
-/* Constant tables stay in program memory: the AVR would copy plain const data
- * to RAM at start-up, so there they carry its attribute and are read through
- * it. */
+/* Tables stay in program memory: the AVR would copy plain const data to RAM at start-up. */
 #if defined(__AVR__)
 #include <avr/pgmspace.h>
 #define QR_TABLE PROGMEM
@@ -33,16 +31,12 @@
 #define QR_READ_BYTE(p) (*(p))
 #endif
 
-/* Bytes of one line (row or column) of modules of the largest side: the unit
- * in which the stack arrays are sized. */
+/* Bytes of a line (row or column) of the largest side: the unit the stack arrays are sized in. */
 #define LINE_BYTES ((QRCODE_SIZE(QRCODE_MAX_VERSION) + 7) / 8)
 
-/*
- * ISO/IEC 18004 Table 9, a row a version: the error-correction codewords of
- * each block, then the number of blocks, each indexed by format code (MEDIUM
- * 0, LOW 1, HIGH 2, QUARTILE 3), never by level. ROW(d, version, ...) with d
- * passed through, so that the compile-time questions below read the rows.
- */
+/* ISO/IEC 18004 Table 9, a row a version: each block's error-correction codewords, then the
+ * blocks, each indexed by format code (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3), never by level.
+ * ROW(d, version, ...) passes d through, so that the compile-time questions below read the rows. */
 /* clang-format off */
 #define VERSIONS_1_TO_10(ROW, d) \
     ROW(d,  1, 10,  7, 17, 13,  1,  1,  1,  1) \
@@ -96,11 +90,8 @@
     ((k) == 0 ? (a) : (k) == 1 ? (b) : (k) == 2 ? (c) : (k) == 3 ? (e) \
      : (k) == 4 ? (f) : (k) == 5 ? (g) : (k) == 6 ? (h) : (i))
 /* clang-format on */
-/* Field k of the row of version QRCODE_MIN_VERSION. */
 #define FIELD_OF_MIN(k, v, ...) +((v) == QRCODE_MIN_VERSION ? ARG8(k, __VA_ARGS__) : 0)
-/* The largest block's error correction in version d. */
 #define LARGEST_BLOCK(d, v, m, l, h, q, ...) +((v) == (d) ? MAX2(MAX2(m, l), MAX2(h, q)) : 0)
-/* Whether a version of the range has blocks of d error-correction codewords. */
 #define USES_BLOCK(d, v, m, l, h, q, ...) \
     || (IN_RANGE(v) && ((m) == (d) || (l) == (d) || (h) == (d) || (q) == (d)))
 #define ECC_PER_BLOCK_OF(v) (0 VERSION_ROWS(LARGEST_BLOCK, v))
@@ -109,17 +100,13 @@
 #define MAX_ECC_PER_BLOCK \
     (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ? ECC_PER_BLOCK_OF(QRCODE_MAX_VERSION) : 30)
 
-/*
- * The profile: which form of the stages that have two this build takes
- * (tamsel.h lists the three). Symbols are the same in every profile.
- */
+/* The form of the stages that have two (tamsel.h lists the profiles); symbols never differ. */
 #if defined(QRCODE_LANE_BITS) || defined(QRCODE_WIDE_CORE) || defined(QRCODE_SMALL)
 #error \
     "QRCODE_LANE_BITS, QRCODE_WIDE_CORE and QRCODE_SMALL are no longer settings: set QRCODE_PROFILE"
 #endif
 #ifndef QRCODE_PROFILE
-/* Every SDCC port is an 8-bit core, the 8051's uintptr_t (a 3-byte generic
- * pointer) of 32 bits included. */
+/* Every SDCC port is an 8-bit core, the 8051 too, whose 3-byte generic pointers are 32 bits. */
 #if defined(__SDCC) || (defined(UINTPTR_MAX) && UINTPTR_MAX <= 0xFFFFu)
 #define QRCODE_PROFILE QRCODE_PROFILE_8BIT
 #elif defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFFFFFu
@@ -138,16 +125,12 @@
 #define ALWAYS_INLINE inline
 #endif
 
-/*
- * Each profile's facts. LANE_BITS: the lines the penalty reads at once.
- * STAGE_FRAME: the stages with the largest stack arrays keep frames of their
- * own, so the deepest chain holds one at a time (the host's arrays are the
- * largest; elsewhere inlined is smaller). SHARED_HELPER: small helpers stay
- * calls, for a microcontroller's flash. COUNT_INLINE: a lane's bit count is
- * written out where used (the portable profile calls it, for the flash).
- * COLUMN_FRAME: the column scorer keeps its own frame (inlined on an 8-bit
- * core, its loop loses registers to the penalty's).
- */
+/* LANE_BITS: the lines the penalty reads at once. STAGE_FRAME: the stages with the largest stack
+ * arrays keep their own frames, so the deepest chain holds one at a time (the host's arrays are
+ * the largest; elsewhere inlined is smaller). SHARED_HELPER: small helpers stay calls, for a
+ * microcontroller's flash. COUNT_INLINE: a lane's bit count written out where used (a call in
+ * the portable profile, for flash). COLUMN_FRAME: the column scorer's own frame (inlined on an
+ * 8-bit core, its loop loses registers to the penalty's). */
 #if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
 #define PROFILE_IS_8BIT 0
 #define PROFILE_IS_HOST 0
@@ -186,8 +169,7 @@ typedef uint64_t lane_t;
 #define MODE_ALPHANUMERIC QRCODE_MODE_ALPHANUMERIC
 #define MODE_BYTE QRCODE_MODE_BYTE
 
-/* The mask argument of a grid that carries none: changeMask from it applies
- * a mask, to it takes one off. */
+/* The mask of a grid that carries none: changeMask from it applies a mask, to it takes one off. */
 #define NO_MASK 8u
 
 #define PENALTY_N1 3
@@ -197,8 +179,7 @@ typedef uint64_t lane_t;
 /* Penalties are counts, unsigned: a version-40 symbol scores below 2^20. */
 #define LARGEST_PENALTY ((uint32_t)0xFFFFFFFFUL)
 
-/* A one-version build keeps the row of its version alone, a range build the
- * rows of the tens of versions that hold its range. */
+/* A one-version build keeps its version's row, a range build the tens of rows that hold it. */
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
 #define FIRST_ROW QRCODE_MIN_VERSION
 static const uint8_t QR_TABLE VERSION_TABLE[1][8] = {
@@ -239,9 +220,8 @@ static uint8_t getAlignmentCount(uint8_t version) {
     return (uint8_t)(version == 1 ? 0u : version / 7u + 2u);
 }
 
-/* Modules left for data and error correction, remainder bits included: the
- * whole grid less finders, separators, timing, alignment, format and version
- * information. 29648 at most, so 16 bits hold it. */
+/* Modules left for data and error correction, remainder bits included: the grid less finders,
+ * separators, timing, alignment, format and version information; 29648 at most, 16 bits. */
 static uint16_t getNumRawDataModules(uint8_t version) {
     uint16_t v = version;
     uint16_t numAlign = getAlignmentCount(version);
@@ -581,10 +561,9 @@ static uint8_t bb_shiftFactor(uint8_t shift) {
 
 /* ---- Bit bucket: the codeword stream, written in its interleaved order ------------ */
 
-/* Blocks: the short ones first, each long one a data codeword longer. The
- * stream takes codeword k of every block in turn, then the error correction
- * likewise, so data codeword k of block b sits at k * count + b, but for a
- * long block's last, which follows all the others. */
+/* Blocks: the short ones first, each long one a data codeword longer. The stream takes codeword k
+ * of every block in turn, then the error correction likewise, so data codeword k of block b sits
+ * at k * count + b, but for a long block's last, which follows all the others. */
 typedef struct Blocks {
     uint16_t numData;   /* data codewords of all blocks */
     uint8_t count;      /* blocks */
@@ -608,16 +587,14 @@ static uint8_t getBlockLength(const Blocks *blocks, uint8_t block) {
     return (uint8_t)(blocks->shortData + (block >= blocks->shortCount ? 1u : 0u));
 }
 
-/* Where data codeword `index` of `block` sits in the stream. */
 static uint16_t getDataAddress(const Blocks *blocks, uint8_t block, uint8_t index) {
     return index < blocks->shortData ? (uint16_t)((uint16_t)index * blocks->count + block)
                                      : (uint16_t)((uint16_t)blocks->shortData * blocks->count +
                                                   block - blocks->shortCount);
 }
 
-/* Appends bits, most significant first, to the data codewords at their
- * interleaved addresses; the stream runs backwards from the grid buffer's
- * last byte (see drawCodewords). */
+/* Appends bits, most significant first, to the data codewords at their interleaved addresses;
+ * the stream runs backwards from the grid buffer's last byte (see drawCodewords). */
 typedef struct BitBucket {
     uint8_t *last; /* the grid buffer's last byte: stream byte s is last[-s] */
     const Blocks *blocks;
@@ -638,9 +615,8 @@ static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
     bucket->room = 8;
 }
 
-/* Appends the low `length` bits of value (0 to 16: no field is wider), as
- * many at once as the codeword being filled has room for, ORed into bytes
- * still zero. */
+/* The low `length` bits of value (0 to 16: no field is wider), as many at once as the codeword
+ * being filled has room for, ORed into bytes still zero. */
 static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     while (length != 0) {
         uint8_t room = bucket->room;
@@ -668,10 +644,9 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     }
 }
 
-/* Appends count bytes as bb_appendBits would, in fewer host instructions
- * (scripts/bench-callgrind.sh): each ends the codeword being filled and
- * starts the next, whose place steps by the block count but at a block's
- * extra codeword and at the next block. */
+/* count bytes as bb_appendBits would, in fewer host instructions (scripts/bench-callgrind.sh):
+ * each ends the codeword being filled and starts the next, whose place steps by the block count
+ * but at a block's extra codeword and at the next block. */
 static void bb_appendBytes(BitBucket *bucket, const uint8_t *bytes, uint16_t count) {
     const Blocks *blocks = bucket->blocks;
     uint8_t *last = bucket->last; /* a local: the stores below could alias the bucket */
@@ -725,8 +700,7 @@ static int8_t getAlphanumeric(int8_t c) {
     return -1;
 }
 
-/* Characters are compared as signed 8-bit values, so bytes 0x80 and above
- * are neither digits nor alphanumeric. */
+/* Compared as signed 8-bit values, so bytes 0x80 and above are neither digits nor alphanumeric. */
 static bool isNumeric(const uint8_t *text, uint16_t length) {
     while (length != 0) {
         int8_t c;
@@ -760,8 +734,7 @@ static ALWAYS_INLINE uint8_t getDataMode(const uint8_t *text, uint16_t length) {
     return MODE_BYTE;
 }
 
-/* Character-count widths packed as nine 3-bit fields (width - 8, 7 meaning
- * 16), three per version group: 1 to 9, 10 to 26, 27 to 40. */
+/* Count widths, nine 3-bit fields (width - 8; 7 is 16), three for versions 1-9, 10-26, 27-40. */
 static int8_t getModeBits(uint8_t version, uint8_t mode) {
     uint8_t field = (uint8_t)(mode + (version <= 9 ? 0u : version <= 26 ? 3u : 6u));
     uint8_t width = (uint8_t)(((0x07BBB80AUL >> (3u * field)) & 7u) + 8u);
@@ -771,9 +744,8 @@ static int8_t getModeBits(uint8_t version, uint8_t mode) {
     return (int8_t)width;
 }
 
-/* Each mode packs groups of 3 - mode characters: numeric three digits in
- * 10 bits, alphanumeric two characters in 11, byte one byte in 8. A last
- * shorter group takes 4 or 7 bits (one or two digits) or 6 (one character). */
+/* Groups of 3 - mode characters: three digits in 10 bits, two alphanumeric characters in 11, a
+ * byte in 8. A shorter last group takes 4 or 7 bits (one or two digits) or 6 (one character). */
 static uint8_t getGroupBits(uint8_t mode) {
     return mode == MODE_NUMERIC ? 10 : mode == MODE_ALPHANUMERIC ? 11 : 8;
 }
@@ -782,9 +754,8 @@ static uint8_t getLastGroupBits(uint8_t mode, uint8_t count) {
     return (uint8_t)(mode == MODE_NUMERIC ? count * 3u + 1u : 6u);
 }
 
-/* The ECI designator that marks UTF-8: mode indicator 0111, then assignment
- * 26 in 8 bits. Only byte mode is marked: digits and the alphanumeric set
- * read the same in every character set. */
+/* The ECI designator of UTF-8: mode indicator 0111, then assignment 26 in 8 bits. Only byte mode
+ * is marked: digits and the alphanumeric set read the same in every character set. */
 #define ECI_UTF8 0x71Au
 #define ECI_UTF8_BITS 12u
 
@@ -797,7 +768,6 @@ static uint8_t getHeaderBits(uint8_t version, uint8_t mode, bool marked) {
     return (uint8_t)((marked ? ECI_UTF8_BITS : 0u) + 4u + (uint8_t)getModeBits(version, mode));
 }
 
-/* Bits of header and data for a text of this length. */
 static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, bool marked) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t rest = (uint8_t)(length % groupSize);
@@ -806,9 +776,8 @@ static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, b
            (rest != 0 ? getLastGroupBits(mode, rest) : 0u);
 }
 
-/* Appends one segment for the whole text in the given mode, one that holds
- * every byte (getDataMode's), after the designator if marked; the caller has
- * made sure that it fits. */
+/* One segment for the whole text in a mode that holds every byte, after the designator if
+ * marked; the caller has made sure that it fits. */
 static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
                                             uint16_t length, uint8_t version, uint8_t mode,
                                             bool marked) {
@@ -844,8 +813,8 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
 }
 
-/* What goes ahead of a segment's mode indicator: an ECI designator or a
- * structured-append header, up to 32 bits; none without QRCODE_FEATURES. */
+/* An ECI designator or structured-append header ahead of the segment, up to 32 bits; none
+ * without QRCODE_FEATURES. */
 typedef struct Prefix {
     uint32_t bits;
     uint8_t count;
@@ -866,10 +835,9 @@ static void appendPrefix(BitBucket *codewords, const Prefix *prefix) {
 #endif
 }
 
-/* The data codewords of the text, with the terminator of up to four zero
- * bits, zero bits to the byte boundary (the capacity is whole bytes: it
- * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
- * in their interleaved places backwards from last. */
+/* The data codewords, with the terminator of up to four zero bits, zero bits to the byte
+ * boundary (the capacity is whole bytes: it bounds both) and the pad bytes 0xEC and 0x11 in turn
+ * up to the capacity, in their interleaved places backwards from last. */
 static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
                                            uint16_t length, uint8_t version, uint8_t mode,
                                            bool marked, const Prefix *prefix) {
