@@ -859,16 +859,12 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
-/*
- * The generator polynomial of each block width of the range, worked out here
- * rather than on every call: its degree n, then the coefficients of the
- * product of (x - 2^i) for i from 0 to n - 1, highest power first, the
- * leading 1 left out. Each is GEN(value, logarithm): where products come
- * from the tables of powers and logarithms the build keeps the logarithm
- * (none is of 0), one table read a product fewer. An 8-bit core's range
- * build works its generator out on each call instead (rs_buildGenerator):
- * the rows of every width would cost it more flash than the code.
- */
+/* The generator of each block width of the range, worked out here rather than on every call: its
+ * degree n, then the coefficients of the product of (x - 2^i) for i from 0 to n - 1, highest power
+ * first, the leading 1 left out. GEN(value, logarithm): where products come from the tables of
+ * powers and logarithms the logarithm is kept (none is of 0), a table read a product fewer. An
+ * 8-bit core's range build works its generator out on each call instead (rs_buildGenerator): the
+ * rows of every width would cost it more flash than the code. */
 #define RS_BUILT (PROFILE_IS_8BIT && QRCODE_MIN_VERSION != QRCODE_MAX_VERSION)
 #if !PROFILE_IS_8BIT
 #define GENERATOR_TABLE RS_GENERATORS
@@ -970,8 +966,7 @@ static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
 #endif
 
 #if PROFILE_IS_8BIT
-/* x y = 2^((log x + log y) mod 255): on an 8-bit core two table reads and a
- * sum cost less than building a factor's multiples. */
+/* x y = 2^((log x + log y) mod 255): on an 8-bit core less than building a factor's multiples. */
 /* clang-format off */
 static const uint8_t QR_TABLE RS_EXP[256] = { /* 2^i; 2^255 = 2^0 */
       1,   2,   4,   8,  16,  32,  64, 128,  29,  58, 116, 232, 205, 135,  19,  38,
@@ -1021,9 +1016,8 @@ static uint8_t rs_double(uint8_t x) {
 
 #if !PROFILE_IS_HOST
 
-/* A division step's factor, ready for its products: on 8-bit cores its
- * logarithm; elsewhere its products with every 4-bit n and with 16 n, so the
- * product with any y is times[y & 15] ^ times[16 + (y >> 4)], no step a bit. */
+/* A division step's factor, ready for its products: on 8-bit cores its logarithm; elsewhere its
+ * products with every 4-bit n and with 16 n, so x y is times[y & 15] ^ times[16 + (y >> 4)]. */
 typedef struct FieldFactor {
 #if PROFILE_IS_8BIT
     uint8_t logarithm;
@@ -1052,10 +1046,8 @@ static void rs_factor(FieldFactor *f, uint8_t x) {
 #endif
 }
 
-/* The factor times the generator's coefficient at `coefficient`. */
 static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coefficient) {
 #if PROFILE_IS_8BIT
-    /* The coefficient's logarithm: one sum, mod 255. */
 #if RS_BUILT
     uint8_t power = (uint8_t)(*coefficient + f->logarithm); /* built on the stack */
 #else
@@ -1066,8 +1058,7 @@ static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coeff
     }
     return QR_READ_BYTE(&RS_EXP[power]);
 #else
-    /* The high nibble masked before the shift, which an 8-bit core then
-     * takes as a swap rather than four steps of a 16-bit shift. */
+    /* The high nibble masked before the shift, which an 8-bit core takes as a swap. */
     uint8_t y = QR_READ_BYTE(coefficient);
     return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (uint8_t)((y & 0xF0u) >> 4)]);
 #endif
@@ -1075,9 +1066,7 @@ static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coeff
 #endif
 
 #if RS_BUILT
-/* The generator of the given degree into `generator` as GENERATOR_TABLE
- * would hold it: 1 times (x - 2^i) for each i, then each coefficient's
- * logarithm. */
+/* The generator as GENERATOR_TABLE would hold it: 1 times each (x - 2^i), then the logarithms. */
 static void rs_buildGenerator(uint8_t *generator, uint8_t degree) {
     FieldFactor f; /* 2^i */
     uint8_t i, j;
@@ -1098,11 +1087,10 @@ static void rs_buildGenerator(uint8_t *generator, uint8_t degree) {
     }
 }
 #else
-/* The generator of the given degree, as GENERATOR_TABLE holds it. */
 static const uint8_t *rs_getGenerator(uint8_t degree) {
     uint16_t at = 0; /* a row's degree; its coefficients follow */
-    /* Every degree of the range has its row; the walk stops where none would
-     * fit, so even a missing one would be read inside the table. */
+    /* Every degree of the range has its row; the walk stops where none would fit, so even a
+     * missing one would be read inside the table. */
     while (at < sizeof GENERATOR_TABLE - degree) {
         uint8_t rowDegree = QR_READ_BYTE(&GENERATOR_TABLE[at]);
         if (rowDegree == degree) {
@@ -1115,10 +1103,9 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
 #endif
 
 #if PROFILE_IS_HOST
-/* The host's division, its fastest (scripts/bench-callgrind.sh): the
- * remainder in 64-bit words, its first byte in the top byte of word 0, and
- * the generator's products with 2^0 to 2^7; a step shifts the remainder a
- * byte and adds the products its factor's bits select, no product of bytes. */
+/* The host's division, its fastest (scripts/bench-callgrind.sh): the remainder in 64-bit words,
+ * its first byte in the top byte of word 0, and the generator's products with 2^0 to 2^7; a step
+ * shifts the remainder a byte and adds the products its factor's bits select. */
 #define RS_WORDS_N ((uint8_t)((MAX_ECC_PER_BLOCK + 7u) / 8u))
 
 typedef struct Generator {
@@ -1141,7 +1128,6 @@ static void rs_prepare(Generator *gen, const uint8_t *coefficients, uint8_t degr
     }
 }
 
-/* One data codeword into the remainder, the division's step. */
 static void rs_stepWords(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
     uint8_t factor = (uint8_t)(codeword ^ (uint8_t)(remainder[0] >> 56));
     uint8_t w, k;
@@ -1158,13 +1144,11 @@ static void rs_stepWords(const Generator *gen, uint8_t codeword, uint64_t *remai
     }
 }
 
-/* Byte j of the remainder. */
 static uint8_t rs_byte(const uint64_t *remainder, uint8_t j) {
     return (uint8_t)(remainder[j >> 3] >> (56u - 8u * (j & 7u)));
 }
 #else
-/* One data codeword into the remainder, the division's step: the remainder
- * moves a place and takes the factor's multiple of the generator. */
+/* A data codeword into the remainder: it moves a place and takes the factor times the generator. */
 static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, uint8_t *result) {
     uint8_t last = (uint8_t)(degree - 1u);
     uint8_t factor = (uint8_t)(codeword ^ result[0]);
@@ -1183,12 +1167,8 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
 }
 #endif
 
-/*
- * Each block's error-correction codewords, from its data codewords where the
- * bit bucket put them, into their interleaved places after all the data:
- * codeword k of block b at numData + k * count + b of the stream, which runs
- * backwards from last.
- */
+/* Each block's error correction, from its data codewords where the bit bucket put them, into its
+ * interleaved places after all the data: codeword k of block b at numData + k * count + b. */
 static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
 #if PROFILE_IS_HOST
     Generator generator;
