@@ -1791,28 +1791,20 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
 
 /* ---- Masking ---------------------------------------------------------------------- */
 
-/*
- * Where mask m inverts modules 0 to 5 of row y, as six bits (bit 5 for
- * x = 0), for y from 0 to 11: every condition repeats every 6 columns and
- * 12 rows.
- */
+/* Where mask m inverts modules 0 to 5 of row y (bit 5 for x = 0), for y from 0 to 11: every
+ * condition repeats every 6 columns and 12 rows. Mask m inverts where its value is 0:
+ * 0: (x + y) mod 2; 1: y mod 2; 2: x mod 3; 3: (x + y) mod 3; 4: (x / 3 + y / 2) mod 2;
+ * 5: (x y) mod 2 + (x y) mod 3; 6: ((x y) mod 2 + (x y) mod 3) mod 2;
+ * 7: ((x + y) mod 2 + (x y) mod 3) mod 2. */
 /* clang-format off */
 static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
-    /* 0: (x + y) mod 2 = 0 */
     {0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15},
-    /* 1: y mod 2 = 0 */
     {0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00},
-    /* 2: x mod 3 = 0 */
     {0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24},
-    /* 3: (x + y) mod 3 = 0 */
     {0x24, 0x09, 0x12, 0x24, 0x09, 0x12, 0x24, 0x09, 0x12, 0x24, 0x09, 0x12},
-    /* 4: (x / 3 + y / 2) mod 2 = 0 */
     {0x38, 0x38, 0x07, 0x07, 0x38, 0x38, 0x07, 0x07, 0x38, 0x38, 0x07, 0x07},
-    /* 5: (x y) mod 2 + (x y) mod 3 = 0 */
     {0x3F, 0x20, 0x24, 0x2A, 0x24, 0x20, 0x3F, 0x20, 0x24, 0x2A, 0x24, 0x20},
-    /* 6: ((x y) mod 2 + (x y) mod 3) mod 2 = 0 */
     {0x3F, 0x38, 0x36, 0x2A, 0x2D, 0x23, 0x3F, 0x38, 0x36, 0x2A, 0x2D, 0x23},
-    /* 7: ((x + y) mod 2 + (x y) mod 3) mod 2 = 0 */
     {0x2A, 0x07, 0x23, 0x15, 0x38, 0x1C, 0x2A, 0x07, 0x23, 0x15, 0x38, 0x1C},
 };
 /* clang-format on */
@@ -1822,10 +1814,9 @@ static SHARED_HELPER uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < NO_MASK ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
-/* Flips the modules under flip but the function modules of byte j of a row
- * that starts at bit `shift` of out[0], factor being 0x80 >> shift: out[j]
- * takes the product's high part and the carry from byte j - 1; returns the
- * low part, the carry into out[j + 1]. */
+/* Flips the modules under flip but the function modules of byte j of a row that starts at bit
+ * `shift` of out[0], factor being 0x80 >> shift: out[j] takes the product's high part and the
+ * carry from byte j - 1; returns the low part, the carry into out[j + 1]. */
 static ALWAYS_INLINE uint8_t flipByte(uint8_t *out, const uint8_t *function, uint8_t j,
                                       uint8_t flip, uint8_t factor, uint8_t carry) {
     uint16_t m =
@@ -1834,14 +1825,10 @@ static ALWAYS_INLINE uint8_t flipByte(uint8_t *out, const uint8_t *function, uin
     return (uint8_t)m;
 }
 
-/*
- * Changes the mask in place, from one to another (XOR undoes itself). A
- * row's flips repeat every 6 modules, so every 3 bytes, each placed at the
- * row's shift by one factor: the next row's is this one's times
- * 1 << (8 - side % 8), a product where a shift by a variable would cost an
- * 8-bit core a step per bit. Function bits past the side keep the next
- * row's modules.
- */
+/* Changes the mask in place, from one to another (XOR undoes itself). A row's flips repeat every
+ * 6 modules, so every 3 bytes, each placed at the row's shift by one factor: the next row's is
+ * this one's times 1 << (8 - side % 8), a product where a shift by a variable would cost an 8-bit
+ * core a step per bit. Function bits past the side keep the next row's modules. */
 static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
@@ -1857,8 +1844,7 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
         if (++phase == 12) {
             phase = 0;
         }
-        /* The timing row is all function modules: skipped, it keeps the
-         * function line of the rows either side of it. */
+        /* The timing row is all function modules: skipped, it keeps the function line of rows 5, 7. */
         if (bits != 0 && y != 6) {
             uint8_t *out = grid->data + first;
             uint8_t flip0 = (uint8_t)((unsigned)bits << 2 | (uint8_t)((bits & 0x30u) >> 4));
