@@ -1844,7 +1844,7 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
         if (++phase == 12) {
             phase = 0;
         }
-        /* The timing row is all function modules: skipped, it keeps the function line of 5 and 7. */
+        /* The timing row, all function modules, is skipped: rows 5 and 7 keep one function line. */
         if (bits != 0 && y != 6) {
             uint8_t *out = grid->data + first;
             uint8_t flip0 = (uint8_t)((unsigned)bits << 2 | (uint8_t)((bits & 0x30u) >> 4));
