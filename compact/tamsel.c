@@ -1886,20 +1886,17 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
 
 /* ---- Penalty ---------------------------------------------------------------------- */
 
-/*
- * The penalty reads many lines at once. A line is a row or a column, a step
- * one position along it, and a lane one step of a group of neighbouring
- * lines, the first in the top bit: LANE_BITS lines of one mask, or on the
- * host 8 lines under each mask, byte m for mask m. live marks the group's
- * lines inside the symbol. The scorer keeps a chunk of steps and the
- * HISTORY before it, as far back as a finder-like window looks; the host's
- * chunk is short, since a longer one costs stack and gains little.
- */
-/* The lines whose last 11 steps (b[0] this step, b[-j] j steps back) read
- * 0000 1011101 or 1011101 0000, among the live ones. */
+/* The penalty reads many lines at once. A line is a row or a column, a step one position along
+ * it, and a lane one step of a group of neighbouring lines, the first in the top bit: LANE_BITS
+ * lines of one mask, or on the host 8 lines under each mask, byte m for mask m. live marks the
+ * group's lines inside the symbol. The scorer keeps a chunk of steps and the HISTORY before it,
+ * as far back as a finder-like window looks; the host's chunk is short, since a longer one costs
+ * stack and gains little. */
+
+/* The live lines whose last 11 steps (b[0] this step, b[-j] j steps back) read 0000 1011101 or
+ * 1011101 0000. The two share dark, light, dark at 6, 5 and 4 steps back and light at 1 and 9,
+ * and differ at b[0], so no line has both. */
 static ALWAYS_INLINE lane_t getFinderLike(const lane_t *b, lane_t live) {
-    /* The two share dark, light, dark at 6, 5 and 4 steps back and light at 1
-     * and 9 steps back, and differ at b[0], so no line has both. */
     lane_t shared = (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
     if (shared == 0) {
         return 0;
@@ -1929,7 +1926,6 @@ typedef struct LineScorer {
     uint8_t filled; /* steps in the chunk */
 } LineScorer;
 
-/* The lines of a group from first on that lie inside a side. */
 static lane_t liveLines(uint8_t first, uint8_t side) {
     uint8_t remaining = (uint8_t)(side - first);
     if (PROFILE_IS_HOST) {
@@ -1952,8 +1948,8 @@ static void ls_start(LineScorer *s, lane_t live) {
     s->filled = 0;
 }
 
-/* Bits set in once plus twice those set in twice, a count a byte on the
- * host; two counts where flash counts most (a call of one is smaller). */
+/* Bits set in once plus twice those in twice, a count a byte on the host; two counts where
+ * flash counts most (a call of one is smaller). */
 static ALWAYS_INLINE count_t countRuns(lane_t once, lane_t twice) {
     if (PROFILE_IS_HOST) {
         return (count_t)countBytes(once, twice);
@@ -1964,24 +1960,21 @@ static ALWAYS_INLINE count_t countRuns(lane_t once, lane_t twice) {
     return sumBytes(countBytes(once, twice));
 }
 
-/* Bits set in a lane, a count a byte on the host. */
+/* A count a byte on the host. */
 static ALWAYS_INLINE count_t countLines(lane_t v) {
     return PROFILE_IS_HOST ? (count_t)countBytes(v, 0) : (count_t)popcount(v);
 }
 
-/*
- * Runs and finder-like windows over the chunk's steps, then its last
- * HISTORY steps kept. A window of five equal modules scores 1, and the
- * first of a run 2 more: PENALTY_N1 + (L - 5) for a run of length L.
- */
+/* Runs and finder-like windows over the chunk's steps, then its last HISTORY steps kept. A window
+ * of five equal modules scores 1, and the first of a run 2 more: PENALTY_N1 + (L - 5) for L. */
 static FLUSH_INLINE void ls_flush(LineScorer *s) {
     lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
     lane_t live = s->live;
     count_t runPoints = s->runPoints, finders = s->finders;
     uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
     uint8_t k, t = s->step;
-    /* b[-1], in a register; at a line's first step its complement, which
-     * no module there equals: the step before is another line's. */
+    /* b[-1], in a register; at a line's first step its complement, which no module there equals:
+     * the step before is another line's. */
     lane_t before = t == 0 ? LANE_NOT(s->window[HISTORY]) : s->window[HISTORY - 1];
 #if PROFILE_IS_HOST && defined(__GNUC__) && __GNUC__ >= 8 && !defined(__clang__) && \
     !defined(__FRAMAC__)
@@ -1992,8 +1985,7 @@ static FLUSH_INLINE void ls_flush(LineScorer *s) {
         lane_t same, run, now = b[0];
         same = LANE_NOT(now ^ before);
         before = now;
-        /* Five equal modules need four equalities; before step 4 the
-         * history still holds the zeros it started with. */
+        /* Five equal modules need four equalities; before step 4 the history holds its zeros. */
         run = (lane_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
             runPoints = (count_t)(runPoints + countRuns(run, (lane_t)(run & LANE_NOT(inRun))));
@@ -2020,9 +2012,8 @@ static FLUSH_INLINE void ls_flush(LineScorer *s) {
     s->filled = 0;
 }
 
-/* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the
- * distance of 20 dark from 10 total, 10 |2 dark - total|, exceeds k times
- * the total and more. In 32 bits, since it exceeds 16 for large sides. */
+/* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the distance of 20 dark from 10
+ * total, 10 |2 dark - total|, exceeds k times the total. In 32 bits: 16 overflow at large sides. */
 static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
     uint16_t total = (uint16_t)((uint16_t)side * side);
     uint16_t twice = (uint16_t)(dark * 2u);
@@ -2038,9 +2029,9 @@ static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
 
 #if !PROFILE_IS_HOST
 
-/* LANE_BITS modules from bit `shift` of data[0] on, first in the top bit,
- * and the next in *after; factor is 1 << shift, a product where a shift by a
- * variable costs an 8-bit core a step per bit. Reads LANE_BITS / 8 + 1 bytes. */
+/* LANE_BITS modules from bit `shift` of data[0] on, first in the top bit, and the next in *after;
+ * factor is 1 << shift, a product where a shift by a variable costs an 8-bit core a step per bit.
+ * Reads LANE_BITS / 8 + 1 bytes. */
 static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8_t *after) {
     lane_t lane = 0;
     uint16_t next = (uint16_t)((uint16_t)data[LANE_BITS / 8] * factor);
@@ -2074,8 +2065,8 @@ static ALWAYS_INLINE lane_t grid_getLane(const BitGrid *grid, uint16_t index, ui
 }
 
 #if PROFILE_IS_PORTABLE
-/* One stage of a transpose: swaps the bits under low of each a[k] of the
- * upper half of a sub-block with those width places lower in a[k + width]. */
+/* One stage of a transpose: swaps the bits under low of each a[k] of the upper half of a
+ * sub-block with those width places lower in a[k + width]. */
 static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     uint8_t i, k;
     for (i = 0; i < LANE_BITS; i = (uint8_t)(i + 2u * width)) {
@@ -2087,8 +2078,8 @@ static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     }
 }
 
-/* Transposes a square block of LANE_BITS lanes in place (the corner in the
- * top bit of lane 0) by swapping ever smaller sub-blocks, down to bits. */
+/* A square block of LANE_BITS lanes in place (the corner in the top bit of lane 0), by swapping
+ * ever smaller sub-blocks, down to bits. */
 static void transposeLanes(lane_t *a) {
     uint8_t width = LANE_BITS / 2;
     lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
@@ -2105,10 +2096,10 @@ static uint32_t ls_score(LineScorer *s) {
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
-/* One group of columns, from column `group` on, into the scorer: returns its
- * 2 x 2 squares, which a row's lane and the one above show. A row is read at
- * one factor, the next row's this one's times 1 << side % 8 (one byte on
- * where it carries); on an 8-bit core its own frame keeps these in registers. */
+/* One group of columns, from column `group` on, into the scorer: returns its 2 x 2 squares, which
+ * a row's lane and the one above show. A row is read at one factor, the next row's this one's
+ * times 1 << side % 8 (one byte on where it carries); on an 8-bit core its own frame keeps these
+ * in registers. */
 static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
     uint8_t side = SIDE_OF(grid);
     uint8_t rowBytes = (uint8_t)(side >> 3);
@@ -2125,9 +2116,9 @@ static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s
     uint8_t factor = bb_shiftFactor((uint8_t)(from & 7u));
     uint8_t y;
     ls_start(s, live);
-    /* A row of byte lanes always lies in the grid, whose side is odd: the
-     * test on its bytes is a bound for the value analysis, never reached.
-     * Wider lanes may pass the grid's end and are read through its test. */
+    /* A row of byte lanes always lies in the grid, whose side is odd: the test on its bytes is a
+     * bound for the value analysis, never reached. Wider lanes may pass the grid's end and are
+     * read through its test. */
     for (y = 0; y < side && (!PROFILE_IS_8BIT || index < BYTES_OF(grid) - 1u); y++) {
         uint8_t after;
         lane_t b = PROFILE_IS_8BIT ? lane_read(grid->data + index, factor, &after)
@@ -2166,10 +2157,9 @@ static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s
     return squares;
 }
 
-/* Runs and finder-like windows in rows, added to result group by group until
- * it reaches bound: each square block of LANE_BITS rows is read into the
- * window, each row at one shift, and transposed there. Steps past the side
- * stay in the last chunk unscored. */
+/* Runs and finder-like windows in rows, added to result group by group until it reaches bound:
+ * each square block of LANE_BITS rows is read into the window, each row at one shift, and
+ * transposed there. Steps past the side stay in the last chunk unscored. */
 static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, column, j;
@@ -2225,8 +2215,7 @@ static uint16_t countDark(const BitGrid *grid) {
     return dark;
 }
 
-/* Runs and finder-like windows in columns, and the 2 x 2 squares, added to
- * result group by group until it reaches bound. */
+/* Runs, finder-like windows and 2 x 2 squares in columns, added to result till it reaches bound. */
 static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
                                        uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
@@ -2238,9 +2227,8 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint3
     return result;
 }
 
-/* The penalty of the grid, or once it reaches bound some score of at least
- * bound: a trial needs to know no more than that its mask loses. The
- * balance comes first, the cheapest. */
+/* The penalty, or once it reaches bound some score of at least bound: a trial needs to know no
+ * more than that its mask loses. The balance comes first, the cheapest. */
 static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_t bound) {
     uint32_t score = scoreBalance(countDark(grid), SIDE_OF(grid));
     score = scoreColumnsAndSquares(grid, scorer, score, bound);
