@@ -2237,23 +2237,17 @@ static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_
 
 #else
 
-/*
- * The host scores the eight masks at once, in one pass over the columns and
- * one over the rows of the unmasked grid, where a mask at a time reads the
- * grid up to sixteen times and costs the host far more instructions
- * at the small versions. Each module is read once a pass and inverted by a
- * constant lane of the masks where it is not a function module; the format
- * modules, which differ by mask, take each mask's own bit.
- */
+/* The host scores the eight masks at once, in one pass over the columns and one over the rows of
+ * the unmasked grid, where a mask at a time reads the grid up to sixteen times and costs the host
+ * far more instructions at the small versions. Each module is read once a pass and inverted by a
+ * constant lane of the masks where it is not a function module; the format modules, which differ
+ * by mask, take each mask's own bit. */
 #define TOP_EACH ((lane_t)0x8080808080808080ULL)  /* bit 7 of every byte */
 #define LOW_BYTES ((lane_t)0x00FF00FF00FF00FFULL) /* the low byte of every 16 bits */
 
-/*
- * The mask lanes: byte m of MASK_DOWN[g][y] is where mask m inverts the
- * eight columns from 8 g on in row y, line j of the group in bit 7 - j, and
- * MASK_ACROSS[g][x] the same for the eight rows from 8 g on in column x.
- * The masks repeat every 6 columns and 12 rows, so every 3 groups.
- */
+/* Byte m of MASK_DOWN[g][y] is where mask m inverts the eight columns from 8 g on in row y, line
+ * j of the group in bit 7 - j, and MASK_ACROSS[g][x] the same for the eight rows from 8 g on in
+ * column x. The masks repeat every 6 columns and 12 rows, so every 3 groups. */
 /* clang-format off */
 static const lane_t QR_TABLE MASK_DOWN[3][12] = {
     {0xAAFFFFE39292FFAAULL, 0x1CE382E324920055ULL, 0x8EDB921C4992FFAAULL, 0x55AAAA1C92920055ULL,
@@ -2276,8 +2270,7 @@ static const lane_t QR_TABLE MASK_ACROSS[3][6] = {
 };
 /* clang-format on */
 
-/* A lane of a table; the AVR reads program memory a byte at a time, low
- * byte first as it stores them. */
+/* The AVR reads a table's lane from program memory a byte at a time, low byte first. */
 static lane_t ms_readLane(const lane_t *p) {
 #if defined(__AVR__)
     lane_t lane = 0;
@@ -2291,9 +2284,8 @@ static lane_t ms_readLane(const lane_t *p) {
 #endif
 }
 
-/* The runs of lines of one kind along a side, worked out once: run r ends
- * before line end[r] and its lines have kind[r]; 2 runs an alignment row
- * and 6 others at most. */
+/* The runs of lines of one kind along a side, worked out once: run r ends before line end[r] and
+ * its lines have kind[r]; 2 runs an alignment row and 6 others at most. */
 #define MAX_KIND_RUNS ((uint8_t)(2u * ((unsigned)QRCODE_MAX_VERSION / 7u + 2u) + 6u))
 
 typedef struct KindRuns {
@@ -2313,8 +2305,8 @@ static void getKindRuns(const Geometry *g, KindRuns *runs) {
 typedef struct MaskScorer {
     LineScorer line;
     lane_t squares, dark; /* the chunk's counts a byte, in the pass over the columns */
-    /* The group's points, masks 0, 2, 4 and 6 in the 16-bit fields of the
-     * first and 1, 3, 5 and 7 in the second: 8 x 2,536 at most. */
+    /* The group's points, masks 0, 2, 4, 6 in the first's 16-bit fields and 1, 3, 5, 7 in the
+     * second's: 8 x 2,536 at most. */
     lane_t points[2];
     lane_t dark16[2];             /* each mask's dark modules, 177 x 177 at most, as in points */
     uint32_t *totals;             /* each mask's points */
@@ -2324,7 +2316,7 @@ typedef struct MaskScorer {
     KindRuns runs;
 } MaskScorer;
 
-/* Adds each 16-bit field of the pair to its mask's total, and clears them. */
+/* Each 16-bit field of the pair into its mask's total, the fields cleared. */
 static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     uint8_t m;
     for (m = 0; m < 8; m++) {
@@ -2334,17 +2326,15 @@ static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     pair[1] = 0;
 }
 
-/* Bit m of byte as bit 7 of the lane's byte m: each byte of the lane keeps
- * its own bit of a copy of the byte, which sets the top bit when 0x7F is
- * added. */
+/* Bit m of byte as bit 7 of the lane's byte m: each byte of the lane keeps its own bit of a copy
+ * of the byte, which sets the top bit when 0x7F is added. */
 static lane_t ms_tops(uint8_t byte) {
     lane_t own = (lane_t)((lane_t)((lane_t)byte * ONE_EACH) & (lane_t)0x8040201008040201ULL);
     return (lane_t)((lane_t)((lane_t)(own + ONE_EACH * 0x7Fu) | own) & TOP_EACH);
 }
 
-/* The format bit at (x, y), 0 to 14, or 0xFF where there is none: the
- * places drawFormatBits writes, asked the other way round, since the
- * scorer meets the format modules a module of a lane at a time. */
+/* The format bit at (x, y), 0 to 14, or 0xFF where there is none: the places drawFormatBits
+ * writes, asked the other way round, since the scorer meets them a module of a lane at a time. */
 static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
     if (x == 8) {
         if (y <= 8 && y != 6) {
@@ -2364,8 +2354,8 @@ static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
     return 0xFF;
 }
 
-/* A step's lane with its format modules set from their own bits: the lines
- * from first on are columns (at row step) or rows (at column step). */
+/* A step's lane with its format modules set from their own bits: the lines from first on are
+ * columns (at row step) or rows (at column step). */
 static ALWAYS_INLINE lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns,
                                        uint8_t first, uint8_t step, lane_t v) {
     uint8_t j;
@@ -2380,7 +2370,6 @@ static ALWAYS_INLINE lane_t ms_formats(const MaskScorer *s, uint8_t side, bool c
     return v;
 }
 
-/* Run *run (from 0) within the scorer's runs. */
 static uint8_t ms_runIndex(uint8_t run) {
     return run < MAX_KIND_RUNS ? run : (uint8_t)(MAX_KIND_RUNS - 1u);
 }
@@ -2394,10 +2383,9 @@ static uint8_t ms_nextRun(const MaskScorer *s, uint8_t *run) {
     return s->runs.end[r];
 }
 
-/* The function modules of the lines of run *run into the scorer, and the
- * group's byte of them (the group from first on) into groupFunction, which
- * the pass over the group's rows takes rather than read the line again.
- * Moves *run on as ms_nextRun does. */
+/* The function modules of run *run's lines into the scorer, and the group's byte of them (the
+ * group from first on) into groupFunction, which the pass over the group's rows takes rather than
+ * read the line again. Moves *run on as ms_nextRun does. */
 static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint8_t *run) {
     uint8_t r = ms_runIndex(*run);
     getFunctionLineOfKind(g, s->runs.kind[r], s->function);
@@ -2405,9 +2393,8 @@ static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint
     return ms_nextRun(s, run);
 }
 
-/* The chunk scored from zero counts, a byte a mask (runs 144, squares 48 and
- * finder-like windows 48 at most), then added to each mask's 16-bit fields.
- * Only the pass over the columns counts squares and dark modules. */
+/* The chunk scored from zero counts, a byte a mask (runs 144, squares 48 and finder-like windows
+ * 48 at most), then added to each mask's 16-bit fields. Only the columns count squares and dark. */
 static ALWAYS_INLINE void ms_flush(MaskScorer *s, bool columns) {
     count_t points, finders;
     ls_flush(&s->line);
@@ -2429,7 +2416,7 @@ static ALWAYS_INLINE void ms_flush(MaskScorer *s, bool columns) {
     }
 }
 
-/* Adds a step's lane, the chunk scored once full. */
+/* The chunk scored once full. */
 static ALWAYS_INLINE void ms_push(MaskScorer *s, lane_t v, bool columns) {
     s->line.window[HISTORY + (s->line.filled < CHUNK_STEPS ? s->line.filled : 0u)] = v;
     if (++s->line.filled == CHUNK_STEPS) {
@@ -2437,9 +2424,8 @@ static ALWAYS_INLINE void ms_push(MaskScorer *s, lane_t v, bool columns) {
     }
 }
 
-/* The columns from first on, down the symbol: runs, finder-like windows,
- * the 2 x 2 squares, which a lane and the one above show with the column
- * before the group, and the dark modules. */
+/* The columns from first on, down the symbol: runs, finder-like windows, the 2 x 2 squares, which
+ * a lane and the one above show with the column before the group, and the dark modules. */
 static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s,
                                    uint8_t first) {
     uint8_t side = SIDE_OF(grid);
@@ -2455,8 +2441,8 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
     /* A square ends at its right column: none at column 0. */
     squares = first == 0 ? (lane_t)(live & LANE_NOT(TOP_EACH)) : live;
     for (y = 0; y < side; y++) {
-        /* The group's modules, and in bit 8 the one before where there is
-         * one. The offset in 32 bits, which gcc keeps in a register. */
+        /* The group's modules, and in bit 8 the one before where there is one. The offset in 32
+         * bits, which gcc keeps in a register. */
         uint32_t from = (uint32_t)y * side + first - lead;
         uint16_t index = (uint16_t)(from >> 3);
         unsigned bits = (unsigned)data[index] << 8;
@@ -2507,8 +2493,7 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
     ms_addTotals(s->totals, s->points);
 }
 
-/* Eight modules of the grid from bit offset on, the first in the top bit;
- * bits past the grid read as 0. */
+/* Eight modules from bit offset on, the first in the top bit; bits past the grid read as 0. */
 static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
     uint16_t index = (uint16_t)(offset >> 3);
     unsigned pair = (unsigned)grid->data[index] << 8;
@@ -2518,9 +2503,8 @@ static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
     return (uint8_t)(pair >> (8u - (offset & 7u)));
 }
 
-/* The rows from first on, across the symbol: runs and finder-like windows.
- * Each 8 x 8 block of the group's rows, transposed, gives 8 steps. The
- * function modules are those the pass over the group's columns kept. */
+/* The rows from first on, across the symbol: runs and finder-like windows. Each 8 x 8 block of
+ * the group's rows, transposed, gives 8 steps; the function modules are those the columns kept. */
 static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t first) {
     uint8_t side = SIDE_OF(grid);
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
@@ -2558,8 +2542,8 @@ static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t firs
     ms_addTotals(s->totals, s->points);
 }
 
-/* The penalty of each mask into scores, from the grid with its modules
- * unmasked and the dark module drawn (the format modules' are replaced). */
+/* Each mask's penalty into scores, from the grid unmasked with the dark module drawn (the format
+ * modules are replaced). */
 static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
                                          uint32_t *scores) {
     MaskScorer s;
