@@ -116,7 +116,6 @@
 #endif
 #endif
 
-/* Inlining as the profiles need it, where the compiler takes attributes. */
 #if defined(__GNUC__)
 #define NOINLINE __attribute__((noinline))
 #define ALWAYS_INLINE inline __attribute__((always_inline))
@@ -215,7 +214,7 @@ static uint8_t getNumErrorCorrectionBlocks(uint8_t version, uint8_t formatCode) 
     return QR_READ_BYTE(&VERSION_TABLE[version - FIRST_ROW][4u + formatCode]);
 }
 
-/* Alignment centres along each axis: none in version 1, then v / 7 + 2. */
+/* Alignment centres along each axis. */
 static uint8_t getAlignmentCount(uint8_t version) {
     return (uint8_t)(version == 1 ? 0u : version / 7u + 2u);
 }
@@ -235,7 +234,6 @@ static uint16_t getNumRawDataModules(uint8_t version) {
     return result;
 }
 
-/* Data codewords the level leaves in the version. */
 static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
     return (uint16_t)((getNumRawDataModules(version) >> 3) -
                       (uint16_t)getEccPerBlock(version, formatCode) *
@@ -723,7 +721,7 @@ static bool isAlphanumeric(const uint8_t *text, uint16_t length) {
     return true;
 }
 
-/* The first mode, in the order numeric, alphanumeric, byte, that holds every byte. */
+/* The first of numeric, alphanumeric and byte that holds every byte. */
 static ALWAYS_INLINE uint8_t getDataMode(const uint8_t *text, uint16_t length) {
     if (isNumeric(text, length)) {
         return MODE_NUMERIC;
@@ -776,8 +774,7 @@ static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, b
            (rest != 0 ? getLastGroupBits(mode, rest) : 0u);
 }
 
-/* One segment for the whole text in a mode that holds every byte, after the designator if
- * marked; the caller has made sure that it fits. */
+/* One segment for the whole text, after the designator if marked; the caller made sure it fits. */
 static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
                                             uint16_t length, uint8_t version, uint8_t mode,
                                             bool marked) {
@@ -813,8 +810,7 @@ static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint
     }
 }
 
-/* An ECI designator or structured-append header ahead of the segment, up to 32 bits; none
- * without QRCODE_FEATURES. */
+/* An ECI designator or structured-append header, up to 32 bits; none without QRCODE_FEATURES. */
 typedef struct Prefix {
     uint32_t bits;
     uint8_t count;
@@ -859,12 +855,11 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
-/* The generator of each block width of the range, worked out here rather than on every call: its
- * degree n, then the coefficients of the product of (x - 2^i) for i from 0 to n - 1, highest power
- * first, the leading 1 left out. GEN(value, logarithm): where products come from the tables of
- * powers and logarithms the logarithm is kept (none is of 0), a table read a product fewer. An
- * 8-bit core's range build works its generator out on each call instead (rs_buildGenerator): the
- * rows of every width would cost it more flash than the code. */
+/* Each block width's generator, worked out here rather than on every call: its degree n, then the
+ * coefficients of the product of (x - 2^i) for i < n, highest power first, the leading 1 left out.
+ * GEN(value, logarithm): where products come from tables of powers and logarithms the logarithm
+ * is kept (none is of 0), a read a product fewer. An 8-bit core's range build works its generator
+ * out on each call (rs_buildGenerator): the rows of every width would cost more flash. */
 #define RS_BUILT (PROFILE_IS_8BIT && QRCODE_MIN_VERSION != QRCODE_MAX_VERSION)
 #if !PROFILE_IS_8BIT
 #define GENERATOR_TABLE RS_GENERATORS
@@ -1791,11 +1786,10 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
 
 /* ---- Masking ---------------------------------------------------------------------- */
 
-/* Where mask m inverts modules 0 to 5 of row y (bit 5 for x = 0), for y from 0 to 11: every
- * condition repeats every 6 columns and 12 rows. Mask m inverts where its value is 0:
- * 0: (x + y) mod 2; 1: y mod 2; 2: x mod 3; 3: (x + y) mod 3; 4: (x / 3 + y / 2) mod 2;
- * 5: (x y) mod 2 + (x y) mod 3; 6: ((x y) mod 2 + (x y) mod 3) mod 2;
- * 7: ((x + y) mod 2 + (x y) mod 3) mod 2. */
+/* Where mask m inverts modules 0 to 5 of row y (bit 5 for x = 0), y from 0 to 11: each repeats
+ * every 6 columns and 12 rows. Mask m inverts where its value is 0: 0: (x + y) mod 2; 1: y mod 2;
+ * 2: x mod 3; 3: (x + y) mod 3; 4: (x / 3 + y / 2) mod 2; 5: (x y) mod 2 + (x y) mod 3;
+ * 6: ((x y) mod 2 + (x y) mod 3) mod 2; 7: ((x + y) mod 2 + (x y) mod 3) mod 2. */
 /* clang-format off */
 static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
     {0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15},
@@ -2078,8 +2072,7 @@ static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     }
 }
 
-/* A square block of LANE_BITS lanes in place (the corner in the top bit of lane 0), by swapping
- * ever smaller sub-blocks, down to bits. */
+/* LANE_BITS lanes in place (the corner in lane 0's top bit), swapping ever smaller sub-blocks. */
 static void transposeLanes(lane_t *a) {
     uint8_t width = LANE_BITS / 2;
     lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
@@ -2096,10 +2089,9 @@ static uint32_t ls_score(LineScorer *s) {
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
-/* One group of columns, from column `group` on, into the scorer: returns its 2 x 2 squares, which
- * a row's lane and the one above show. A row is read at one factor, the next row's this one's
- * times 1 << side % 8 (one byte on where it carries); on an 8-bit core its own frame keeps these
- * in registers. */
+/* The columns from `group` on into the scorer; returns their 2 x 2 squares, which a row's lane
+ * and the one above show. A row is read at one factor, the next's this one's times 1 << side % 8
+ * (one byte on where it carries); on an 8-bit core its own frame keeps these in registers. */
 static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
     uint8_t side = SIDE_OF(grid);
     uint8_t rowBytes = (uint8_t)(side >> 3);
@@ -2116,9 +2108,8 @@ static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s
     uint8_t factor = bb_shiftFactor((uint8_t)(from & 7u));
     uint8_t y;
     ls_start(s, live);
-    /* A row of byte lanes always lies in the grid, whose side is odd: the test on its bytes is a
-     * bound for the value analysis, never reached. Wider lanes may pass the grid's end and are
-     * read through its test. */
+    /* Byte lanes always lie in the grid (its side is odd): their test only bounds the value
+     * analysis. Wider lanes may pass the grid's end and are read through its test. */
     for (y = 0; y < side && (!PROFILE_IS_8BIT || index < BYTES_OF(grid) - 1u); y++) {
         uint8_t after;
         lane_t b = PROFILE_IS_8BIT ? lane_read(grid->data + index, factor, &after)
@@ -2237,11 +2228,10 @@ static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_
 
 #else
 
-/* The host scores the eight masks at once, in one pass over the columns and one over the rows of
- * the unmasked grid, where a mask at a time reads the grid up to sixteen times and costs the host
- * far more instructions at the small versions. Each module is read once a pass and inverted by a
- * constant lane of the masks where it is not a function module; the format modules, which differ
- * by mask, take each mask's own bit. */
+/* The host scores the eight masks at once, in a pass over the columns and one over the rows of the
+ * unmasked grid, where a mask at a time reads the grid up to sixteen times and costs the host far
+ * more instructions at small versions. A module is read once a pass and inverted by a lane of the
+ * masks where it is no function module; the format modules take each mask's own bit. */
 #define TOP_EACH ((lane_t)0x8080808080808080ULL)  /* bit 7 of every byte */
 #define LOW_BYTES ((lane_t)0x00FF00FF00FF00FFULL) /* the low byte of every 16 bits */
 
@@ -2542,8 +2532,7 @@ static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t firs
     ms_addTotals(s->totals, s->points);
 }
 
-/* Each mask's penalty into scores, from the grid unmasked with the dark module drawn (the format
- * modules are replaced). */
+/* Each mask's penalty into scores, from the unmasked grid, dark module drawn, format bits any. */
 static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
                                          uint32_t *scores) {
     MaskScorer s;
