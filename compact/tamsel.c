@@ -125,11 +125,11 @@
 #endif
 
 /* LANE_BITS: the lines the penalty reads at once. STAGE_FRAME: the stages with the largest stack
- * arrays keep their own frames, so the deepest chain holds one at a time (the host's arrays are
- * the largest; elsewhere inlined is smaller). SHARED_HELPER: small helpers stay calls, for a
- * microcontroller's flash. COUNT_INLINE: a lane's bit count written out where used (a call in
- * the portable profile, for flash). COLUMN_FRAME: the column scorer's own frame (inlined on an
- * 8-bit core, its loop loses registers to the penalty's). */
+ * arrays keep their own frames, so the deepest chain holds one at a time (largest on the host;
+ * elsewhere inlined is smaller). SHARED_HELPER: small helpers stay calls, for flash. COUNT_INLINE:
+ * a lane's bit count written out where used (a call in the portable profile, for flash).
+ * COLUMN_FRAME: the column scorer's own frame (inlined on an 8-bit core, its loop loses registers
+ * to the penalty's). */
 #if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
 #define PROFILE_IS_8BIT 0
 #define PROFILE_IS_HOST 0
@@ -1881,12 +1881,10 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
 /* ---- Penalty ---------------------------------------------------------------------- */
 
 /* The penalty reads many lines at once. A line is a row or a column, a step one position along
- * it, and a lane one step of a group of neighbouring lines, the first in the top bit: LANE_BITS
- * lines of one mask, or on the host 8 lines under each mask, byte m for mask m. live marks the
- * group's lines inside the symbol. The scorer keeps a chunk of steps and the HISTORY before it,
- * as far back as a finder-like window looks; the host's chunk is short, since a longer one costs
- * stack and gains little. */
-
+ * it, a lane one step of a group of neighbouring lines, the first in the top bit: LANE_BITS lines
+ * of one mask, or on the host 8 lines under each mask, byte m for mask m; live marks the group's
+ * lines inside the symbol. The scorer keeps a chunk of steps and the HISTORY before it, as far
+ * back as a finder-like window looks; the host's chunk is short: longer costs stack, gains little. */
 /* The live lines whose last 11 steps (b[0] this step, b[-j] j steps back) read 0000 1011101 or
  * 1011101 0000. The two share dark, light, dark at 6, 5 and 4 steps back and light at 1 and 9,
  * and differ at b[0], so no line has both. */
