@@ -1884,7 +1884,7 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
  * it, a lane one step of a group of neighbouring lines, the first in the top bit: LANE_BITS lines
  * of one mask, or on the host 8 lines under each mask, byte m for mask m; live marks the group's
  * lines inside the symbol. The scorer keeps a chunk of steps and the HISTORY before it, as far
- * back as a finder-like window looks; the host's chunk is short: longer costs stack, gains little. */
+ * back as a finder-like window looks; the host's chunk is short: more costs stack, gains little. */
 /* The live lines whose last 11 steps (b[0] this step, b[-j] j steps back) read 0000 1011101 or
  * 1011101 0000. The two share dark, light, dark at 6, 5 and 4 steps back and light at 1 and 9,
  * and differ at b[0], so no line has both. */
