@@ -613,8 +613,8 @@ static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
     bucket->room = 8;
 }
 
-/* The low `length` bits of value (0 to 16: no field is wider), as many at once as the codeword
- * being filled has room for, ORed into bytes still zero. */
+/* Appends the low `length` bits of value (0 to 16: no field is wider), as many at once as the
+ * codeword being filled has room for, ORed into bytes still zero. */
 static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     while (length != 0) {
         uint8_t room = bucket->room;
@@ -642,9 +642,9 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     }
 }
 
-/* count bytes as bb_appendBits would, in fewer host instructions (scripts/bench-callgrind.sh):
- * each ends the codeword being filled and starts the next, whose place steps by the block count
- * but at a block's extra codeword and at the next block. */
+/* Appends count bytes as bb_appendBits would, in fewer host instructions
+ * (scripts/bench-callgrind.sh): each ends the codeword being filled and starts the next, whose
+ * place steps by the block count but at a block's extra codeword and at the next block. */
 static void bb_appendBytes(BitBucket *bucket, const uint8_t *bytes, uint16_t count) {
     const Blocks *blocks = bucket->blocks;
     uint8_t *last = bucket->last; /* a local: the stores below could alias the bucket */
