@@ -1838,7 +1838,7 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
         if (++phase == 12) {
             phase = 0;
         }
-        /* The timing row, all function modules, is skipped: rows 5 and 7 keep one function line. */
+        /* Skipped, the timing row (all function modules) keeps its neighbours' function line. */
         if (bits != 0 && y != 6) {
             uint8_t *out = grid->data + first;
             uint8_t flip0 = (uint8_t)((unsigned)bits << 2 | (uint8_t)((bits & 0x30u) >> 4));
@@ -2005,7 +2005,7 @@ static FLUSH_INLINE void ls_flush(LineScorer *s) {
 }
 
 /* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the distance of 20 dark from 10
- * total, 10 |2 dark - total|, exceeds k times the total. In 32 bits: 16 overflow at large sides. */
+ * total, 10 |2 dark - total|, exceeds k times the total. In 32 bits: 16 overflow at big sides. */
 static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
     uint16_t total = (uint16_t)((uint16_t)side * side);
     uint16_t twice = (uint16_t)(dark * 2u);
