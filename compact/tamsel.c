@@ -2005,7 +2005,7 @@ static FLUSH_INLINE void ls_flush(LineScorer *s) {
 }
 
 /* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the distance of 20 dark from 10
- * total, 10 |2 dark - total|, exceeds k times the total. In 32 bits: 16 overflow at big sides. */
+ * total, 10 |2 dark - total|, exceeds k times the total. In 32 bits, which large sides need. */
 static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
     uint16_t total = (uint16_t)((uint16_t)side * side);
     uint16_t twice = (uint16_t)(dark * 2u);
