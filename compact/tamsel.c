@@ -21,9 +21,7 @@
 
 #define IN_RANGE(v) ((v) >= QRCODE_MIN_VERSION && (v) <= QRCODE_MAX_VERSION)
 
-/* Constant tables stay in program memory: the AVR would copy plain const data
- * to RAM at start-up, so there they carry its attribute and are read through
- * it. */
+/* Tables stay in program memory: the AVR would copy plain const data to RAM at start-up. */
 #if defined(__AVR__)
 #include <avr/pgmspace.h>
 #define QR_TABLE PROGMEM
@@ -33,16 +31,12 @@
 #define QR_READ_BYTE(p) (*(p))
 #endif
 
-/* Bytes of one line (row or column) of modules of the largest side: the unit
- * in which the stack arrays are sized. */
+/* Bytes of a line (row or column) of the largest side: the unit the stack arrays are sized in. */
 #define LINE_BYTES ((QRCODE_SIZE(QRCODE_MAX_VERSION) + 7) / 8)
 
-/*
- * ISO/IEC 18004 Table 9, a row a version: the error-correction codewords of
- * each block, then the number of blocks, each indexed by format code (MEDIUM
- * 0, LOW 1, HIGH 2, QUARTILE 3), never by level. ROW(d, version, ...) with d
- * passed through, so that the compile-time questions below read the rows.
- */
+/* ISO/IEC 18004 Table 9, a row a version: each block's error-correction codewords, then the
+ * blocks, each indexed by format code (MEDIUM 0, LOW 1, HIGH 2, QUARTILE 3), never by level.
+ * ROW(d, version, ...) passes d through, so that the compile-time questions below read the rows. */
 /* clang-format off */
 #define VERSIONS_1_TO_10(ROW, d) \
     ROW(d,  1, 10,  7, 17, 13,  1,  1,  1,  1) \
@@ -96,11 +90,8 @@
     ((k) == 0 ? (a) : (k) == 1 ? (b) : (k) == 2 ? (c) : (k) == 3 ? (e) \
      : (k) == 4 ? (f) : (k) == 5 ? (g) : (k) == 6 ? (h) : (i))
 /* clang-format on */
-/* Field k of the row of version QRCODE_MIN_VERSION. */
 #define FIELD_OF_MIN(k, v, ...) +((v) == QRCODE_MIN_VERSION ? ARG8(k, __VA_ARGS__) : 0)
-/* The largest block's error correction in version d. */
 #define LARGEST_BLOCK(d, v, m, l, h, q, ...) +((v) == (d) ? MAX2(MAX2(m, l), MAX2(h, q)) : 0)
-/* Whether a version of the range has blocks of d error-correction codewords. */
 #define USES_BLOCK(d, v, m, l, h, q, ...) \
     || (IN_RANGE(v) && ((m) == (d) || (l) == (d) || (h) == (d) || (q) == (d)))
 #define ECC_PER_BLOCK_OF(v) (0 VERSION_ROWS(LARGEST_BLOCK, v))
@@ -109,17 +100,13 @@
 #define MAX_ECC_PER_BLOCK \
     (QRCODE_MIN_VERSION == QRCODE_MAX_VERSION ? ECC_PER_BLOCK_OF(QRCODE_MAX_VERSION) : 30)
 
-/*
- * The profile: which form of the stages that have two this build takes
- * (tamsel.h lists the three). Symbols are the same in every profile.
- */
+/* The form of the stages that have two (tamsel.h lists the profiles); symbols never differ. */
 #if defined(QRCODE_LANE_BITS) || defined(QRCODE_WIDE_CORE) || defined(QRCODE_SMALL)
 #error \
     "QRCODE_LANE_BITS, QRCODE_WIDE_CORE and QRCODE_SMALL are no longer settings: set QRCODE_PROFILE"
 #endif
 #ifndef QRCODE_PROFILE
-/* Every SDCC port is an 8-bit core, the 8051's uintptr_t (a 3-byte generic
- * pointer) of 32 bits included. */
+/* Every SDCC port is an 8-bit core, the 8051 too, whose 3-byte generic pointers are 32 bits. */
 #if defined(__SDCC) || (defined(UINTPTR_MAX) && UINTPTR_MAX <= 0xFFFFu)
 #define QRCODE_PROFILE QRCODE_PROFILE_8BIT
 #elif defined(UINTPTR_MAX) && UINTPTR_MAX > 0xFFFFFFFFu
@@ -129,7 +116,6 @@
 #endif
 #endif
 
-/* Inlining as the profiles need it, where the compiler takes attributes. */
 #if defined(__GNUC__)
 #define NOINLINE __attribute__((noinline))
 #define ALWAYS_INLINE inline __attribute__((always_inline))
@@ -138,16 +124,12 @@
 #define ALWAYS_INLINE inline
 #endif
 
-/*
- * Each profile's facts. LANE_BITS: the lines the penalty reads at once.
- * STAGE_FRAME: the stages with the largest stack arrays keep frames of their
- * own, so the deepest chain holds one at a time (the host's arrays are the
- * largest; elsewhere inlined is smaller). SHARED_HELPER: small helpers stay
- * calls, for a microcontroller's flash. COUNT_INLINE: a lane's bit count is
- * written out where used (the portable profile calls it, for the flash).
- * COLUMN_FRAME: the column scorer keeps its own frame (inlined on an 8-bit
- * core, its loop loses registers to the penalty's).
- */
+/* LANE_BITS: the lines the penalty reads at once. STAGE_FRAME: the stages with the largest stack
+ * arrays keep their own frames, so the deepest chain holds one at a time (largest on the host;
+ * elsewhere inlined is smaller). SHARED_HELPER: small helpers stay calls, for flash. COUNT_INLINE:
+ * a lane's bit count written out where used (a call in the portable profile, for flash).
+ * COLUMN_FRAME: the column scorer's own frame (inlined on an 8-bit core, its loop loses registers
+ * to the penalty's). */
 #if QRCODE_PROFILE == QRCODE_PROFILE_PORTABLE
 #define PROFILE_IS_8BIT 0
 #define PROFILE_IS_HOST 0
@@ -186,8 +168,7 @@ typedef uint64_t lane_t;
 #define MODE_ALPHANUMERIC QRCODE_MODE_ALPHANUMERIC
 #define MODE_BYTE QRCODE_MODE_BYTE
 
-/* The mask argument of a grid that carries none: changeMask from it applies
- * a mask, to it takes one off. */
+/* The mask of a grid that carries none: changeMask from it applies a mask, to it takes one off. */
 #define NO_MASK 8u
 
 #define PENALTY_N1 3
@@ -197,8 +178,7 @@ typedef uint64_t lane_t;
 /* Penalties are counts, unsigned: a version-40 symbol scores below 2^20. */
 #define LARGEST_PENALTY ((uint32_t)0xFFFFFFFFUL)
 
-/* A one-version build keeps the row of its version alone, a range build the
- * rows of the tens of versions that hold its range. */
+/* A one-version build keeps its version's row, a range build the tens of rows that hold it. */
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
 #define FIRST_ROW QRCODE_MIN_VERSION
 static const uint8_t QR_TABLE VERSION_TABLE[1][8] = {
@@ -234,14 +214,13 @@ static uint8_t getNumErrorCorrectionBlocks(uint8_t version, uint8_t formatCode) 
     return QR_READ_BYTE(&VERSION_TABLE[version - FIRST_ROW][4u + formatCode]);
 }
 
-/* Alignment centres along each axis: none in version 1, then v / 7 + 2. */
+/* Alignment centres along each axis. */
 static uint8_t getAlignmentCount(uint8_t version) {
     return (uint8_t)(version == 1 ? 0u : version / 7u + 2u);
 }
 
-/* Modules left for data and error correction, remainder bits included: the
- * whole grid less finders, separators, timing, alignment, format and version
- * information. 29648 at most, so 16 bits hold it. */
+/* Modules left for data and error correction, remainder bits included: the grid less finders,
+ * separators, timing, alignment, format and version information; 29648 at most, 16 bits. */
 static uint16_t getNumRawDataModules(uint8_t version) {
     uint16_t v = version;
     uint16_t numAlign = getAlignmentCount(version);
@@ -255,7 +234,6 @@ static uint16_t getNumRawDataModules(uint8_t version) {
     return result;
 }
 
-/* Data codewords the level leaves in the version. */
 static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
     return (uint16_t)((getNumRawDataModules(version) >> 3) -
                       (uint16_t)getEccPerBlock(version, formatCode) *
@@ -581,10 +559,9 @@ static uint8_t bb_shiftFactor(uint8_t shift) {
 
 /* ---- Bit bucket: the codeword stream, written in its interleaved order ------------ */
 
-/* Blocks: the short ones first, each long one a data codeword longer. The
- * stream takes codeword k of every block in turn, then the error correction
- * likewise, so data codeword k of block b sits at k * count + b, but for a
- * long block's last, which follows all the others. */
+/* Blocks: the short ones first, each long one a data codeword longer. The stream takes codeword k
+ * of every block in turn, then the error correction likewise, so data codeword k of block b sits
+ * at k * count + b, but for a long block's last, which follows all the others. */
 typedef struct Blocks {
     uint16_t numData;   /* data codewords of all blocks */
     uint8_t count;      /* blocks */
@@ -608,16 +585,14 @@ static uint8_t getBlockLength(const Blocks *blocks, uint8_t block) {
     return (uint8_t)(blocks->shortData + (block >= blocks->shortCount ? 1u : 0u));
 }
 
-/* Where data codeword `index` of `block` sits in the stream. */
 static uint16_t getDataAddress(const Blocks *blocks, uint8_t block, uint8_t index) {
     return index < blocks->shortData ? (uint16_t)((uint16_t)index * blocks->count + block)
                                      : (uint16_t)((uint16_t)blocks->shortData * blocks->count +
                                                   block - blocks->shortCount);
 }
 
-/* Appends bits, most significant first, to the data codewords at their
- * interleaved addresses; the stream runs backwards from the grid buffer's
- * last byte (see drawCodewords). */
+/* Appends bits, most significant first, to the data codewords at their interleaved addresses;
+ * the stream runs backwards from the grid buffer's last byte (see drawCodewords). */
 typedef struct BitBucket {
     uint8_t *last; /* the grid buffer's last byte: stream byte s is last[-s] */
     const Blocks *blocks;
@@ -638,9 +613,8 @@ static void bb_init(BitBucket *bucket, uint8_t *last, const Blocks *blocks) {
     bucket->room = 8;
 }
 
-/* Appends the low `length` bits of value (0 to 16: no field is wider), as
- * many at once as the codeword being filled has room for, ORed into bytes
- * still zero. */
+/* Appends the low `length` bits of value (0 to 16: no field is wider), as many at once as the
+ * codeword being filled has room for, ORed into bytes still zero. */
 static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
     while (length != 0) {
         uint8_t room = bucket->room;
@@ -669,9 +643,8 @@ static void bb_appendBits(BitBucket *bucket, uint16_t value, uint8_t length) {
 }
 
 /* Appends count bytes as bb_appendBits would, in fewer host instructions
- * (scripts/bench-callgrind.sh): each ends the codeword being filled and
- * starts the next, whose place steps by the block count but at a block's
- * extra codeword and at the next block. */
+ * (scripts/bench-callgrind.sh): each ends the codeword being filled and starts the next, whose
+ * place steps by the block count but at a block's extra codeword and at the next block. */
 static void bb_appendBytes(BitBucket *bucket, const uint8_t *bytes, uint16_t count) {
     const Blocks *blocks = bucket->blocks;
     uint8_t *last = bucket->last; /* a local: the stores below could alias the bucket */
@@ -725,8 +698,7 @@ static int8_t getAlphanumeric(int8_t c) {
     return -1;
 }
 
-/* Characters are compared as signed 8-bit values, so bytes 0x80 and above
- * are neither digits nor alphanumeric. */
+/* Compared as signed 8-bit values, so bytes 0x80 and above are neither digits nor alphanumeric. */
 static bool isNumeric(const uint8_t *text, uint16_t length) {
     while (length != 0) {
         int8_t c;
@@ -749,7 +721,7 @@ static bool isAlphanumeric(const uint8_t *text, uint16_t length) {
     return true;
 }
 
-/* The first mode, in the order numeric, alphanumeric, byte, that holds every byte. */
+/* The first of numeric, alphanumeric and byte that holds every byte. */
 static ALWAYS_INLINE uint8_t getDataMode(const uint8_t *text, uint16_t length) {
     if (isNumeric(text, length)) {
         return MODE_NUMERIC;
@@ -760,8 +732,7 @@ static ALWAYS_INLINE uint8_t getDataMode(const uint8_t *text, uint16_t length) {
     return MODE_BYTE;
 }
 
-/* Character-count widths packed as nine 3-bit fields (width - 8, 7 meaning
- * 16), three per version group: 1 to 9, 10 to 26, 27 to 40. */
+/* Count widths, nine 3-bit fields (width - 8; 7 is 16), three for versions 1-9, 10-26, 27-40. */
 static int8_t getModeBits(uint8_t version, uint8_t mode) {
     uint8_t field = (uint8_t)(mode + (version <= 9 ? 0u : version <= 26 ? 3u : 6u));
     uint8_t width = (uint8_t)(((0x07BBB80AUL >> (3u * field)) & 7u) + 8u);
@@ -771,9 +742,8 @@ static int8_t getModeBits(uint8_t version, uint8_t mode) {
     return (int8_t)width;
 }
 
-/* Each mode packs groups of 3 - mode characters: numeric three digits in
- * 10 bits, alphanumeric two characters in 11, byte one byte in 8. A last
- * shorter group takes 4 or 7 bits (one or two digits) or 6 (one character). */
+/* Groups of 3 - mode characters: three digits in 10 bits, two alphanumeric characters in 11, a
+ * byte in 8. A shorter last group takes 4 or 7 bits (one or two digits) or 6 (one character). */
 static uint8_t getGroupBits(uint8_t mode) {
     return mode == MODE_NUMERIC ? 10 : mode == MODE_ALPHANUMERIC ? 11 : 8;
 }
@@ -782,9 +752,8 @@ static uint8_t getLastGroupBits(uint8_t mode, uint8_t count) {
     return (uint8_t)(mode == MODE_NUMERIC ? count * 3u + 1u : 6u);
 }
 
-/* The ECI designator that marks UTF-8: mode indicator 0111, then assignment
- * 26 in 8 bits. Only byte mode is marked: digits and the alphanumeric set
- * read the same in every character set. */
+/* The ECI designator of UTF-8: mode indicator 0111, then assignment 26 in 8 bits. Only byte mode
+ * is marked: digits and the alphanumeric set read the same in every character set. */
 #define ECI_UTF8 0x71Au
 #define ECI_UTF8_BITS 12u
 
@@ -797,7 +766,6 @@ static uint8_t getHeaderBits(uint8_t version, uint8_t mode, bool marked) {
     return (uint8_t)((marked ? ECI_UTF8_BITS : 0u) + 4u + (uint8_t)getModeBits(version, mode));
 }
 
-/* Bits of header and data for a text of this length. */
 static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, bool marked) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t rest = (uint8_t)(length % groupSize);
@@ -806,9 +774,7 @@ static uint32_t getSegmentBits(uint8_t version, uint8_t mode, uint16_t length, b
            (rest != 0 ? getLastGroupBits(mode, rest) : 0u);
 }
 
-/* Appends one segment for the whole text in the given mode, one that holds
- * every byte (getDataMode's), after the designator if marked; the caller has
- * made sure that it fits. */
+/* One segment for the whole text, after the designator if marked; the caller made sure it fits. */
 static STAGE_FRAME void encodeDataCodewords(BitBucket *dataCodewords, const uint8_t *text,
                                             uint16_t length, uint8_t version, uint8_t mode,
                                             bool marked) {
@@ -864,8 +830,7 @@ static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, 
 #define DATA_BITS(version, mode, data, length, marked) getSegmentBits(version, mode, length, marked)
 #endif
 
-/* What goes ahead of a segment's mode indicator: an ECI designator or a
- * structured-append header, up to 32 bits; none without QRCODE_FEATURES. */
+/* An ECI designator or structured-append header, up to 32 bits; none without QRCODE_FEATURES. */
 typedef struct Prefix {
     uint32_t bits;
     uint8_t count;
@@ -886,10 +851,9 @@ static void appendPrefix(BitBucket *codewords, const Prefix *prefix) {
 #endif
 }
 
-/* The data codewords of the text, with the terminator of up to four zero
- * bits, zero bits to the byte boundary (the capacity is whole bytes: it
- * bounds both) and the pad bytes 0xEC and 0x11 in turn up to the capacity,
- * in their interleaved places backwards from last. */
+/* The data codewords, with the terminator of up to four zero bits, zero bits to the byte
+ * boundary (the capacity is whole bytes: it bounds both) and the pad bytes 0xEC and 0x11 in turn
+ * up to the capacity, in their interleaved places backwards from last. */
 static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, const uint8_t *data,
                                            uint16_t length, uint8_t version, uint8_t mode,
                                            bool marked, const Prefix *prefix) {
@@ -911,16 +875,11 @@ static STAGE_FRAME void writeDataCodewords(const Blocks *blocks, uint8_t *last, 
 
 /* ---- Error correction: Reed-Solomon over GF(2^8) modulo 0x11D ----------------- */
 
-/*
- * The generator polynomial of each block width of the range, worked out here
- * rather than on every call: its degree n, then the coefficients of the
- * product of (x - 2^i) for i from 0 to n - 1, highest power first, the
- * leading 1 left out. Each is GEN(value, logarithm): where products come
- * from the tables of powers and logarithms the build keeps the logarithm
- * (none is of 0), one table read a product fewer. An 8-bit core's range
- * build works its generator out on each call instead (rs_buildGenerator):
- * the rows of every width would cost it more flash than the code.
- */
+/* Each block width's generator, worked out here rather than on every call: its degree n, then the
+ * coefficients of the product of (x - 2^i) for i < n, highest power first, the leading 1 left out.
+ * GEN(value, logarithm): where products come from tables of powers and logarithms the logarithm
+ * is kept (none is of 0), a read a product fewer. An 8-bit core's range build works its generator
+ * out on each call (rs_buildGenerator): the rows of every width would cost more flash. */
 #define RS_BUILT (PROFILE_IS_8BIT && QRCODE_MIN_VERSION != QRCODE_MAX_VERSION)
 #if !PROFILE_IS_8BIT
 #define GENERATOR_TABLE RS_GENERATORS
@@ -1022,8 +981,7 @@ static const uint8_t QR_TABLE GENERATOR_TABLE[] = {
 #endif
 
 #if PROFILE_IS_8BIT
-/* x y = 2^((log x + log y) mod 255): on an 8-bit core two table reads and a
- * sum cost less than building a factor's multiples. */
+/* x y = 2^((log x + log y) mod 255): on an 8-bit core less than building a factor's multiples. */
 /* clang-format off */
 static const uint8_t QR_TABLE RS_EXP[256] = { /* 2^i; 2^255 = 2^0 */
       1,   2,   4,   8,  16,  32,  64, 128,  29,  58, 116, 232, 205, 135,  19,  38,
@@ -1073,9 +1031,8 @@ static uint8_t rs_double(uint8_t x) {
 
 #if !PROFILE_IS_HOST
 
-/* A division step's factor, ready for its products: on 8-bit cores its
- * logarithm; elsewhere its products with every 4-bit n and with 16 n, so the
- * product with any y is times[y & 15] ^ times[16 + (y >> 4)], no step a bit. */
+/* A division step's factor, ready for its products: on 8-bit cores its logarithm; elsewhere its
+ * products with every 4-bit n and with 16 n, so x y is times[y & 15] ^ times[16 + (y >> 4)]. */
 typedef struct FieldFactor {
 #if PROFILE_IS_8BIT
     uint8_t logarithm;
@@ -1104,10 +1061,8 @@ static void rs_factor(FieldFactor *f, uint8_t x) {
 #endif
 }
 
-/* The factor times the generator's coefficient at `coefficient`. */
 static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coefficient) {
 #if PROFILE_IS_8BIT
-    /* The coefficient's logarithm: one sum, mod 255. */
 #if RS_BUILT
     uint8_t power = (uint8_t)(*coefficient + f->logarithm); /* built on the stack */
 #else
@@ -1118,8 +1073,7 @@ static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coeff
     }
     return QR_READ_BYTE(&RS_EXP[power]);
 #else
-    /* The high nibble masked before the shift, which an 8-bit core then
-     * takes as a swap rather than four steps of a 16-bit shift. */
+    /* The high nibble masked before the shift, which an 8-bit core takes as a swap. */
     uint8_t y = QR_READ_BYTE(coefficient);
     return (uint8_t)(f->times[y & 15u] ^ f->times[16u + (uint8_t)((y & 0xF0u) >> 4)]);
 #endif
@@ -1127,9 +1081,7 @@ static ALWAYS_INLINE uint8_t rs_times(const FieldFactor *f, const uint8_t *coeff
 #endif
 
 #if RS_BUILT
-/* The generator of the given degree into `generator` as GENERATOR_TABLE
- * would hold it: 1 times (x - 2^i) for each i, then each coefficient's
- * logarithm. */
+/* The generator as GENERATOR_TABLE would hold it: 1 times each (x - 2^i), then the logarithms. */
 static void rs_buildGenerator(uint8_t *generator, uint8_t degree) {
     FieldFactor f; /* 2^i */
     uint8_t i, j;
@@ -1150,11 +1102,10 @@ static void rs_buildGenerator(uint8_t *generator, uint8_t degree) {
     }
 }
 #else
-/* The generator of the given degree, as GENERATOR_TABLE holds it. */
 static const uint8_t *rs_getGenerator(uint8_t degree) {
     uint16_t at = 0; /* a row's degree; its coefficients follow */
-    /* Every degree of the range has its row; the walk stops where none would
-     * fit, so even a missing one would be read inside the table. */
+    /* Every degree of the range has its row; the walk stops where none would fit, so even a
+     * missing one would be read inside the table. */
     while (at < sizeof GENERATOR_TABLE - degree) {
         uint8_t rowDegree = QR_READ_BYTE(&GENERATOR_TABLE[at]);
         if (rowDegree == degree) {
@@ -1167,10 +1118,9 @@ static const uint8_t *rs_getGenerator(uint8_t degree) {
 #endif
 
 #if PROFILE_IS_HOST
-/* The host's division, its fastest (scripts/bench-callgrind.sh): the
- * remainder in 64-bit words, its first byte in the top byte of word 0, and
- * the generator's products with 2^0 to 2^7; a step shifts the remainder a
- * byte and adds the products its factor's bits select, no product of bytes. */
+/* The host's division, its fastest (scripts/bench-callgrind.sh): the remainder in 64-bit words,
+ * its first byte in the top byte of word 0, and the generator's products with 2^0 to 2^7; a step
+ * shifts the remainder a byte and adds the products its factor's bits select. */
 #define RS_WORDS_N ((uint8_t)((MAX_ECC_PER_BLOCK + 7u) / 8u))
 
 typedef struct Generator {
@@ -1193,7 +1143,6 @@ static void rs_prepare(Generator *gen, const uint8_t *coefficients, uint8_t degr
     }
 }
 
-/* One data codeword into the remainder, the division's step. */
 static void rs_stepWords(const Generator *gen, uint8_t codeword, uint64_t *remainder) {
     uint8_t factor = (uint8_t)(codeword ^ (uint8_t)(remainder[0] >> 56));
     uint8_t w, k;
@@ -1210,13 +1159,11 @@ static void rs_stepWords(const Generator *gen, uint8_t codeword, uint64_t *remai
     }
 }
 
-/* Byte j of the remainder. */
 static uint8_t rs_byte(const uint64_t *remainder, uint8_t j) {
     return (uint8_t)(remainder[j >> 3] >> (56u - 8u * (j & 7u)));
 }
 #else
-/* One data codeword into the remainder, the division's step: the remainder
- * moves a place and takes the factor's multiple of the generator. */
+/* A data codeword into the remainder: it moves a place and takes the factor times the generator. */
 static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, uint8_t *result) {
     uint8_t last = (uint8_t)(degree - 1u);
     uint8_t factor = (uint8_t)(codeword ^ result[0]);
@@ -1235,12 +1182,8 @@ static void rs_step(uint8_t degree, const uint8_t *generator, uint8_t codeword, 
 }
 #endif
 
-/*
- * Each block's error-correction codewords, from its data codewords where the
- * bit bucket put them, into their interleaved places after all the data:
- * codeword k of block b at numData + k * count + b of the stream, which runs
- * backwards from last.
- */
+/* Each block's error correction, from its data codewords where the bit bucket put them, into its
+ * interleaved places after all the data: codeword k of block b at numData + k * count + b. */
 static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *last) {
 #if PROFILE_IS_HOST
     Generator generator;
@@ -1863,28 +1806,19 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
 
 /* ---- Masking ---------------------------------------------------------------------- */
 
-/*
- * Where mask m inverts modules 0 to 5 of row y, as six bits (bit 5 for
- * x = 0), for y from 0 to 11: every condition repeats every 6 columns and
- * 12 rows.
- */
+/* Where mask m inverts modules 0 to 5 of row y (bit 5 for x = 0), y from 0 to 11: each repeats
+ * every 6 columns and 12 rows. Mask m inverts where its value is 0: 0: (x + y) mod 2; 1: y mod 2;
+ * 2: x mod 3; 3: (x + y) mod 3; 4: (x / 3 + y / 2) mod 2; 5: (x y) mod 2 + (x y) mod 3;
+ * 6: ((x y) mod 2 + (x y) mod 3) mod 2; 7: ((x + y) mod 2 + (x y) mod 3) mod 2. */
 /* clang-format off */
 static const uint8_t QR_TABLE MASK_ROWS[8][12] = {
-    /* 0: (x + y) mod 2 = 0 */
     {0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15, 0x2A, 0x15},
-    /* 1: y mod 2 = 0 */
     {0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00, 0x3F, 0x00},
-    /* 2: x mod 3 = 0 */
     {0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24, 0x24},
-    /* 3: (x + y) mod 3 = 0 */
     {0x24, 0x09, 0x12, 0x24, 0x09, 0x12, 0x24, 0x09, 0x12, 0x24, 0x09, 0x12},
-    /* 4: (x / 3 + y / 2) mod 2 = 0 */
     {0x38, 0x38, 0x07, 0x07, 0x38, 0x38, 0x07, 0x07, 0x38, 0x38, 0x07, 0x07},
-    /* 5: (x y) mod 2 + (x y) mod 3 = 0 */
     {0x3F, 0x20, 0x24, 0x2A, 0x24, 0x20, 0x3F, 0x20, 0x24, 0x2A, 0x24, 0x20},
-    /* 6: ((x y) mod 2 + (x y) mod 3) mod 2 = 0 */
     {0x3F, 0x38, 0x36, 0x2A, 0x2D, 0x23, 0x3F, 0x38, 0x36, 0x2A, 0x2D, 0x23},
-    /* 7: ((x + y) mod 2 + (x y) mod 3) mod 2 = 0 */
     {0x2A, 0x07, 0x23, 0x15, 0x38, 0x1C, 0x2A, 0x07, 0x23, 0x15, 0x38, 0x1C},
 };
 /* clang-format on */
@@ -1894,10 +1828,9 @@ static SHARED_HELPER uint8_t maskRowBits(uint8_t mask, uint8_t yMod12) {
     return mask < NO_MASK ? QR_READ_BYTE(&MASK_ROWS[mask][yMod12]) : 0u;
 }
 
-/* Flips the modules under flip but the function modules of byte j of a row
- * that starts at bit `shift` of out[0], factor being 0x80 >> shift: out[j]
- * takes the product's high part and the carry from byte j - 1; returns the
- * low part, the carry into out[j + 1]. */
+/* Flips the modules under flip but the function modules of byte j of a row that starts at bit
+ * `shift` of out[0], factor being 0x80 >> shift: out[j] takes the product's high part and the
+ * carry from byte j - 1; returns the low part, the carry into out[j + 1]. */
 static ALWAYS_INLINE uint8_t flipByte(uint8_t *out, const uint8_t *function, uint8_t j,
                                       uint8_t flip, uint8_t factor, uint8_t carry) {
     uint16_t m =
@@ -1906,14 +1839,10 @@ static ALWAYS_INLINE uint8_t flipByte(uint8_t *out, const uint8_t *function, uin
     return (uint8_t)m;
 }
 
-/*
- * Changes the mask in place, from one to another (XOR undoes itself). A
- * row's flips repeat every 6 modules, so every 3 bytes, each placed at the
- * row's shift by one factor: the next row's is this one's times
- * 1 << (8 - side % 8), a product where a shift by a variable would cost an
- * 8-bit core a step per bit. Function bits past the side keep the next
- * row's modules.
- */
+/* Changes the mask in place, from one to another (XOR undoes itself). A row's flips repeat every
+ * 6 modules, so every 3 bytes, each placed at the row's shift by one factor: the next row's is
+ * this one's times 1 << (8 - side % 8), a product where a shift by a variable would cost an 8-bit
+ * core a step per bit. Function bits past the side keep the next row's modules. */
 static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t from, uint8_t to) {
     uint8_t side = SIDE_OF(grid);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
@@ -1929,8 +1858,7 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
         if (++phase == 12) {
             phase = 0;
         }
-        /* The timing row is all function modules: skipped, it keeps the
-         * function line of the rows either side of it. */
+        /* Skipped, the timing row (all function modules) keeps its neighbours' function line. */
         if (bits != 0 && y != 6) {
             uint8_t *out = grid->data + first;
             uint8_t flip0 = (uint8_t)((unsigned)bits << 2 | (uint8_t)((bits & 0x30u) >> 4));
@@ -1972,20 +1900,15 @@ static STAGE_FRAME void changeMask(BitGrid *grid, const Geometry *g, uint8_t fro
 
 /* ---- Penalty ---------------------------------------------------------------------- */
 
-/*
- * The penalty reads many lines at once. A line is a row or a column, a step
- * one position along it, and a lane one step of a group of neighbouring
- * lines, the first in the top bit: LANE_BITS lines of one mask, or on the
- * host 8 lines under each mask, byte m for mask m. live marks the group's
- * lines inside the symbol. The scorer keeps a chunk of steps and the
- * HISTORY before it, as far back as a finder-like window looks; the host's
- * chunk is short, since a longer one costs stack and gains little.
- */
-/* The lines whose last 11 steps (b[0] this step, b[-j] j steps back) read
- * 0000 1011101 or 1011101 0000, among the live ones. */
+/* The penalty reads many lines at once. A line is a row or a column, a step one position along
+ * it, a lane one step of a group of neighbouring lines, the first in the top bit: LANE_BITS lines
+ * of one mask, or on the host 8 lines under each mask, byte m for mask m; live marks the group's
+ * lines inside the symbol. The scorer keeps a chunk of steps and the HISTORY before it, as far
+ * back as a finder-like window looks; the host's chunk is short: more costs stack, gains little. */
+/* The live lines whose last 11 steps (b[0] this step, b[-j] j steps back) read 0000 1011101 or
+ * 1011101 0000. The two share dark, light, dark at 6, 5 and 4 steps back and light at 1 and 9,
+ * and differ at b[0], so no line has both. */
 static ALWAYS_INLINE lane_t getFinderLike(const lane_t *b, lane_t live) {
-    /* The two share dark, light, dark at 6, 5 and 4 steps back and light at 1
-     * and 9 steps back, and differ at b[0], so no line has both. */
     lane_t shared = (lane_t)(b[-6] & LANE_NOT(b[-5]) & b[-4] & LANE_NOT(b[-1] | b[-9]) & live);
     if (shared == 0) {
         return 0;
@@ -2015,7 +1938,6 @@ typedef struct LineScorer {
     uint8_t filled; /* steps in the chunk */
 } LineScorer;
 
-/* The lines of a group from first on that lie inside a side. */
 static lane_t liveLines(uint8_t first, uint8_t side) {
     uint8_t remaining = (uint8_t)(side - first);
     if (PROFILE_IS_HOST) {
@@ -2038,8 +1960,8 @@ static void ls_start(LineScorer *s, lane_t live) {
     s->filled = 0;
 }
 
-/* Bits set in once plus twice those set in twice, a count a byte on the
- * host; two counts where flash counts most (a call of one is smaller). */
+/* Bits set in once plus twice those in twice, a count a byte on the host; two counts where
+ * flash counts most (a call of one is smaller). */
 static ALWAYS_INLINE count_t countRuns(lane_t once, lane_t twice) {
     if (PROFILE_IS_HOST) {
         return (count_t)countBytes(once, twice);
@@ -2050,24 +1972,21 @@ static ALWAYS_INLINE count_t countRuns(lane_t once, lane_t twice) {
     return sumBytes(countBytes(once, twice));
 }
 
-/* Bits set in a lane, a count a byte on the host. */
+/* A count a byte on the host. */
 static ALWAYS_INLINE count_t countLines(lane_t v) {
     return PROFILE_IS_HOST ? (count_t)countBytes(v, 0) : (count_t)popcount(v);
 }
 
-/*
- * Runs and finder-like windows over the chunk's steps, then its last
- * HISTORY steps kept. A window of five equal modules scores 1, and the
- * first of a run 2 more: PENALTY_N1 + (L - 5) for a run of length L.
- */
+/* Runs and finder-like windows over the chunk's steps, then its last HISTORY steps kept. A window
+ * of five equal modules scores 1, and the first of a run 2 more: PENALTY_N1 + (L - 5) for L. */
 static FLUSH_INLINE void ls_flush(LineScorer *s) {
     lane_t inRun = s->inRun, same1 = s->same1, same2 = s->same2, same3 = s->same3;
     lane_t live = s->live;
     count_t runPoints = s->runPoints, finders = s->finders;
     uint8_t filled = s->filled < CHUNK_STEPS ? s->filled : (uint8_t)CHUNK_STEPS; /* never more */
     uint8_t k, t = s->step;
-    /* b[-1], in a register; at a line's first step its complement, which
-     * no module there equals: the step before is another line's. */
+    /* b[-1], in a register; at a line's first step its complement, which no module there equals:
+     * the step before is another line's. */
     lane_t before = t == 0 ? LANE_NOT(s->window[HISTORY]) : s->window[HISTORY - 1];
 #if PROFILE_IS_HOST && defined(__GNUC__) && __GNUC__ >= 8 && !defined(__clang__) && \
     !defined(__FRAMAC__)
@@ -2078,8 +1997,7 @@ static FLUSH_INLINE void ls_flush(LineScorer *s) {
         lane_t same, run, now = b[0];
         same = LANE_NOT(now ^ before);
         before = now;
-        /* Five equal modules need four equalities; before step 4 the
-         * history still holds the zeros it started with. */
+        /* Five equal modules need four equalities; before step 4 the history holds its zeros. */
         run = (lane_t)(same & same1 & same2 & same3 & live);
         if (run != 0) {
             runPoints = (count_t)(runPoints + countRuns(run, (lane_t)(run & LANE_NOT(inRun))));
@@ -2106,9 +2024,8 @@ static FLUSH_INLINE void ls_flush(LineScorer *s) {
     s->filled = 0;
 }
 
-/* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the
- * distance of 20 dark from 10 total, 10 |2 dark - total|, exceeds k times
- * the total and more. In 32 bits, since it exceeds 16 for large sides. */
+/* 10 points per 5 % step outside 45 % to 55 % dark: k steps when the distance of 20 dark from 10
+ * total, 10 |2 dark - total|, exceeds k times the total. In 32 bits, which large sides need. */
 static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
     uint16_t total = (uint16_t)((uint16_t)side * side);
     uint16_t twice = (uint16_t)(dark * 2u);
@@ -2124,9 +2041,9 @@ static uint32_t scoreBalance(uint16_t dark, uint8_t side) {
 
 #if !PROFILE_IS_HOST
 
-/* LANE_BITS modules from bit `shift` of data[0] on, first in the top bit,
- * and the next in *after; factor is 1 << shift, a product where a shift by a
- * variable costs an 8-bit core a step per bit. Reads LANE_BITS / 8 + 1 bytes. */
+/* LANE_BITS modules from bit `shift` of data[0] on, first in the top bit, and the next in *after;
+ * factor is 1 << shift, a product where a shift by a variable costs an 8-bit core a step per bit.
+ * Reads LANE_BITS / 8 + 1 bytes. */
 static ALWAYS_INLINE lane_t lane_read(const uint8_t *data, uint8_t factor, uint8_t *after) {
     lane_t lane = 0;
     uint16_t next = (uint16_t)((uint16_t)data[LANE_BITS / 8] * factor);
@@ -2160,8 +2077,8 @@ static ALWAYS_INLINE lane_t grid_getLane(const BitGrid *grid, uint16_t index, ui
 }
 
 #if PROFILE_IS_PORTABLE
-/* One stage of a transpose: swaps the bits under low of each a[k] of the
- * upper half of a sub-block with those width places lower in a[k + width]. */
+/* One stage of a transpose: swaps the bits under low of each a[k] of the upper half of a
+ * sub-block with those width places lower in a[k + width]. */
 static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     uint8_t i, k;
     for (i = 0; i < LANE_BITS; i = (uint8_t)(i + 2u * width)) {
@@ -2173,8 +2090,7 @@ static ALWAYS_INLINE void transposeStage(lane_t *a, uint8_t width, lane_t low) {
     }
 }
 
-/* Transposes a square block of LANE_BITS lanes in place (the corner in the
- * top bit of lane 0) by swapping ever smaller sub-blocks, down to bits. */
+/* LANE_BITS lanes in place (the corner in lane 0's top bit), swapping ever smaller sub-blocks. */
 static void transposeLanes(lane_t *a) {
     uint8_t width = LANE_BITS / 2;
     lane_t low = (lane_t)(LANE_ONES >> width); /* the low half of every 2 width bits */
@@ -2191,10 +2107,9 @@ static uint32_t ls_score(LineScorer *s) {
     return s->runPoints + PENALTY_N3 * (uint32_t)s->finders;
 }
 
-/* One group of columns, from column `group` on, into the scorer: returns its
- * 2 x 2 squares, which a row's lane and the one above show. A row is read at
- * one factor, the next row's this one's times 1 << side % 8 (one byte on
- * where it carries); on an 8-bit core its own frame keeps these in registers. */
+/* The columns from `group` on into the scorer; returns their 2 x 2 squares, which a row's lane
+ * and the one above show. A row is read at one factor, the next's this one's times 1 << side % 8
+ * (one byte on where it carries); on an 8-bit core its own frame keeps these in registers. */
 static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s, uint8_t group) {
     uint8_t side = SIDE_OF(grid);
     uint8_t rowBytes = (uint8_t)(side >> 3);
@@ -2211,9 +2126,8 @@ static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s
     uint8_t factor = bb_shiftFactor((uint8_t)(from & 7u));
     uint8_t y;
     ls_start(s, live);
-    /* A row of byte lanes always lies in the grid, whose side is odd: the
-     * test on its bytes is a bound for the value analysis, never reached.
-     * Wider lanes may pass the grid's end and are read through its test. */
+    /* Byte lanes always lie in the grid (its side is odd): their test only bounds the value
+     * analysis. Wider lanes may pass the grid's end and are read through its test. */
     for (y = 0; y < side && (!PROFILE_IS_8BIT || index < BYTES_OF(grid) - 1u); y++) {
         uint8_t after;
         lane_t b = PROFILE_IS_8BIT ? lane_read(grid->data + index, factor, &after)
@@ -2252,10 +2166,9 @@ static COLUMN_FRAME uint16_t scoreColumnGroup(const BitGrid *grid, LineScorer *s
     return squares;
 }
 
-/* Runs and finder-like windows in rows, added to result group by group until
- * it reaches bound: each square block of LANE_BITS rows is read into the
- * window, each row at one shift, and transposed there. Steps past the side
- * stay in the last chunk unscored. */
+/* Runs and finder-like windows in rows, added to result group by group until it reaches bound:
+ * each square block of LANE_BITS rows is read into the window, each row at one shift, and
+ * transposed there. Steps past the side stay in the last chunk unscored. */
 static uint32_t scoreRows(const BitGrid *grid, LineScorer *s, uint32_t result, uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
     uint8_t group, column, j;
@@ -2311,8 +2224,7 @@ static uint16_t countDark(const BitGrid *grid) {
     return dark;
 }
 
-/* Runs and finder-like windows in columns, and the 2 x 2 squares, added to
- * result group by group until it reaches bound. */
+/* Runs, finder-like windows and 2 x 2 squares in columns, added to result till it reaches bound. */
 static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint32_t result,
                                        uint32_t bound) {
     uint8_t side = SIDE_OF(grid);
@@ -2324,9 +2236,8 @@ static uint32_t scoreColumnsAndSquares(const BitGrid *grid, LineScorer *s, uint3
     return result;
 }
 
-/* The penalty of the grid, or once it reaches bound some score of at least
- * bound: a trial needs to know no more than that its mask loses. The
- * balance comes first, the cheapest. */
+/* The penalty, or once it reaches bound some score of at least bound: a trial needs to know no
+ * more than that its mask loses. The balance comes first, the cheapest. */
 static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_t bound) {
     uint32_t score = scoreBalance(countDark(grid), SIDE_OF(grid));
     score = scoreColumnsAndSquares(grid, scorer, score, bound);
@@ -2335,23 +2246,16 @@ static uint32_t getPenaltyScore(const BitGrid *grid, LineScorer *scorer, uint32_
 
 #else
 
-/*
- * The host scores the eight masks at once, in one pass over the columns and
- * one over the rows of the unmasked grid, where a mask at a time reads the
- * grid up to sixteen times and costs the host far more instructions
- * at the small versions. Each module is read once a pass and inverted by a
- * constant lane of the masks where it is not a function module; the format
- * modules, which differ by mask, take each mask's own bit.
- */
+/* The host scores the eight masks at once, in a pass over the columns and one over the rows of the
+ * unmasked grid, where a mask at a time reads the grid up to sixteen times and costs the host far
+ * more instructions at small versions. A module is read once a pass and inverted by a lane of the
+ * masks where it is no function module; the format modules take each mask's own bit. */
 #define TOP_EACH ((lane_t)0x8080808080808080ULL)  /* bit 7 of every byte */
 #define LOW_BYTES ((lane_t)0x00FF00FF00FF00FFULL) /* the low byte of every 16 bits */
 
-/*
- * The mask lanes: byte m of MASK_DOWN[g][y] is where mask m inverts the
- * eight columns from 8 g on in row y, line j of the group in bit 7 - j, and
- * MASK_ACROSS[g][x] the same for the eight rows from 8 g on in column x.
- * The masks repeat every 6 columns and 12 rows, so every 3 groups.
- */
+/* Byte m of MASK_DOWN[g][y] is where mask m inverts the eight columns from 8 g on in row y, line
+ * j of the group in bit 7 - j, and MASK_ACROSS[g][x] the same for the eight rows from 8 g on in
+ * column x. The masks repeat every 6 columns and 12 rows, so every 3 groups. */
 /* clang-format off */
 static const lane_t QR_TABLE MASK_DOWN[3][12] = {
     {0xAAFFFFE39292FFAAULL, 0x1CE382E324920055ULL, 0x8EDB921C4992FFAAULL, 0x55AAAA1C92920055ULL,
@@ -2374,8 +2278,7 @@ static const lane_t QR_TABLE MASK_ACROSS[3][6] = {
 };
 /* clang-format on */
 
-/* A lane of a table; the AVR reads program memory a byte at a time, low
- * byte first as it stores them. */
+/* The AVR reads a table's lane from program memory a byte at a time, low byte first. */
 static lane_t ms_readLane(const lane_t *p) {
 #if defined(__AVR__)
     lane_t lane = 0;
@@ -2389,9 +2292,8 @@ static lane_t ms_readLane(const lane_t *p) {
 #endif
 }
 
-/* The runs of lines of one kind along a side, worked out once: run r ends
- * before line end[r] and its lines have kind[r]; 2 runs an alignment row
- * and 6 others at most. */
+/* The runs of lines of one kind along a side, worked out once: run r ends before line end[r] and
+ * its lines have kind[r]; 2 runs an alignment row and 6 others at most. */
 #define MAX_KIND_RUNS ((uint8_t)(2u * ((unsigned)QRCODE_MAX_VERSION / 7u + 2u) + 6u))
 
 typedef struct KindRuns {
@@ -2411,8 +2313,8 @@ static void getKindRuns(const Geometry *g, KindRuns *runs) {
 typedef struct MaskScorer {
     LineScorer line;
     lane_t squares, dark; /* the chunk's counts a byte, in the pass over the columns */
-    /* The group's points, masks 0, 2, 4 and 6 in the 16-bit fields of the
-     * first and 1, 3, 5 and 7 in the second: 8 x 2,536 at most. */
+    /* The group's points, masks 0, 2, 4, 6 in the first's 16-bit fields and 1, 3, 5, 7 in the
+     * second's: 8 x 2,536 at most. */
     lane_t points[2];
     lane_t dark16[2];             /* each mask's dark modules, 177 x 177 at most, as in points */
     uint32_t *totals;             /* each mask's points */
@@ -2422,7 +2324,7 @@ typedef struct MaskScorer {
     KindRuns runs;
 } MaskScorer;
 
-/* Adds each 16-bit field of the pair to its mask's total, and clears them. */
+/* Each 16-bit field of the pair into its mask's total, the fields cleared. */
 static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     uint8_t m;
     for (m = 0; m < 8; m++) {
@@ -2432,17 +2334,15 @@ static void ms_addTotals(uint32_t *totals, lane_t *pair) {
     pair[1] = 0;
 }
 
-/* Bit m of byte as bit 7 of the lane's byte m: each byte of the lane keeps
- * its own bit of a copy of the byte, which sets the top bit when 0x7F is
- * added. */
+/* Bit m of byte as bit 7 of the lane's byte m: each byte of the lane keeps its own bit of a copy
+ * of the byte, which sets the top bit when 0x7F is added. */
 static lane_t ms_tops(uint8_t byte) {
     lane_t own = (lane_t)((lane_t)((lane_t)byte * ONE_EACH) & (lane_t)0x8040201008040201ULL);
     return (lane_t)((lane_t)((lane_t)(own + ONE_EACH * 0x7Fu) | own) & TOP_EACH);
 }
 
-/* The format bit at (x, y), 0 to 14, or 0xFF where there is none: the
- * places drawFormatBits writes, asked the other way round, since the
- * scorer meets the format modules a module of a lane at a time. */
+/* The format bit at (x, y), 0 to 14, or 0xFF where there is none: the places drawFormatBits
+ * writes, asked the other way round, since the scorer meets them a module of a lane at a time. */
 static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
     if (x == 8) {
         if (y <= 8 && y != 6) {
@@ -2462,8 +2362,8 @@ static uint8_t formatIndex(uint8_t side, uint8_t x, uint8_t y) {
     return 0xFF;
 }
 
-/* A step's lane with its format modules set from their own bits: the lines
- * from first on are columns (at row step) or rows (at column step). */
+/* A step's lane with its format modules set from their own bits: the lines from first on are
+ * columns (at row step) or rows (at column step). */
 static ALWAYS_INLINE lane_t ms_formats(const MaskScorer *s, uint8_t side, bool columns,
                                        uint8_t first, uint8_t step, lane_t v) {
     uint8_t j;
@@ -2478,7 +2378,6 @@ static ALWAYS_INLINE lane_t ms_formats(const MaskScorer *s, uint8_t side, bool c
     return v;
 }
 
-/* Run *run (from 0) within the scorer's runs. */
 static uint8_t ms_runIndex(uint8_t run) {
     return run < MAX_KIND_RUNS ? run : (uint8_t)(MAX_KIND_RUNS - 1u);
 }
@@ -2492,10 +2391,9 @@ static uint8_t ms_nextRun(const MaskScorer *s, uint8_t *run) {
     return s->runs.end[r];
 }
 
-/* The function modules of the lines of run *run into the scorer, and the
- * group's byte of them (the group from first on) into groupFunction, which
- * the pass over the group's rows takes rather than read the line again.
- * Moves *run on as ms_nextRun does. */
+/* The function modules of run *run's lines into the scorer, and the group's byte of them (the
+ * group from first on) into groupFunction, which the pass over the group's rows takes rather than
+ * read the line again. Moves *run on as ms_nextRun does. */
 static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint8_t *run) {
     uint8_t r = ms_runIndex(*run);
     getFunctionLineOfKind(g, s->runs.kind[r], s->function);
@@ -2503,9 +2401,8 @@ static uint8_t ms_function(MaskScorer *s, const Geometry *g, uint8_t first, uint
     return ms_nextRun(s, run);
 }
 
-/* The chunk scored from zero counts, a byte a mask (runs 144, squares 48 and
- * finder-like windows 48 at most), then added to each mask's 16-bit fields.
- * Only the pass over the columns counts squares and dark modules. */
+/* The chunk scored from zero counts, a byte a mask (runs 144, squares 48 and finder-like windows
+ * 48 at most), then added to each mask's 16-bit fields. Only the columns count squares and dark. */
 static ALWAYS_INLINE void ms_flush(MaskScorer *s, bool columns) {
     count_t points, finders;
     ls_flush(&s->line);
@@ -2527,7 +2424,7 @@ static ALWAYS_INLINE void ms_flush(MaskScorer *s, bool columns) {
     }
 }
 
-/* Adds a step's lane, the chunk scored once full. */
+/* The chunk scored once full. */
 static ALWAYS_INLINE void ms_push(MaskScorer *s, lane_t v, bool columns) {
     s->line.window[HISTORY + (s->line.filled < CHUNK_STEPS ? s->line.filled : 0u)] = v;
     if (++s->line.filled == CHUNK_STEPS) {
@@ -2535,9 +2432,8 @@ static ALWAYS_INLINE void ms_push(MaskScorer *s, lane_t v, bool columns) {
     }
 }
 
-/* The columns from first on, down the symbol: runs, finder-like windows,
- * the 2 x 2 squares, which a lane and the one above show with the column
- * before the group, and the dark modules. */
+/* The columns from first on, down the symbol: runs, finder-like windows, the 2 x 2 squares, which
+ * a lane and the one above show with the column before the group, and the dark modules. */
 static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskScorer *s,
                                    uint8_t first) {
     uint8_t side = SIDE_OF(grid);
@@ -2553,8 +2449,8 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
     /* A square ends at its right column: none at column 0. */
     squares = first == 0 ? (lane_t)(live & LANE_NOT(TOP_EACH)) : live;
     for (y = 0; y < side; y++) {
-        /* The group's modules, and in bit 8 the one before where there is
-         * one. The offset in 32 bits, which gcc keeps in a register. */
+        /* The group's modules, and in bit 8 the one before where there is one. The offset in 32
+         * bits, which gcc keeps in a register. */
         uint32_t from = (uint32_t)y * side + first - lead;
         uint16_t index = (uint16_t)(from >> 3);
         unsigned bits = (unsigned)data[index] << 8;
@@ -2605,8 +2501,7 @@ static STAGE_FRAME void ms_columns(const BitGrid *grid, const Geometry *g, MaskS
     ms_addTotals(s->totals, s->points);
 }
 
-/* Eight modules of the grid from bit offset on, the first in the top bit;
- * bits past the grid read as 0. */
+/* Eight modules from bit offset on, the first in the top bit; bits past the grid read as 0. */
 static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
     uint16_t index = (uint16_t)(offset >> 3);
     unsigned pair = (unsigned)grid->data[index] << 8;
@@ -2616,9 +2511,8 @@ static uint8_t grid_getByte(const BitGrid *grid, uint16_t offset) {
     return (uint8_t)(pair >> (8u - (offset & 7u)));
 }
 
-/* The rows from first on, across the symbol: runs and finder-like windows.
- * Each 8 x 8 block of the group's rows, transposed, gives 8 steps. The
- * function modules are those the pass over the group's columns kept. */
+/* The rows from first on, across the symbol: runs and finder-like windows. Each 8 x 8 block of
+ * the group's rows, transposed, gives 8 steps; the function modules are those the columns kept. */
 static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t first) {
     uint8_t side = SIDE_OF(grid);
     const lane_t *lanes = MASK_ACROSS[(first >> 3) % 3u];
@@ -2656,8 +2550,7 @@ static STAGE_FRAME void ms_rows(const BitGrid *grid, MaskScorer *s, uint8_t firs
     ms_addTotals(s->totals, s->points);
 }
 
-/* The penalty of each mask into scores, from the grid with its modules
- * unmasked and the dark module drawn (the format modules' are replaced). */
+/* Each mask's penalty into scores, from the unmasked grid, dark module drawn, format bits any. */
 static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g, uint8_t formatCode,
                                          uint32_t *scores) {
     MaskScorer s;
