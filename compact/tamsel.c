@@ -354,23 +354,22 @@ typedef struct Geometry {
 /* Alignment centres: 6, then every step down from side - 7. */
 static void getGeometry(Geometry *g, uint8_t version) {
     uint8_t count = getAlignmentCount(version);
-    uint8_t i;
+    uint8_t step = (uint8_t)ALIGN_STEP_FOR(version, count); /* 0 for none */
+    uint8_t i, pos;
     g->version = version;
     g->side = (uint8_t)QRCODE_SIZE(version);
     g->alignCount = count;
-    if (count != 0) {
-        uint8_t step = (uint8_t)ALIGN_STEP_FOR(version, count);
-        g->alignPos[0] = 6;
-        for (i = 1; i < count && i < MAX_ALIGN_COUNT; i++) { /* the second bound for gcc's -O3 */
-            g->alignPos[i] = (uint8_t)(g->side - 7u - (unsigned)(count - 1u - i) * step);
-        }
-    }
 #if QRCODE_MIN_VERSION < QRCODE_MAX_VERSION
-    /* None past the count is read, but gcc's -O3 cannot see that. */
-    for (i = count; i < MAX_ALIGN_COUNT; i++) {
-        g->alignPos[i] = 0;
-    }
+    /* Those past the count too, though none is read: gcc's -O3 cannot see
+     * that. A one-version build reads none (its centres are constants). */
+    (void)memset(g->alignPos, 0, sizeof g->alignPos);
 #endif
+    pos = (uint8_t)(g->side - 7u);
+    for (i = (uint8_t)(count - 1u); i != 0 && i < MAX_ALIGN_COUNT; i--) {
+        g->alignPos[i] = pos;
+        pos = (uint8_t)(pos - step);
+    }
+    g->alignPos[0] = 6;
 }
 
 /* Whether alignment pattern (i, j) is drawn: a finder takes three corners. */
@@ -1400,22 +1399,24 @@ static STAGE_FRAME void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_
  * 0x1F25) in the two 6 x 3 blocks beside the top-right and bottom-left
  * finders. */
 static void drawVersion(BitGrid *grid, uint8_t version) {
-    uint32_t rem = version;
+    uint16_t rem = version; /* below 2^12 after each step */
     uint32_t bits;
-    uint8_t i;
+    uint8_t i, a = 0, b = 0;
     if (QRCODE_MAX_VERSION < 7 || version < 7) {
         return; /* the first test drops this code from builds below 7 */
     }
     for (i = 0; i < 12; i++) {
-        rem = (rem << 1) ^ ((rem >> 11) * 0x1F25u);
+        rem = (uint16_t)((unsigned)rem << 1 ^ ((unsigned)(rem >> 11) * 0x1F25u));
     }
-    bits = ((uint32_t)version << 12) | rem;
-    for (i = 0; i < 18; i++) {
-        bool bit = ((bits >> i) & 1u) != 0;
-        uint8_t a = (uint8_t)(SIDE_OF(grid) - 11u + i % 3u);
-        uint8_t b = (uint8_t)(i / 3u);
-        grid_setModule(grid, a, b, bit);
-        grid_setModule(grid, b, a, bit);
+    bits = (uint32_t)version << 12 | rem;
+    for (i = 0; i < 18; i++, bits >>= 1) { /* bit i at (side - 11 + i % 3, i / 3) */
+        uint8_t x = (uint8_t)(SIDE_OF(grid) - 11u + a);
+        grid_setModule(grid, x, b, (bits & 1u) != 0);
+        grid_setModule(grid, b, x, (bits & 1u) != 0);
+        if (++a == 3) {
+            a = 0;
+            b++;
+        }
     }
 }
 
