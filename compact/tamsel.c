@@ -1390,9 +1390,9 @@ static STAGE_FRAME void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_
     /* Column 8: bits 0 to 7 down past the timing row, 8 to 14 at the bottom. */
     for (i = 0; i < 15; i++, bits = (uint16_t)(bits >> 1)) {
         uint8_t y = (uint8_t)(i < 6 ? i : i < 8 ? i + 1u : size - 15u + i);
-        setBit(grid->data, grid_offset(grid, 8, y), (bits & 1u) != 0);
+        grid_setModule(grid, 8, y, (bits & 1u) != 0);
     }
-    setBit(grid->data, grid_offset(grid, 8, (uint8_t)(size - 8u)), true);
+    grid_setModule(grid, 8, (uint8_t)(size - 8u), true);
 }
 
 /* Version information from version 7: the BCH(18,6) word (generator
