@@ -1263,35 +1263,27 @@ static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *la
 
 /* ---- Symbol layout --------------------------------------------------------------- */
 
-/* Writes the top bits of byte under keep at bit `offset` of the grid's
- * bytes, and no other bit: the two bytes touched as one 16-bit window,
- * where a shift by a variable is one step. */
-static ALWAYS_INLINE void putWindow(uint8_t *data, uint16_t bytes, uint16_t offset, uint8_t byte,
-                                    unsigned keep) {
-    uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t shift = (uint8_t)(8u - (offset & 7u));
-    unsigned mask = keep << shift;
-    unsigned put = ((unsigned)byte << shift) & mask;
-    if (index + 1u < bytes) {
-        unsigned pair = (unsigned)data[index] << 8 | data[index + 1u];
-        pair = (pair & ~mask) | put;
-        data[index] = (uint8_t)(pair >> 8);
-        data[index + 1u] = (uint8_t)pair;
-    } else if (index < bytes) {
-        data[index] = (uint8_t)((data[index] & ~(unsigned)(mask >> 8)) | put >> 8);
-    }
-}
-
 /* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
  * `offset` of the grid, and no other bit. */
 static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
+    uint8_t *data = grid->data;
+    uint16_t index = (uint16_t)(offset >> 3);
     if (PROFILE_IS_HOST) {
-        putWindow(grid->data, BYTES_OF(grid), offset, byte, 0xFF00u >> (count & 15u) & 0xFFu);
+        /* the bits and the mask in one 16-bit window, at one shift */
+        uint8_t shift = (uint8_t)(8u - (offset & 7u));
+        unsigned mask = (0xFF00u >> (count & 15u) & 0xFFu) << shift;
+        unsigned put = ((unsigned)byte << shift) & mask;
+        if (index + 1u < BYTES_OF(grid)) {
+            unsigned pair = (unsigned)data[index] << 8 | data[index + 1u];
+            pair = (pair & ~mask) | put;
+            data[index] = (uint8_t)(pair >> 8);
+            data[index + 1u] = (uint8_t)pair;
+        } else if (index < BYTES_OF(grid)) {
+            data[index] = (uint8_t)((data[index] & ~(mask >> 8)) | put >> 8);
+        }
     } else {
         /* The bits and the mask of the top `count` bits (256 - 2^(8 - count))
          * split over two bytes by one product each, 0x80 >> (offset & 7). */
-        uint8_t *data = grid->data;
-        uint16_t index = (uint16_t)(offset >> 3);
         uint8_t factor = bb_bitMask(offset);
         uint8_t first = (uint8_t)(0u - bb_shiftFactor((uint8_t)((8u - count) & 7u)));
         uint16_t keep = (uint16_t)((uint16_t)(first * factor) << 1);
@@ -1337,18 +1329,13 @@ static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count
     }
 }
 
-/* Row i (0 to 6) of a finder, then its light separator module. */
-static uint8_t getFinderRow(uint8_t i) {
-    return i == 0 || i == 6 ? 0xFEu : i == 1 || i == 5 ? 0x82u : 0xBAu;
-}
-
-/* The three finders with their separators, eight rows of eight modules;
- * the bottom one upside down, which is the same. */
+/* The three finders with their separators, eight rows of eight modules
+ * (the separator's last); the bottom one upside down, which is the same. */
 static void drawFinderPatterns(BitGrid *grid) {
     uint8_t side = SIDE_OF(grid);
     uint8_t i;
     for (i = 0; i < 8; i++) {
-        uint8_t row = i < 7 ? getFinderRow(i) : 0u;
+        uint8_t row = i == 7 ? 0u : i == 0 || i == 6 ? 0xFEu : i == 1 || i == 5 ? 0x82u : 0xBAu;
         putBits(grid, grid_offset(grid, 0, i), row, 8);
         putBits(grid, grid_offset(grid, (uint8_t)(side - 8u), i), (uint8_t)(row >> 1), 8);
         putBits(grid, grid_offset(grid, 0, (uint8_t)(side - 1u - i)), row, 8);
