@@ -1708,6 +1708,11 @@ static ALWAYS_INLINE void splitChunk(uint16_t in, uint8_t functionR, uint8_t fun
     *left = outL;
 }
 
+#if PROFILE_IS_PORTABLE
+#define PLACEMENT_FRAME
+#else /* a frame of its own: inlined into the encoder, it costs an 8-bit core more flash */
+#define PLACEMENT_FRAME NOINLINE
+#endif
 /*
  * Zigzag placement of the stream of bitCount bits, which the grid buffer
  * holds backwards from its last byte: column pairs from the right, the
@@ -1726,7 +1731,7 @@ static ALWAYS_INLINE void splitChunk(uint16_t in, uint8_t functionR, uint8_t fun
  * drawFunctionPatterns to overwrite. An upward pair takes its bits from its
  * last row up, eight rows at a time.
  */
-static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
+static PLACEMENT_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
     uint8_t side = SIDE_OF(g);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
