@@ -1271,8 +1271,11 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
     if (PROFILE_IS_HOST) {
         /* the bits and the mask in one 16-bit window, at one shift */
         uint8_t shift = (uint8_t)(8u - (offset & 7u));
-        unsigned mask = (0xFF00u >> (count & 15u) & 0xFFu) << shift;
-        unsigned put = ((unsigned)byte << shift) & mask;
+        unsigned keep = 0xFF00u;
+        unsigned mask, put;
+        keep = keep >> (count & 15u) & 0xFFu; /* the top `count` bits */
+        mask = keep << shift;
+        put = ((unsigned)byte << shift) & mask;
         if (index + 1u < BYTES_OF(grid)) {
             unsigned pair = (unsigned)data[index] << 8 | data[index + 1u];
             pair = (pair & ~mask) | put;
@@ -1388,7 +1391,7 @@ static STAGE_FRAME void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_
 static void drawVersion(BitGrid *grid, uint8_t version) {
     uint16_t rem = version; /* below 2^12 after each step */
     uint32_t bits;
-    uint8_t i, a = 0, b = 0;
+    uint8_t i, a, b;
     if (QRCODE_MAX_VERSION < 7 || version < 7) {
         return; /* the first test drops this code from builds below 7 */
     }
@@ -1396,13 +1399,11 @@ static void drawVersion(BitGrid *grid, uint8_t version) {
         rem = (uint16_t)((unsigned)rem << 1 ^ ((unsigned)(rem >> 11) * 0x1F25u));
     }
     bits = (uint32_t)version << 12 | rem;
-    for (i = 0; i < 18; i++, bits >>= 1) { /* bit i at (side - 11 + i % 3, i / 3) */
-        uint8_t x = (uint8_t)(SIDE_OF(grid) - 11u + a);
-        grid_setModule(grid, x, b, (bits & 1u) != 0);
-        grid_setModule(grid, b, x, (bits & 1u) != 0);
-        if (++a == 3) {
-            a = 0;
-            b++;
+    for (b = 0; b < 6; b++) { /* bit 3 b + a at (side - 11 + a, b) */
+        for (a = 0; a < 3; a++, bits >>= 1) {
+            uint8_t x = (uint8_t)(SIDE_OF(grid) - 11u + a);
+            grid_setModule(grid, x, b, (bits & 1u) != 0);
+            grid_setModule(grid, b, x, (bits & 1u) != 0);
         }
     }
 }
