@@ -242,23 +242,23 @@ static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
 
 /* ---- Geometry: where the function modules of a version lie ------------------------ */
 
+/* The spacing of the alignment centres after the first: 26 at version 32,
+ * else the even step that ends them at side - 7. */
+#define ALIGN_STEP_FOR(v, n) ((v) == 32 ? 26u : ((v)*4u + (n)*2u + 1u) / ((n)*2u - 2u) * 2u)
+#define MAX_ALIGN_COUNT 7u /* versions 35 to 40 */
+
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
 /* A one-version build knows its geometry at compile time, so every stage
- * folds to its constants (and drops what other versions need). */
+ * folds it to constants. */
 #define SIDE_OF(g) ((uint8_t)QRCODE_SIZE(QRCODE_MIN_VERSION))
 #define VERSION_OF(g) ((uint8_t)QRCODE_MIN_VERSION)
 #define ALIGN_COUNT_OF(g) ((uint8_t)(QRCODE_MIN_VERSION == 1 ? 0 : QRCODE_MIN_VERSION / 7 + 2))
 #define BYTES_OF(grid) ((uint16_t)QRCODE_BUFFER_SIZE(QRCODE_MIN_VERSION))
-/* The alignment centres too: 6, then every step down from side - 7. */
-#define ALIGN_STEP                                                                        \
-    (QRCODE_MIN_VERSION == 32 ? 26u                                                       \
-     : ALIGN_COUNT_OF(0) < 2u ? 0u                                                        \
-                              : (QRCODE_MIN_VERSION * 4u + ALIGN_COUNT_OF(0) * 2u + 1u) / \
-                                    (ALIGN_COUNT_OF(0) * 2u - 2u) * 2u)
-#define ALIGN_POS_OF(g, i) \
-    ((uint8_t)((i) == 0    \
-                   ? 6u    \
-                   : SIDE_OF(g) - 7u - (unsigned)(ALIGN_COUNT_OF(g) - 1u - (i)) * ALIGN_STEP))
+#define ALIGN_POS_OF(g, i)                                               \
+    ((uint8_t)((i) == 0 ? 6u                                             \
+                        : SIDE_OF(g) - 7u -                              \
+                              (unsigned)(ALIGN_COUNT_OF(g) - 1u - (i)) * \
+                                  ALIGN_STEP_FOR(QRCODE_MIN_VERSION, ALIGN_COUNT_OF(g))))
 #else
 #define SIDE_OF(g) ((g)->side)
 #define VERSION_OF(g) ((g)->version)
@@ -266,7 +266,6 @@ static uint16_t getNumDataCodewords(uint8_t version, uint8_t formatCode) {
 #define BYTES_OF(grid) ((grid)->bytes)
 #define ALIGN_POS_OF(g, i) ((g)->alignPos[i])
 #endif
-#define MAX_ALIGN_COUNT 7u /* versions 35 to 40 */
 
 typedef struct Geometry {
     uint8_t version;
@@ -278,62 +277,54 @@ typedef struct Geometry {
 /* Alignment centres: 6, then every step down from side - 7. */
 static void getGeometry(Geometry *g, uint8_t version) {
     uint8_t count = getAlignmentCount(version);
-    uint8_t i;
+    uint8_t step = (uint8_t)ALIGN_STEP_FOR(version, count); /* 0 for none */
+    uint8_t i, pos;
     g->version = version;
     g->side = (uint8_t)QRCODE_SIZE(version);
     g->alignCount = count;
-    if (count != 0) {
-        uint8_t step = version == 32
-                           ? 26
-                           : (uint8_t)((version * 4u + count * 2u + 1u) / (2u * count - 2u) * 2u);
-        g->alignPos[0] = 6;
-        for (i = 1; i < count && i < MAX_ALIGN_COUNT; i++) { /* the second bound for gcc's -O3 */
-            g->alignPos[i] = (uint8_t)(g->side - 7u - (unsigned)(count - 1u - i) * step);
-        }
-    }
 #if QRCODE_MIN_VERSION < QRCODE_MAX_VERSION
-    /* Those past the count set too, though none is read: gcc's -O3 cannot
-     * see that. A one-version build reads none at all (its centres are
-     * constants). */
-    for (i = count; i < MAX_ALIGN_COUNT; i++) {
-        g->alignPos[i] = 0;
-    }
+    /* Those past the count too, though none is read: gcc's -O3 cannot see
+     * that. A one-version build reads none (its centres are constants). */
+    (void)memset(g->alignPos, 0, sizeof g->alignPos);
 #endif
+    pos = (uint8_t)(g->side - 7u);
+    for (i = (uint8_t)(count - 1u); i != 0 && i < MAX_ALIGN_COUNT; i--) {
+        g->alignPos[i] = pos;
+        pos = (uint8_t)(pos - step);
+    }
+    g->alignPos[0] = 6;
 }
 
-/* Whether alignment pattern (i, j), i counting along x and j along y, is
- * drawn: the three corners that a finder takes have none. */
+/* Whether alignment pattern (i, j) is drawn: a finder takes three corners. */
 static bool hasAlignment(const Geometry *g, uint8_t i, uint8_t j) {
     uint8_t last = (uint8_t)(ALIGN_COUNT_OF(g) - 1u);
     (void)g; /* unread in a one-version build */
     return !((i == 0 && j == 0) || (i == 0 && j == last) || (i == last && j == 0));
 }
 
-/* Sets bits from to to (inclusive) of a line, bit x in byte x >> 3 under
- * 0x80 >> (x & 7); a span is 9 bits at most. */
+/* 0xFF >> k, from a table: an 8-bit core shifts by a variable a bit a step. */
 static const uint8_t QR_TABLE SPAN_HEADS[9] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F,
                                                0x07, 0x03, 0x01, 0x00};
 
+/* Sets bits from to to (inclusive, 9 at most) of a line, bit x in byte
+ * x >> 3 under 0x80 >> (x & 7). */
 static void markSpan(uint8_t *line, uint8_t from, uint8_t to) {
-    /* 0xFF >> k from a table: a shift by a variable costs an 8-bit core a
-     * step per bit. */
     uint8_t *byte = line + (uint8_t)((from & 0xF8u) >> 3);
     uint8_t head = QR_READ_BYTE(&SPAN_HEADS[from & 7u]);
     uint8_t tail = (uint8_t)~QR_READ_BYTE(&SPAN_HEADS[(to & 7u) + 1u]);
     if ((uint8_t)((to ^ from) & 0xF8u) == 0) { /* one byte */
         *byte = (uint8_t)(*byte | (head & tail));
-    } else { /* the next byte: a span of 9 bits reaches no further */
+    } else {
         *byte = (uint8_t)(*byte | head);
         byte[1] = (uint8_t)(byte[1] | tail);
     }
 }
 
 /*
- * What decides which modules of row n are function modules, as bits: the
- * timing row (alone, since it is all function modules), the finder bands at
- * the top and the bottom, the two version blocks, and the band of an
- * alignment row: the first, the last, or one between, which differ in the
- * patterns a finder displaces.
+ * What decides the function modules of line n, as bits: the timing line
+ * (all function modules), the finder bands at the top and bottom, the two
+ * version blocks, and an alignment band: the first, the last or one
+ * between, which lose different patterns to the finders.
  */
 #define LINE_TIMING 1u
 #define LINE_TOP 2u
@@ -377,13 +368,10 @@ static uint8_t getLineKind(const Geometry *g, uint8_t n) {
 }
 
 /*
- * The function modules of a row of the given kind, one bit a module, bits
- * past the side set too. Every function pattern is symmetric about the
- * diagonal (the finders, the timing, the alignment grid with its three
- * gaps, both copies of the format and version information, the dark
- * module), so the line of row n is also that of column n, read top to
- * bottom. This takes the place of a function-module map, which would cost a
- * second grid.
+ * The function modules of a row of the kind, a bit each, bits past the side
+ * set too. Every function pattern is symmetric about the diagonal, so this
+ * is also the column of that number, top to bottom: no second grid is
+ * needed to map them.
  */
 static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line) {
     uint8_t side = SIDE_OF(g);
@@ -395,8 +383,8 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
         return;
     }
     (void)memset(line, 0, bytes);
-    /* Columns 0 to 8 as bytes, the side being 21 at least: finder, separator
-     * and format at the left, or the timing column alone. */
+    /* Columns 0 to 8 (the side is 21 at least): finder, separator and format,
+     * or the timing column alone. */
     if ((kind & (LINE_TOP | LINE_BOTTOM)) != 0) {
         line[0] = 0xFFu;
         line[1] = 0x80u;
@@ -405,7 +393,7 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
     }
     line[bytes - 1u] = (uint8_t)(0xFFu >> (side & 7u)); /* past the side; side is odd */
     if ((kind & LINE_TOP) != 0) {
-        markSpan(line, (uint8_t)(side - 8u), (uint8_t)(side - 1u)); /* and at the right */
+        markSpan(line, (uint8_t)(side - 8u), (uint8_t)(side - 1u));
     }
     if (QRCODE_MAX_VERSION >= 7 && (kind & LINE_VERSION_RIGHT) != 0) {
         markSpan(line, (uint8_t)(side - 11u), (uint8_t)(side - 9u));
@@ -414,8 +402,8 @@ static void getFunctionLineOfKind(const Geometry *g, uint8_t kind, uint8_t *line
         markSpan(line, 0, 5);
     }
     if ((kind & LINE_ALIGN_MIDDLE) != 0 && ALIGN_COUNT_OF(g) != 0) {
-        /* The finders displace the first pattern of the first and the last
-         * band, and the last pattern of the first band. */
+        /* The finders take the first pattern of the first and the last band,
+         * and the last pattern of the first band. */
         uint8_t first = (kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_MIDDLE ? 0 : 1;
         uint8_t end =
             (uint8_t)((kind & LINE_ALIGN_MIDDLE) == LINE_ALIGN_FIRST ? ALIGN_COUNT_OF(g) - 1u
@@ -431,10 +419,9 @@ static uint8_t kindCut(uint8_t n, uint8_t end, uint8_t cut) {
     return cut > n && cut < end ? cut : end;
 }
 
-/* The first line after n that may be of another kind than n, or the side:
- * where a band of getLineKind starts or ends. Lines of one kind have the
- * same function modules, so a stage that walks lines works out a line again
- * only here. */
+/* The first line after n where a band of getLineKind starts or ends, or the
+ * side: the lines before it share n's function modules, so a stage that
+ * walks lines works a line out again only there. */
 static uint8_t getKindEnd(const Geometry *g, uint8_t n) {
     uint8_t side = SIDE_OF(g);
     uint8_t end =
@@ -453,17 +440,15 @@ static uint8_t getKindEnd(const Geometry *g, uint8_t n) {
 
 /* ---- Bit grid: a square of modules over the caller's bytes ------------------------ */
 
-/* Bits set in each byte of once, plus twice those set in twice, in that
- * byte: per nibble the two counts (4 at most) sum to 12 at most, per byte
- * to 24. With twice 0 it is the count of each byte's bits, whose nibbles
- * sum without a carry (8 at most). */
+/* Per byte, the bits set in once plus twice those set in twice (24 at
+ * most); with twice 0, the bits set in each byte. */
 static ALWAYS_INLINE lane_t countBytes(lane_t once, lane_t twice) {
     const lane_t ones = LANE_ONES;
     lane_t a = (lane_t)(once - (lane_t)((lane_t)(once >> 1) & (lane_t)(ones / 3u)));
     lane_t b = (lane_t)(twice - (lane_t)((lane_t)(twice >> 1) & (lane_t)(ones / 3u)));
     a = (lane_t)((lane_t)(a & (lane_t)(ones / 5u)) +
                  (lane_t)((lane_t)(a >> 2) & (lane_t)(ones / 5u)));
-    if (twice == 0) {
+    if (twice == 0) { /* a nibble's count is 4 at most: they add with no carry */
         return (lane_t)((lane_t)(a + (lane_t)(a >> 4)) & (lane_t)(ones / 17u));
     }
     b = (lane_t)((lane_t)(b & (lane_t)(ones / 5u)) +
@@ -498,14 +483,22 @@ typedef struct BitGrid {
     uint8_t side;
 } BitGrid;
 
-/* 0x80 >> (offset & 7); on an 8-bit core from a table, where a shift by a
- * variable loops once per bit position. */
+/* 1 << shift (0 to 7), from a table on an 8-bit core, which shifts by a
+ * variable one bit a step. */
+static uint8_t bb_shiftFactor(uint8_t shift) {
+    static const uint8_t QR_TABLE FACTORS[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+    if (!PROFILE_IS_8BIT) {
+        return (uint8_t)(1u << shift);
+    }
+    return QR_READ_BYTE(&FACTORS[shift & 7u]);
+}
+
+/* 0x80 >> (offset & 7): bit offset's mask in its byte. */
 static uint8_t bb_bitMask(uint16_t offset) {
-    static const uint8_t QR_TABLE MASKS[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
     if (!PROFILE_IS_8BIT) {
         return (uint8_t)(0x80u >> (offset & 7u));
     }
-    return QR_READ_BYTE(&MASKS[offset & 7u]);
+    return bb_shiftFactor((uint8_t)(~offset & 7u));
 }
 
 static SHARED_HELPER bool getBit(const uint8_t *data, uint16_t offset) {
@@ -518,8 +511,7 @@ static void setBit(uint8_t *data, uint16_t offset, bool on) {
     *byte = (uint8_t)(on ? *byte | mask : *byte & ~(unsigned)mask);
 }
 
-/* y * side + x stays below 177 * 177 for every version, so 16 bits hold it
- * exactly; that keeps the per-module cost low on 8-bit cores. */
+/* Below 177 * 177 for every version: 16 bits keep an 8-bit core's cost low. */
 static uint16_t grid_offset(const BitGrid *grid, uint8_t x, uint8_t y) {
     (void)grid; /* unread in a one-version build */
     return (uint16_t)((uint16_t)y * SIDE_OF(grid) + x);
@@ -527,34 +519,6 @@ static uint16_t grid_offset(const BitGrid *grid, uint8_t x, uint8_t y) {
 
 static SHARED_HELPER void grid_setModule(BitGrid *grid, uint8_t x, uint8_t y, bool dark) {
     setBit(grid->data, grid_offset(grid, x, y), dark);
-}
-
-/* A byte placed `shift` bits (0 to 7) into a pair of bytes: the first in the
- * high byte of the result, the second in the low. On an 8-bit core a
- * multiplication, which it does at once where a shift by a variable takes a
- * step per bit. */
-static uint16_t grid_splitByte(uint8_t byte, uint8_t shift) {
-    uint8_t factor;
-    if (!PROFILE_IS_8BIT) {
-        return (uint16_t)((unsigned)byte << (8u - shift));
-    }
-    factor = (shift & 4u) != 0 ? 0x08u : 0x80u;
-    if ((shift & 2u) != 0) {
-        factor = (uint8_t)(factor >> 2);
-    }
-    if ((shift & 1u) != 0) {
-        factor = (uint8_t)(factor >> 1);
-    }
-    return (uint16_t)((uint16_t)((uint16_t)byte * factor) << 1);
-}
-
-/* 1 << shift (0 to 7), on an 8-bit core from a table of eight. */
-static uint8_t bb_shiftFactor(uint8_t shift) {
-    static const uint8_t QR_TABLE FACTORS[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
-    if (!PROFILE_IS_8BIT) {
-        return (uint8_t)(1u << shift);
-    }
-    return QR_READ_BYTE(&FACTORS[shift & 7u]);
 }
 
 /* ---- Bit bucket: the codeword stream, written in its interleaved order ------------ */
@@ -1231,36 +1195,31 @@ static STAGE_FRAME void performErrorCorrection(const Blocks *blocks, uint8_t *la
 
 /* ---- Symbol layout --------------------------------------------------------------- */
 
-/* Writes the bits of byte under keep (its top bits) at bit `offset` of the
- * grid's bytes, and no other bit: where a shift by a variable is one step,
- * the bits and the mask of the two bytes they touch as one 16-bit window. */
-static ALWAYS_INLINE void putWindow(uint8_t *data, uint16_t bytes, uint16_t offset, uint8_t byte,
-                                    unsigned keep) {
-    uint16_t index = (uint16_t)(offset >> 3);
-    uint8_t shift = (uint8_t)(8u - (offset & 7u));
-    unsigned mask = keep << shift;
-    unsigned put = ((unsigned)byte << shift) & mask;
-    if (index + 1u < bytes) {
-        unsigned pair = (unsigned)data[index] << 8 | data[index + 1u];
-        pair = (pair & ~mask) | put;
-        data[index] = (uint8_t)(pair >> 8);
-        data[index + 1u] = (uint8_t)pair;
-    } else if (index < bytes) {
-        data[index] = (uint8_t)((data[index] & ~(mask >> 8)) | put >> 8);
-    }
-}
-
 /* Writes the first `count` bits (1 to 8) of byte, from its top bit, at bit
  * `offset` of the grid, and no other bit. */
 static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count) {
+    uint8_t *data = grid->data;
+    uint16_t index = (uint16_t)(offset >> 3);
     if (PROFILE_IS_HOST) {
-        putWindow(grid->data, BYTES_OF(grid), offset, byte, 0xFF00u >> (count & 15u) & 0xFFu);
+        /* the bits and the mask in one 16-bit window, at one shift */
+        uint8_t shift = (uint8_t)(8u - (offset & 7u));
+        unsigned keep = 0xFF00u;
+        unsigned mask, put;
+        keep = keep >> (count & 15u) & 0xFFu; /* the top `count` bits */
+        mask = keep << shift;
+        put = ((unsigned)byte << shift) & mask;
+        if (index + 1u < BYTES_OF(grid)) {
+            unsigned pair = (unsigned)data[index] << 8 | data[index + 1u];
+            pair = (pair & ~mask) | put;
+            data[index] = (uint8_t)(pair >> 8);
+            data[index + 1u] = (uint8_t)pair;
+        } else if (index < BYTES_OF(grid)) {
+            data[index] = (uint8_t)((data[index] & ~(mask >> 8)) | put >> 8);
+        }
     } else {
-        uint8_t *data = grid->data;
-        uint16_t index = (uint16_t)(offset >> 3);
-        /* Both split at one factor (grid_splitByte's), the bits kept by the
-         * top `count` bits set: 256 - 2^(8 - count). */
-        uint8_t factor = (uint8_t)(grid_splitByte(1, (uint8_t)(offset & 7u)) >> 1);
+        /* The bits and the mask of the top `count` bits (256 - 2^(8 - count))
+         * split over two bytes by one product each, 0x80 >> (offset & 7). */
+        uint8_t factor = bb_bitMask(offset);
         uint8_t first = (uint8_t)(0u - bb_shiftFactor((uint8_t)((8u - count) & 7u)));
         uint16_t keep = (uint16_t)((uint16_t)(first * factor) << 1);
         uint16_t put = (uint16_t)((uint16_t)((uint8_t)(byte & first) * factor) << 1);
@@ -1273,8 +1232,7 @@ static void putBits(BitGrid *grid, uint16_t offset, uint8_t byte, uint8_t count)
 }
 
 /* Writes the first `count` bits (1 to 64) of bits, from its top bit, at bit
- * `offset` of the grid, and no other bit: the nine bytes at most they
- * touch. */
+ * `offset` of the grid, and no other bit: nine bytes at most. */
 static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count) {
     uint8_t *data = grid->data;
     uint16_t index = (uint16_t)(offset >> 3);
@@ -1284,7 +1242,7 @@ static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count
     uint64_t high = (bits & keep) >> shift, highKeep = keep >> shift; /* bytes 0 to 7 */
     uint8_t j;
     if (n >= 8 && index + 8u <= BYTES_OF(grid)) {
-        /* unrolled: the first and eighth bytes masked, those between whole */
+        /* the first and eighth bytes masked, those between whole */
         data[index] =
             (uint8_t)((data[index] & ~(unsigned)(uint8_t)(highKeep >> 56)) | (uint8_t)(high >> 56));
         for (j = 1; j < 7; j++) {
@@ -1306,27 +1264,20 @@ static void putWord(BitGrid *grid, uint16_t offset, uint64_t bits, uint8_t count
     }
 }
 
-/* Row i (0 to 6) of a finder: dark ring, light ring, dark core; the
- * separator's light module follows. */
-static uint8_t getFinderRow(uint8_t i) {
-    return i == 0 || i == 6 ? 0xFEu : i == 1 || i == 5 ? 0x82u : 0xBAu;
-}
-
-/* The three finders with their light separators, eight rows of eight
- * modules each; the bottom one upside down, which is the same. */
+/* The three finders with their separators, eight rows of eight modules
+ * (the separator's last); the bottom one upside down, which is the same. */
 static void drawFinderPatterns(BitGrid *grid) {
     uint8_t side = SIDE_OF(grid);
     uint8_t i;
     for (i = 0; i < 8; i++) {
-        uint8_t row = i < 7 ? getFinderRow(i) : 0u;
+        uint8_t row = i == 7 ? 0u : i == 0 || i == 6 ? 0xFEu : i == 1 || i == 5 ? 0x82u : 0xBAu;
         putBits(grid, grid_offset(grid, 0, i), row, 8);
         putBits(grid, grid_offset(grid, (uint8_t)(side - 8u), i), (uint8_t)(row >> 1), 8);
         putBits(grid, grid_offset(grid, 0, (uint8_t)(side - 1u - i)), row, 8);
     }
 }
 
-/* 5 x 5 around (x, y): dark centre, light ring, dark ring; never near an
- * edge. */
+/* 5 x 5 around (x, y), never near an edge: dark centre, light ring, dark ring. */
 static void drawAlignmentPattern(BitGrid *grid, uint8_t x, uint8_t y) {
     uint8_t i;
     for (i = 0; i < 5; i++) {
@@ -1335,9 +1286,7 @@ static void drawAlignmentPattern(BitGrid *grid, uint8_t x, uint8_t y) {
     }
 }
 
-/* Both copies of the BCH(15,5) format word, plus the dark module. Writes all
- * 31 modules every time (and the timing module between them), so a later
- * call fully replaces an earlier one. */
+/* The BCH(15,5) format word of the level and mask, bit 0 the lowest. */
 static uint16_t getFormatBits(uint8_t formatCode, uint8_t mask) {
     uint16_t data = (uint16_t)((formatCode << 3) | mask);
     uint16_t rem = data;
@@ -1348,64 +1297,59 @@ static uint16_t getFormatBits(uint8_t formatCode, uint8_t mask) {
     return (uint16_t)(((uint16_t)(data << 10) | rem) ^ 0x5412u);
 }
 
+/* Both copies of the format word and the dark module: all 31 modules (and
+ * the timing module between them) every time, so a later call replaces an
+ * earlier one whole. */
 static STAGE_FRAME void drawFormatBits(BitGrid *grid, uint8_t formatCode, uint8_t mask) {
     uint8_t size = SIDE_OF(grid);
     uint16_t bits = getFormatBits(formatCode, mask);
     uint8_t i;
-
-    /* Row 8 in two bytes: bits 14 to 9, the timing module (dark) and bit 8
-     * left of the top-left finder's column 8, and bits 7 to 0 below the
-     * top-right finder. Each trial draws the format again, and a byte a run
-     * costs less than a call a module. */
+    /* Row 8 as two bytes, since each trial draws it again: bits 14 to 9, the
+     * timing module and bit 8 at the left; bits 7 to 0 at the right. */
     putBits(grid, grid_offset(grid, 0, 8),
             (uint8_t)((bits >> 7 & 0xFCu) | 0x02u | (bits >> 8 & 1u)), 8);
     putBits(grid, grid_offset(grid, (uint8_t)(size - 8u), 8), (uint8_t)bits, 8);
-    /* Column 8: bits 0 to 7 down past the timing row, and bits 8 to 14
-     * beside the bottom-left finder, below the dark module. */
+    /* Column 8: bits 0 to 7 down past the timing row, 8 to 14 at the bottom. */
     for (i = 0; i < 15; i++, bits = (uint16_t)(bits >> 1)) {
         uint8_t y = (uint8_t)(i < 6 ? i : i < 8 ? i + 1u : size - 15u + i);
-        setBit(grid->data, grid_offset(grid, 8, y), (bits & 1u) != 0);
+        grid_setModule(grid, 8, y, (bits & 1u) != 0);
     }
-    setBit(grid->data, grid_offset(grid, 8, (uint8_t)(size - 8u)), true);
+    grid_setModule(grid, 8, (uint8_t)(size - 8u), true);
 }
 
-/* Version information, versions 7 and up: the BCH(18,6) code of the version
- * (generator 0x1F25) in two 6 x 3 blocks, above the bottom-left finder and
- * left of the top-right one. */
+/* Version information from version 7: the BCH(18,6) word (generator
+ * 0x1F25) in the two 6 x 3 blocks beside the top-right and bottom-left
+ * finders. */
 static void drawVersion(BitGrid *grid, uint8_t version) {
-    uint32_t rem = version;
+    uint16_t rem = version; /* below 2^12 after each step */
     uint32_t bits;
-    uint8_t i;
+    uint8_t i, a, b;
     if (QRCODE_MAX_VERSION < 7 || version < 7) {
-        return; /* the first test leaves builds below 7 without this code */
+        return; /* the first test drops this code from builds below 7 */
     }
     for (i = 0; i < 12; i++) {
-        rem = (rem << 1) ^ ((rem >> 11) * 0x1F25u);
+        rem = (uint16_t)((unsigned)rem << 1 ^ ((unsigned)(rem >> 11) * 0x1F25u));
     }
-    bits = ((uint32_t)version << 12) | rem;
-    for (i = 0; i < 18; i++) {
-        bool bit = ((bits >> i) & 1u) != 0;
-        uint8_t a = (uint8_t)(SIDE_OF(grid) - 11u + i % 3u);
-        uint8_t b = (uint8_t)(i / 3u);
-        grid_setModule(grid, a, b, bit);
-        grid_setModule(grid, b, a, bit);
+    bits = (uint32_t)version << 12 | rem;
+    for (b = 0; b < 6; b++) { /* bit 3 b + a at (side - 11 + a, b) */
+        for (a = 0; a < 3; a++, bits >>= 1) {
+            uint8_t x = (uint8_t)(SIDE_OF(grid) - 11u + a);
+            grid_setModule(grid, x, b, (bits & 1u) != 0);
+            grid_setModule(grid, b, x, (bits & 1u) != 0);
+        }
     }
 }
 
 /* Every function module but the format information, which each trial
- * draws, each set dark or light whatever it held before: placement leaves
- * them holding stray bits. */
+ * draws; each one written whole, over the stray bits placement left. */
 static STAGE_FRAME void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
     uint8_t size = SIDE_OF(grid);
     uint8_t i, j;
-
     for (i = 0; i < size; i++) {
         grid_setModule(grid, 6, i, i % 2 == 0);
         grid_setModule(grid, i, 6, i % 2 == 0);
     }
-
     drawFinderPatterns(grid);
-
     for (i = 0; i != ALIGN_COUNT_OF(g) && i < MAX_ALIGN_COUNT; i++) {
         for (j = 0; j != ALIGN_COUNT_OF(g) && j < MAX_ALIGN_COUNT; j++) {
             if (hasAlignment(g, i, j)) {
@@ -1413,13 +1357,12 @@ static STAGE_FRAME void drawFunctionPatterns(BitGrid *grid, const Geometry *g) {
             }
         }
     }
-
     drawVersion(grid, VERSION_OF(g));
 }
 
-/* The 16 bits of the stream from bit `start` on into dst[0] and dst[1],
- * from the top bit: stream byte k is last[-k], and `bytes` of them lie in
- * the buffer (bits past them read as 0). */
+/* The 16 stream bits from bit `start` on into dst[0] and dst[1], from the
+ * top bit: stream byte k is last[-k], `bytes` of them in the buffer, bits
+ * past them 0. */
 static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, uint16_t start) {
     uint16_t index = (uint16_t)(start >> 3);
     uint8_t k;
@@ -1446,9 +1389,8 @@ static void copyStreamBits(uint8_t *dst, const uint8_t *last, uint16_t bytes, ui
     }
 }
 
-/* A block of 8 x 8 modules transposed, row i in byte 7 - i and column j in
- * bit 7 - j of it: the swaps of single bits, pairs and quarters across the
- * diagonal. */
+/* An 8 x 8 block transposed, row i in byte 7 - i and column j in bit 7 - j:
+ * single bits, pairs and quarters swapped across the diagonal. */
 static uint64_t transpose8x8(uint64_t x) {
     uint64_t t = (x ^ x >> 7) & 0x00AA00AA00AA00AAULL;
     x = x ^ t ^ t << 7;
@@ -1457,8 +1399,8 @@ static uint64_t transpose8x8(uint64_t x) {
     t = (x ^ x >> 28) & 0x00000000F0F0F0F0ULL;
     return x ^ t ^ t << 28;
 }
-/* Swaps the bits under mask of x with those `shift` places lower in y: one
- * step of a transpose. */
+
+/* Swaps the bits under mask of x with those `shift` places lower in y. */
 #define SWAP_BITS(x, y, shift, mask)                                                 \
     do {                                                                             \
         uint8_t t_ = (uint8_t)(((unsigned)(x) ^ (unsigned)(y) >> (shift)) & (mask)); \
@@ -1466,10 +1408,9 @@ static uint64_t transpose8x8(uint64_t x) {
         (y) = (uint8_t)((y) ^ (unsigned)t_ << (shift));                              \
     } while (0)
 
-/* Transposes a square block of 8 bytes in place (bit 7 of byte 0 is the
- * corner) by swapping ever smaller sub-blocks: halves, then quarters, down
- * to single bits, in registers and each step with its constant shift, which
- * an 8-bit core does fast where a shift by a variable takes a step per bit. */
+/* An 8 x 8 block transposed in place (bit 7 of byte 0 the corner): halves,
+ * quarters, then single bits swapped, in registers and each step at a
+ * constant shift, which an 8-bit core takes fast. */
 static void transposeBytes(uint8_t *a) {
     uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7];
     SWAP_BITS(a0, a4, 4, 0x0Fu);
@@ -1493,10 +1434,9 @@ static void transposeBytes(uint8_t *a) {
     a[6] = a6;
     a[7] = a7;
 }
-/* A block of 8 x 8 modules transposed, row i in block[i] and the corner
- * in the top bit of block[0]. The host swaps across the diagonal in one
- * 64-bit word; an 8-bit core, whose 64-bit shifts are loops, in the eight
- * bytes. */
+
+/* The same, row i in block[i]: the host in one 64-bit word, which an 8-bit
+ * core would shift in loops. */
 static void transposeBlock(uint8_t *block) {
     if (PROFILE_IS_HOST) {
         uint64_t x = 0;
@@ -1513,24 +1453,21 @@ static void transposeBlock(uint8_t *block) {
     }
 }
 
-/* `count` blocks of 8 by 8 modules side by side, from row `row` and column
- * `column` on: row i of block k into blocks[8 k + i], rows past the side
- * light (and all rows of a column past it, which no caller asks for: a
- * test the value analysis reads). Each row's bytes are read at one shift,
- * by one factor. */
+/* `count` 8 x 8 blocks side by side from (column, row): row i of block k
+ * into blocks[8 k + i], modules past the side light (a column past it, which
+ * no caller asks for, is tested for the value analysis). Each row's bytes
+ * are read at one shift, by one factor. */
 static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uint8_t count,
                            uint8_t *blocks) {
     uint8_t side = SIDE_OF(grid);
-    /* In a local: the stores to blocks could otherwise change it. */
-    const uint8_t *data = grid->data;
+    const uint8_t *data = grid->data; /* a local: the stores to blocks could change it */
     uint8_t i, k;
     for (i = 0; i < 8; i++) {
         uint8_t y = (uint8_t)(row + i);
         uint16_t offset = (uint16_t)((uint16_t)y * side + column);
         uint16_t index = (uint16_t)(offset >> 3);
         uint8_t factor = bb_shiftFactor((uint8_t)(offset & 7u));
-        /* Each byte's product gives this block row its low bits and the
-         * next its high ones: one product a byte. */
+        /* A byte's product: the low bits of this block's row, the high of the next. */
         uint8_t high = 0;
         uint8_t *to = blocks + i;
         if (y < side && column < side && index < BYTES_OF(grid)) {
@@ -1549,6 +1486,7 @@ static void grid_getBlocks(const BitGrid *grid, uint8_t row, uint8_t column, uin
         }
     }
 }
+
 /* Writes a block's rows that lie in the grid, each as far as the side. */
 static void putBlock(BitGrid *grid, uint8_t row, uint8_t column, const uint8_t *block) {
     BitGrid local; /* a copy that the stores to its bytes cannot change */
@@ -1564,11 +1502,10 @@ static void putBlock(BitGrid *grid, uint8_t row, uint8_t column, const uint8_t *
 }
 
 /*
- * The grid transposed in place, by blocks of 8 x 8 modules: each block
- * below the diagonal trades places with its mirror above, both transposed
- * on the way, and each block on the diagonal is transposed where it is.
- * The portable profile trades module by module instead, for the flash of
- * the block reads.
+ * The grid transposed in place by 8 x 8 blocks: each block below the
+ * diagonal trades places with its mirror, both transposed on the way; a
+ * block on the diagonal is transposed where it is. The portable profile
+ * swaps module by module, which takes less flash than the block reads.
  */
 static void transposeGrid(BitGrid *grid) {
     uint8_t side = SIDE_OF(grid);
@@ -1600,7 +1537,7 @@ static void transposeGrid(BitGrid *grid) {
     }
 }
 
-/* Whether at most two bits of x are set: x less its lowest two is 0. */
+/* Whether at most two bits of x are set. */
 static bool bb_atMostTwo(uint8_t x) {
     uint8_t fewer = (uint8_t)(x & (x - 1u));
     return (uint8_t)(fewer & (fewer - 1u)) == 0;
@@ -1622,9 +1559,9 @@ static uint16_t reverseBits16(uint16_t x) {
     return (uint16_t)((x & 0xAAAAu) >> 1 | (x & 0x5555u) << 1);
 }
 
-/* Bits 16 to 23 and 0 to 7 of bits, from their top bit down, moved into
- * the rows of each byte that gaps leaves free, top first: below each gap,
- * from the highest, the bits move one row down. */
+/* Bits 16 to 23 and 0 to 7 of bits moved into the rows of each byte that
+ * gaps leaves free, top first: below each gap, from the highest, the bits
+ * move one row down. */
 static uint32_t spreadFromTop(uint32_t bits, uint8_t gaps) {
     uint32_t both = bits;
     uint8_t left = gaps; /* the gaps still to open, the highest first */
@@ -1641,10 +1578,10 @@ static uint32_t spreadFromTop(uint32_t bits, uint8_t gaps) {
     return both;
 }
 
-/* The same from the bottom bit up, the lowest rows first. */
+/* The same from the bottom bit up, the lowest gap first. */
 static uint32_t spreadFromBottom(uint32_t bits, uint8_t gaps) {
     uint32_t both = bits;
-    uint8_t left = gaps; /* the gaps still to open, the lowest first */
+    uint8_t left = gaps;
     while (left != 0) {
         /* the lowest gap and every row over it */
         uint32_t mask = (uint32_t)(uint8_t)(0u - (left & (0u - left))) * 0x10001u;
@@ -1656,21 +1593,18 @@ static uint32_t spreadFromBottom(uint32_t bits, uint8_t gaps) {
 
 /*
  * A chunk's 16 stream bits (from the top) into the rows of its right and
- * left columns, count rows of eight, that their function modules leave free:
- * the right module of a row before the left, from the top row down, or
- * upward from the bottom row up.
+ * left columns, count rows of eight (bit 7 the first), that their function
+ * modules leave free: the right module of a row before the left, from the
+ * top row down, or from the bottom row up.
  */
 static ALWAYS_INLINE void splitChunk(uint16_t in, uint8_t functionR, uint8_t functionL,
                                      uint8_t count, bool upward, uint8_t *right, uint8_t *left) {
     uint8_t outR = 0, outL = 0, rows = count, i;
-    /* Bit 7 of a byte of a line is the first row of the eight. */
     uint8_t probe = upward ? (uint8_t)(0x80u >> ((count - 1u) & 7u)) : 0x80u;
     if (PROFILE_IS_HOST && functionR == functionL && bb_atMostTwo(functionR)) {
-        /* Both columns skip the same rows: the free rows' bits alternate
-         * right, left, from the top row down (from the bottom up when
-         * upward, the bits reversed), so each column takes every other bit,
-         * spread over its free rows: at most two gaps, past which the bit
-         * loop is cheaper. */
+        /* Both columns skip the same rows (two at most; past that the bit
+         * loop is cheaper): each takes every other bit, spread over its free
+         * rows, the bits reversed when upward. */
         if (upward) {
             in = reverseBits16(in);
             outR = evenBits(in);
@@ -1707,49 +1641,47 @@ static ALWAYS_INLINE void splitChunk(uint16_t in, uint8_t functionR, uint8_t fun
     *left = outL;
 }
 
+#if PROFILE_IS_PORTABLE
+#define PLACEMENT_FRAME
+#else /* a frame of its own: inlined into the encoder, it costs an 8-bit core more flash */
+#define PLACEMENT_FRAME NOINLINE
+#endif
 /*
- * Zigzag placement of the stream of bitCount bits (the raw data modules of
- * the version), which the grid buffer holds backwards from its last byte:
- * over column pairs from the right, the first pair upward and the direction
- * turning with every pair, the right module of a row before the left,
- * passing over function modules.
+ * Zigzag placement of the stream of bitCount bits, which the grid buffer
+ * holds backwards from its last byte: column pairs from the right, the
+ * first upward and the direction turning with each pair, the right module
+ * of a row before the left, function modules passed over.
  *
- * The stream cannot be placed where it lies, since the first pair alone
- * reaches every row. So the pairs are written as columns of the transposed
- * grid, column x from bit x * side on, top to bottom, and the grid is then
- * transposed in place. In that layout the pairs lie in the reverse of the
- * zigzag's order from the first byte, while the stream runs from the last:
- * the pair taking the stream's last bits lies lowest, each pair's columns
- * end below every byte of the stream that the pairs to its right take, and
- * start above the bytes its left neighbours took. So pairs are written from
- * the leftmost, each after its own bits are copied to the stack, and no bit
- * of the stream is overwritten before it is read. Function modules keep
- * stray bits, for drawFunctionPatterns to overwrite.
- *
- * The rows of a pair are written top to bottom, eight at a time; an upward
- * pair's bits come last first, so it takes them from its last row up.
+ * The first pair alone reaches every row, so the stream cannot be placed
+ * where it lies. The pairs are written instead as columns of the transposed
+ * grid (column x from bit x * side on, top to bottom), which is then
+ * transposed in place. There the pairs lie in the reverse of the zigzag's
+ * order, while the stream runs from the last byte: each pair's columns end
+ * below the stream bytes of the pairs to its right and start above those
+ * of the pairs to its left. So pairs are written from the leftmost, each
+ * after its own bits are copied to the stack, and no stream bit is
+ * overwritten before it is read. Function modules keep stray bits, for
+ * drawFunctionPatterns to overwrite. An upward pair takes its bits from its
+ * last row up, eight rows at a time.
  */
-static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
+static PLACEMENT_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t bitCount) {
     uint8_t side = SIDE_OF(g);
     uint8_t lineBytes = (uint8_t)((side + 7u) >> 3);
     uint8_t padding = (uint8_t)(lineBytes * 8u - side); /* function bits past the side */
     uint8_t *last = grid->data + BYTES_OF(grid) - 1u;
-    /* Each column's function modules, built again only where its kind
-     * differs from the column's two places to the right (pairs mostly repeat
-     * their neighbours'), and every time in the portable profile; zeroed so that
-     * the value analysis sees them set. */
-    uint8_t function[2 * LINE_BYTES] = {0}; /* the right column's, then the left's */
+    /* The right column's function modules, then the left's, built again only
+     * where its kind changes (every time in the portable profile); these
+     * arrays are zeroed for the value analysis. */
+    uint8_t function[2 * LINE_BYTES] = {0};
     uint8_t kinds[2] = {NO_KIND, NO_KIND};
-    uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top;
-                                          * zeroed so that the value analysis sees them set */
+    uint8_t bits[2 * LINE_BYTES] = {0}; /* two bytes a chunk, its bits from the top */
     uint16_t end = bitCount;
     uint8_t right, k;
     for (right = 1; right < side; right = (uint8_t)(right == 5 ? 8 : right + 2)) {
         /* Left of the timing column the pairs are odd-aligned: the direction flips. */
         bool upward = ((right & 2) == 0) ^ (right < 6);
         uint16_t left = (uint16_t)((uint16_t)(right - 1u) * side); /* the pair's left column */
-        uint64_t wordR = 0,
-                 wordL = 0; /* the host's: up to 8 chunks of each column, the first highest */
+        uint64_t wordR = 0, wordL = 0; /* the host's: 8 chunks at most, the first highest */
         for (k = 0; k < 2; k++) {
             uint8_t kind = getLineKind(g, (uint8_t)(right - k));
             if (kind != kinds[k] || PROFILE_IS_PORTABLE) {
@@ -1779,12 +1711,11 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
             uint8_t outR, outL;
             splitChunk((uint16_t)((uint16_t)bits[2u * chunk] << 8 | bits[2u * chunk + 1u]),
                        function[chunk], function[LINE_BYTES + chunk], count, upward, &outR, &outL);
-            if (PROFILE_IS_HOST) { /* the chunks as words of eight */
+            if (PROFILE_IS_HOST) {
                 wordR = wordR << 8 | outR;
                 wordL = wordL << 8 | outL;
                 if ((chunk & 7u) == 7u || chunk + 1u == lineBytes) {
-                    uint8_t high =
-                        (uint8_t)(56u - 8u * (chunk & 7u)); /* the word's first chunk on top */
+                    uint8_t high = (uint8_t)(56u - 8u * (chunk & 7u)); /* the first chunk on top */
                     uint8_t n = (uint8_t)(8u * (chunk & 7u) + count);
                     uint16_t from = (uint16_t)((chunk & ~7u) * 8u);
                     putWord(grid, (uint16_t)(left + side + from), wordR << high, n);
@@ -1799,8 +1730,8 @@ static STAGE_FRAME void drawCodewords(BitGrid *grid, const Geometry *g, uint16_t
         }
     }
     transposeGrid(grid);
-    /* The bits after the last module (side is odd: there are some) held
-     * the stream's first byte. */
+    /* The bits after the last module (side is odd: there are some) held the
+     * stream's first byte. */
     *last = (uint8_t)(*last & ~(unsigned)(0xFFu >> ((uint16_t)((uint16_t)side * side) & 7u)));
 }
 
