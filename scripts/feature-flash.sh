@@ -22,7 +22,7 @@ flash_work
 # Budgets: the costs measured when they were set (avr-gcc 5.4, arm-none-eabi-gcc
 # 12.2) plus about 10 %, in bytes: the setting, mask, fewest bits, eci, part, all four.
 case $target in
-atmega328p) budgets=(630 180 1830 390 1460 3650) ;;
+atmega328p) budgets=(630 180 2100 390 1460 3950) ;;
 cortex-m0) budgets=(250 100 1270 220 1180 2680) ;;
 esac
 

@@ -1,6 +1,5 @@
 # SPDX-License-Identifier: MIT
-# QRCODE_FEATURES=2 (every request: a fixed mask, the fewest bits, ECI, structured append)
-# at the default range and each profile at 1-40, against the reference.
+# QRCODE_FEATURES=2, every request, at the default range and each profile at 1-40.
 foreach(profile "" ${QR_PROFILES})
   set(build v03)
   set(prefix features.)
