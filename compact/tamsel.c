@@ -2578,8 +2578,7 @@ static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g,
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
-/* A refusal leaves the grid buffer untouched and the record's size 0; the
- * plain functions answer -1 whatever the reason. A call: less flash. */
+/* A refusal leaves the grid buffer untouched, size 0; plain calls answer -1. A call: less flash. */
 static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, bool plain) {
     qrcode->size = 0;
     if (plain) {
@@ -2638,9 +2637,8 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
     return (int8_t)getDataMode(data, length);
 }
 
-/* The version to encode: the one asked for if the range has it, or for version 0 the smallest
- * that holds the data behind prefixBits; 0 when there is none. One version is taken as it is: the
- * caller's capacity check refuses data that does not fit it. */
+/* The version to encode: the one asked for if built, or for 0 the smallest that holds the data
+ * behind prefixBits; 0 for none. A built version is taken as it is: the capacity check refuses. */
 static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
                            bool marked, uint8_t prefixBits) {
     uint8_t v;
@@ -2657,10 +2655,9 @@ static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, ui
     return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
 }
 
-/* Applies mask fixed, or for NO_MASK the one of the lowest penalty, ties to the lower number, with
- * its format information; each trial is scored with its own. The host scores the eight at once on
- * the unmasked grid; the other profiles try each in turn, a mask taken off as the next goes on,
- * and a trial's scoring stops once it reaches the best score so far. */
+/* Applies mask fixed, or for NO_MASK the lowest penalty's (ties to the lower number), with its
+ * format information, each trial scored with its own. The host scores the eight at once on the
+ * unmasked grid; the others take one mask off as the next goes on, and stop a trial at the best. */
 static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCode, uint8_t fixed) {
     uint8_t mask = fixed, from = NO_MASK;
     if (fixed == NO_MASK) {
@@ -2913,8 +2910,7 @@ int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
-/* The default build answers to the plain names too (tamsel.h says why):
- * aliases where the compiler makes them, else functions that pass the call on. */
+/* The plain names too (tamsel.h says why): aliases where the compiler makes them, else calls on. */
 #undef qrcode_initText
 #undef qrcode_initBytes
 #undef qrcode_initTextWith
@@ -2964,8 +2960,7 @@ PLAIN_NAME(qrcode_initBytesSized,
 #endif
 #endif
 
-/* The texts one after another, the last for any other value: no table of
- * pointers, and in program memory on the AVR. */
+/* The texts in a row, the last for any other: no table of pointers, program memory on the AVR. */
 const char *qrcode_errorName(int8_t code) {
     static const char names[] QR_TABLE =
         "ok\0"
@@ -3002,8 +2997,7 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
 /* ---- ECI designators and structured append ---------------------------------------- */
 #if QRCODE_FEATURES
 
-/* Mode indicator 0111, then the designator in 8, 16 or 24 bits: 0 and 7 bits below 128, 10 and 14
- * below 16384, 110 and 21 above. */
+/* Mode 0111, then the designator: 0 and 7 bits below 128, 10 and 14 below 16384, 110 and 21. */
 int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const uint8_t *data, uint16_t length, uint32_t designator,
                            uint8_t options) {
@@ -3031,8 +3025,7 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
 /* Structured append's header: mode 0011, the index and count - 1 in 4 bits each, parity in 8. */
 #define PART_HEADER_BITS 20u
 
-/* How a message splits: every symbol but the last holds perPart characters of its one mode; count
- * 0 for a bad argument or over QRCODE_MAX_PARTS. */
+/* Each part but the last holds perPart characters; count 0: bad arguments, too many parts. */
 typedef struct Parts {
     uint16_t perPart;
     uint8_t count;
@@ -3166,8 +3159,7 @@ static uint8_t getStateMode(uint8_t state) {
 }
 
 /* Continuing from states 0 to 5, then starting a numeric, alphanumeric or byte segment: the state
- * after the character and its bits (a digit group takes 4, 7 and 10, an alphanumeric pair 6 and
- * 11, a byte 8). */
+ * after the character and its bits (digit groups 4, 7 and 10, pairs 6 and 11, a byte 8). */
 static const uint8_t QR_TABLE STEP_NEXT[9] = {1, 2, 0, 4, 3, 5, 1, 4, 5};
 static const uint8_t QR_TABLE STEP_BITS[9] = {4, 3, 3, 6, 5, 8, 4, 6, 8};
 
@@ -3197,8 +3189,7 @@ static uint8_t getStepBits(const Split *split, uint8_t state, uint8_t decision, 
     return (uint8_t)(bits + QR_READ_BYTE(&STEP_BITS[step]));
 }
 
-/* The fewest bits from state over the character, given rest after it, and the state the first
- * decision of that many bits leads to. */
+/* The fewest bits from state over the character, given rest after it; *next: the state it takes. */
 static uint16_t getBestStep(const Split *split, uint8_t state, uint8_t least, const uint8_t *rest,
                             uint8_t *next) {
     uint16_t best = 0xFFFFu;
@@ -3213,10 +3204,9 @@ static uint16_t getBestStep(const Split *split, uint8_t state, uint8_t least, co
     return best;
 }
 
-/* One pass back from the end to position `from`: rest[s] the fewest bits from there on from state
- * s less the least of them, which the pass adds up and returns. A row differs by a segment's
- * header at most, so a byte holds each. On the way rows[k] takes rest at position first + k, for
- * `count` positions. */
+/* One pass back from the end to `from`: rest[s] the fewest bits from there on from state s less
+ * the least of them, which the pass sums and returns; a row differs by a header at most, so a byte
+ * holds each. On the way rows[k] takes rest at position first + k, for `count` positions. */
 static uint32_t getRest(const Split *split, uint16_t from, uint8_t *rest, uint8_t *rows,
                         uint16_t first, uint16_t count) {
     uint16_t before[FEWEST_STATES], least;
@@ -3297,9 +3287,8 @@ static void appendSegment(BitBucket *bucket, const uint8_t *data, uint16_t first
                         false);
 }
 
-/* Appends the data in one segment of the mode, or for MODE_FEWEST the segments of the split, each
- * once the next one starts. Each pass keeps the rows of the next FEWEST_BLOCK characters, which
- * divides the passes a text takes by as many. */
+/* The data in one segment of the mode, or for MODE_FEWEST the split's, each once the next starts.
+ * A pass keeps the rows of the next FEWEST_BLOCK characters, dividing the passes by as many. */
 static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, uint8_t version,
                        uint8_t mode, bool marked) {
     Split split;
@@ -3336,11 +3325,10 @@ static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, 
 
 /* ---- Drawing ---------------------------------------------------------------------- */
 
-/* A drawing is painted a row of pixels at a time, a module at a time: rows take a module's pixels
- * a byte at once where they cover one, pages a byte a column for all the rows of a page that show
- * one row of modules. Every figure is 16-bit; clipping never forms position + side in a wider
- * type. Each index is compared with the surface's (or symbol's) side just before its use, not run
- * as a pointer, so that the value analysis proves every access inside. */
+/* A drawing is painted a row of pixels, a module at a time: rows take a module's pixels a byte at
+ * once where they cover one, pages a byte a column for a page's rows that show one row of modules.
+ * Every figure is 16-bit; clipping never forms position + side in a wider type. Each index is
+ * checked against its side just before use, not run as a pointer: the value analysis proves it. */
 
 /* The part of a drawing that falls on a surface; each array holds x, then y. */
 typedef struct PixelArea {
@@ -3394,8 +3382,7 @@ static uint16_t px_bytes(uint16_t bits) {
     return (uint16_t)((bits >> 3) + ((bits & 7u) != 0u ? 1u : 0u));
 }
 
-/* Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes: the drawing's side in
- * *side, or why the call is refused. */
+/* Checks a call on `lines` rows (or pages) of lineBytes bytes: the side in *side, or a refusal. */
 static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint16_t lines,
                         uint16_t lineBytes, uint8_t scale, uint8_t quiet, uint16_t *side) {
     int8_t result = px_drawnSide(qrcode, scale, quiet, side);
@@ -3636,10 +3623,9 @@ uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t heig
 
 /* ---- Rectangles ------------------------------------------------------------------- */
 
-/* A rectangle is a row's dark run, [first, end) of columns, with the rows below that hold the same
- * run exactly (light on both sides). The top row of such a stack gives it and the search skips the
- * others, so the state is the search's place and no two rectangles overlap. Pixel figures are the
- * drawing's, at most 65535, and reach the surface modulo 65536. */
+/* A rectangle is a row's dark run [first, end) with the rows below that repeat it exactly (light on
+ * both sides). Its top row gives it and the search skips the others, so the state is the search's
+ * place and none overlap. Pixels are the drawing's, up to 65535, on the surface modulo 65536. */
 
 /* A module; light beyond the side (255 stands for -1). */
 static bool rc_dark(const QRCodeRects *rects, uint8_t x, uint8_t y) {
