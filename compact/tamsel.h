@@ -58,9 +58,8 @@
 #error "QRCODE_MIN_VERSION and QRCODE_MAX_VERSION must satisfy 1 <= MIN <= MAX <= 40"
 #endif
 
-/* The one version of a one-version build (MIN == MAX). */
 #if QRCODE_MIN_VERSION == QRCODE_MAX_VERSION
-#define QRCODE_FIXED_VERSION QRCODE_MIN_VERSION
+#define QRCODE_FIXED_VERSION QRCODE_MIN_VERSION /* the one version of a one-version build */
 #endif
 
 /* The functions that write carry the range in their link names, so a caller built for another
@@ -92,8 +91,7 @@
 #define QRCODE_MODE_BYTE 2
 
 /* Results. The four plain functions (qrcode_getBufferSize, qrcode_initText, qrcode_initBytes,
- * qrcode_getModule) answer -1 for every refusal; the others say why. QRCODE_ERROR_ARGUMENT is -1,
- * so a test for -1 holds everywhere. */
+ * qrcode_getModule) answer -1 to every refusal; the others say why, QRCODE_ERROR_ARGUMENT as -1. */
 #define QRCODE_OK 0
 #define QRCODE_ERROR_ARGUMENT ((int8_t)-1) /* a null pointer, an undefined option bit */
 #define QRCODE_ERROR_VERSION ((int8_t)-2)  /* neither 0 nor a version of the built range */
@@ -105,14 +103,12 @@
 #define QRCODE_ERROR_SURFACE ((int8_t)-8)  /* a surface's pixels, dark, stride or bytes */
 #define QRCODE_ERROR_ROW ((int8_t)-9)      /* a row outside the drawing */
 
-/* Side in modules of a version (21 for 1, 29 for 3, 177 for 40). */
-#define QRCODE_SIZE(version) ((version)*4 + 17)
+#define QRCODE_SIZE(version) ((version)*4 + 17) /* side in modules: 21 for 1, 177 for 40 */
 
 /* Grid buffer bytes of a version, a constant expression (106 for 3). */
 #define QRCODE_BUFFER_SIZE(version) ((QRCODE_SIZE(version) * QRCODE_SIZE(version) + 7) / 8)
 
-/* Grid buffer bytes that hold any version of the built range. */
-#define QRCODE_MAX_BUFFER_SIZE QRCODE_BUFFER_SIZE(QRCODE_MAX_VERSION)
+#define QRCODE_MAX_BUFFER_SIZE QRCODE_BUFFER_SIZE(QRCODE_MAX_VERSION) /* any version of the range */
 
 #ifdef __cplusplus
 extern "C" {
