@@ -207,8 +207,7 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
  * the range, ecc above QRCODE_ECC_HIGH, or NULL data with a length. */
 uint8_t qrcode_getPartCount(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length);
 /* The bytes of symbol index, *partLength of them from data[*offset]: 0, or -1 for an index at or
- * beyond the count, a NULL offset or partLength, or arguments that qrcode_getPartCount answers 0
- * for. */
+ * beyond the count, a NULL offset or partLength, or arguments qrcode_getPartCount answers 0 for. */
 int8_t qrcode_getPart(uint8_t version, uint8_t ecc, const uint8_t *data, uint16_t length,
                       uint8_t index, uint16_t *offset, uint16_t *partLength);
 /* Encodes symbol index of the message. Options: QRCODE_OPTION_MASK alone. Refusals as
@@ -285,9 +284,8 @@ int8_t qrcode_drawPages(const QRCode *qrcode, const QRCodeSurface *surface, int1
 /* Writes row y of the drawing (0: the quiet zone's top) into line as qrcode_drawRows would, first
  * pixel in bit 7 of line[0], the bits after the last light: for a printer or display that takes
  * lines. Returns 0, else writes nothing and returns the first of: QRCODE_ERROR_ARGUMENT (qrcode or
- * line null), the record and scale refusals of qrcode_drawRows, QRCODE_ERROR_SURFACE (dark above
- * 1), QRCODE_ERROR_BUFFER (lineBytes below QRCODE_ROW_BYTES), QRCODE_ERROR_ROW (y not a row of the
- * drawing). */
+ * line null), qrcode_drawRows's record and scale refusals, QRCODE_ERROR_SURFACE (dark above 1),
+ * QRCODE_ERROR_BUFFER (lineBytes below QRCODE_ROW_BYTES), QRCODE_ERROR_ROW (y off the drawing). */
 int8_t qrcode_getPixelRow(const QRCode *qrcode, uint8_t *line, uint16_t lineBytes, uint16_t y,
                           uint8_t scale, uint8_t quiet, uint8_t dark);
 
