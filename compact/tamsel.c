@@ -2509,8 +2509,7 @@ static STAGE_FRAME void getPenaltyScores(const BitGrid *grid, const Geometry *g,
 
 /* ---- Pipeline ---------------------------------------------------------------------- */
 
-/* A refusal leaves the grid buffer untouched and the record's size 0; the
- * plain functions answer -1 whatever the reason. A call: less flash. */
+/* A refusal leaves the grid buffer untouched, size 0; plain calls answer -1. A call: less flash. */
 static NOINLINE int8_t refuse(QRCode *qrcode, int8_t why, bool plain) {
     qrcode->size = 0;
     if (plain) {
@@ -2524,8 +2523,7 @@ static uint8_t getFormatCode(uint8_t ecc) {
     return (uint8_t)((0xB1u >> (2u * ecc)) & 3u);
 }
 
-/* Characters of the mode that bits hold: whole groups, then the longest
- * last group that fits what is left. */
+/* Characters of the mode that bits hold: whole groups, then the longest last group that fits. */
 static uint16_t getCharactersIn(uint16_t bits, uint8_t mode) {
     uint8_t groupSize = (uint8_t)(3u - mode);
     uint8_t groupBits = getGroupBits(mode);
@@ -2570,10 +2568,8 @@ int8_t qrcode_getMode(const uint8_t *data, uint16_t length) {
     return (int8_t)getDataMode(data, length);
 }
 
-/* The version to encode: the one asked for if the range has it, or for
- * version 0 the smallest that holds the data behind prefixBits; 0 when there
- * is none. One version is taken as it is: the caller's capacity check
- * refuses data that does not fit it. */
+/* The version to encode: the one asked for if built, or for 0 the smallest that holds the data
+ * behind prefixBits; 0 for none. A built version is taken as it is: the capacity check refuses. */
 static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, uint16_t length,
                            bool marked, uint8_t prefixBits) {
     uint8_t v;
@@ -2590,14 +2586,9 @@ static uint8_t pickVersion(uint8_t version, uint8_t formatCode, uint8_t mode, ui
     return version >= QRCODE_MIN_VERSION && version <= QRCODE_MAX_VERSION ? version : 0u;
 }
 
-/*
- * Applies mask fixed, or for NO_MASK the one of the lowest penalty, ties to
- * the lower number, with its format information; each trial is scored with
- * its own.
- * The host scores the eight at once on the unmasked grid; the other profiles
- * try each in turn, a mask taken off as the next goes on, and a trial's
- * scoring stops once it reaches the best score so far.
- */
+/* Applies mask fixed, or for NO_MASK the lowest penalty's (ties to the lower number), with its
+ * format information, each trial scored with its own. The host scores the eight at once on the
+ * unmasked grid; the others take one mask off as the next goes on, and stop a trial at the best. */
 static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCode, uint8_t fixed) {
     uint8_t mask = fixed, from = NO_MASK;
     if (fixed == NO_MASK) {
@@ -2614,8 +2605,7 @@ static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCod
 #else
         uint32_t minPenalty = LARGEST_PENALTY;
         LineScorer scorer;
-        /* Only steps already added are read, but the value analysis needs the
-         * window zeroed to see it: once for all the trials. */
+        /* For the value analysis, once for all trials: only steps already added are read. */
         (void)memset(scorer.window, 0, sizeof scorer.window);
         for (mask = 0, i = 0; i < 8; i++) {
             uint32_t penalty;
@@ -2635,9 +2625,8 @@ static uint8_t applyBestMask(BitGrid *grid, const Geometry *g, uint8_t formatCod
     return mask;
 }
 
-/* What a call asks for besides its memory and data, in one argument: each
- * public function then passes the call on as a jump, with no frame of its own
- * (a seventh argument would go on the stack). */
+/* What a call asks for besides its memory and data, in one argument: each public function then
+ * passes the call on as a jump, with no frame of its own (a seventh argument would be stacked). */
 typedef struct Request {
     uint8_t version;
     uint8_t ecc;
@@ -2684,11 +2673,9 @@ typedef Request RequestArg;
     pickVersion(version, formatCode, mode, length, marked, prefixBits)
 #endif
 
-/* Kinds of call: data is a NUL-terminated text, its length still to count;
- * every refusal answers -1, as the four plain functions do. */
 #define REQUEST_BYTES 0u
-#define REQUEST_TEXT 1u
-#define REQUEST_PLAIN 2u
+#define REQUEST_TEXT 1u  /* data is a NUL-terminated text, its length still to count */
+#define REQUEST_PLAIN 2u /* every refusal answers -1, as the four plain functions do */
 
 /* A grid buffer size that no version exceeds: the unsized calls check none. */
 #define UNSIZED_BUFFER 0xFFFFu
@@ -2739,9 +2726,8 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     bool marked;
 
     if ((REQUEST_OF(request).kind & REQUEST_TEXT) != 0) {
-        /* No text is NULL data of length 1, refused below; one over 65535
-         * bytes, which no version holds, is 65535 (two shifts by 8 stay
-         * defined where size_t is 16 bits). */
+        /* No text is NULL data of length 1, refused below; one over 65535 bytes, which no version
+         * holds, is 65535 (two shifts by 8 stay defined where size_t is 16 bits). */
         size_t count = data != NULL ? strlen((const char *)data) : 1u;
         length = ((count >> 8) >> 8) != 0 ? (uint16_t)0xFFFFu : (uint16_t)count;
     }
@@ -2799,7 +2785,6 @@ static int8_t encodeSymbol(QRCode *qrcode, uint8_t *modules, const uint8_t *data
     return QRCODE_OK;
 }
 
-/* The request of a call. */
 static void setRequest(Request *r, uint8_t version, uint8_t ecc, uint8_t options, uint8_t kind) {
     r->version = version;
     r->ecc = ecc;
@@ -2856,8 +2841,7 @@ int8_t qrcode_initText(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 }
 
 #if QRCODE_MIN_VERSION == 3 && QRCODE_MAX_VERSION == 3
-/* The default build answers to the plain names too (tamsel.h says why):
- * aliases where the compiler makes them, else functions that pass the call on. */
+/* The plain names too (tamsel.h says why): aliases where the compiler makes them, else calls on. */
 #undef qrcode_initText
 #undef qrcode_initBytes
 #undef qrcode_initTextWith
@@ -2907,8 +2891,7 @@ PLAIN_NAME(qrcode_initBytesSized,
 #endif
 #endif
 
-/* The texts one after another, the last for any other value: no table of
- * pointers, and in program memory on the AVR. */
+/* The texts in a row, the last for any other: no table of pointers, program memory on the AVR. */
 const char *qrcode_errorName(int8_t code) {
     static const char names[] QR_TABLE =
         "ok\0"
@@ -2945,8 +2928,7 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
 /* ---- ECI designators and structured append ---------------------------------------- */
 #if QRCODE_FEATURES
 
-/* Mode indicator 0111, then the designator in 8, 16 or 24 bits: 0 and 7
- * bits below 128, 10 and 14 below 16384, 110 and 21 above. */
+/* Mode 0111, then the designator: 0 and 7 bits below 128, 10 and 14 below 16384, 110 and 21. */
 int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,
                            const uint8_t *data, uint16_t length, uint32_t designator,
                            uint8_t options) {
@@ -2971,12 +2953,10 @@ int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, ui
     return encodeSymbol(qrcode, modules, data, length, REQUEST_ARG(r), UNSIZED_BUFFER);
 }
 
-/* The structured-append header: mode indicator 0011, the symbol's index and
- * the count less one in 4 bits each, the parity of the message in 8. */
+/* Structured append's header: mode 0011, the index and count - 1 in 4 bits each, parity in 8. */
 #define PART_HEADER_BITS 20u
 
-/* How a message splits: every symbol but the last holds perPart characters
- * of its one mode; count 0 for a bad argument or over QRCODE_MAX_PARTS. */
+/* Each part but the last holds perPart characters; count 0: bad arguments, too many parts. */
 typedef struct Parts {
     uint16_t perPart;
     uint8_t count;
@@ -3011,9 +2991,8 @@ static void getParts(Parts *parts, uint8_t version, uint8_t ecc, const uint8_t *
     }
 }
 
-/* Where part index (below the count) starts, in *first, and its bytes:
- * perPart, or what is left. first is below length; the bound at 0 says so to
- * the value analysis. */
+/* Where part index (below the count) starts, in *first, and its bytes: perPart, or what is left.
+ * first is below length; the bound at 0 says so to the value analysis. */
 static uint16_t getPartLength(const Parts *parts, uint16_t length, uint8_t index, uint16_t *first) {
     int32_t rest;
     *first = (uint16_t)((uint16_t)index * parts->perPart);
@@ -3051,8 +3030,7 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
     uint8_t parity = 0;
     getParts(&parts, version, ecc, data, length);
     setRequest(&r, version, ecc, options, REQUEST_BYTES);
-    /* A count of 0 that no bad pointer, level (both refused first) or
-     * version explains is a message too long. */
+    /* Count 0 with a good pointer, level (refused first) and version: a message too long. */
     if (version < QRCODE_MIN_VERSION || version > QRCODE_MAX_VERSION) {
         r.refusal = QRCODE_ERROR_VERSION; /* version 0 too: a part has no automatic version */
     } else if (parts.count == 0) {
@@ -3080,16 +3058,12 @@ int8_t qrcode_initPart(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_
 /* ---- The fewest bits: a text split into numeric, alphanumeric and byte segments ---- */
 #if QRCODE_FEATURES >= 2
 
-/*
- * After a character a split is in a state: numeric with 0, 1 or 2 digits of
- * a group pending (0 to 2), alphanumeric with 0 or 1 (3, 4), byte (5); none
- * before the first (6). Each character continues the segment or starts one
- * of another mode, in that order of decisions, numeric, alphanumeric, byte:
- * of the splits of the fewest bits the one whose decisions come first wins
- * (the reference encoder's tie rule). rest[s], the fewest bits from here on
- * from state s, takes one pass back from the end in FEWEST_STATES values:
- * the stack does not grow with the text.
- */
+/* After a character a split is in a state: numeric with 0, 1 or 2 digits of a group pending (0 to
+ * 2), alphanumeric with 0 or 1 (3, 4), byte (5); none before the first (6). Each character
+ * continues the segment or starts one of another mode, in that order of decisions, numeric,
+ * alphanumeric, byte: of the splits of the fewest bits the one whose decisions come first wins
+ * (the reference encoder's tie rule). rest[s], the fewest bits from here on from state s, takes
+ * one pass back from the end in FEWEST_STATES values: the stack does not grow with the text. */
 #define FEWEST_NONE 6u
 #define FEWEST_STATES 7u
 #define FEWEST_BLOCK 8u
@@ -3115,22 +3089,19 @@ static uint8_t getStateMode(uint8_t state) {
     return QR_READ_BYTE(&STATE_MODE[state]);
 }
 
-/* Continuing from states 0 to 5, then starting a numeric, alphanumeric or
- * byte segment: the state after the character and its bits (a digit group
- * takes 4, 7 and 10, an alphanumeric pair 6 and 11, a byte 8). */
+/* Continuing from states 0 to 5, then starting a numeric, alphanumeric or byte segment: the state
+ * after the character and its bits (digit groups 4, 7 and 10, pairs 6 and 11, a byte 8). */
 static const uint8_t QR_TABLE STEP_NEXT[9] = {1, 2, 0, 4, 3, 5, 1, 4, 5};
 static const uint8_t QR_TABLE STEP_BITS[9] = {4, 3, 3, 6, 5, 8, 4, 6, 8};
 
-/* The first mode that holds the character: digits, the other 43
- * alphanumeric characters, every other byte. */
+/* The first mode that holds the character: digits, the other 43 alphanumerics, any other byte. */
 static uint8_t getCharacterMode(uint8_t c) {
     int8_t value = getAlphanumeric((int8_t)c);
     return value < 0 ? MODE_BYTE : value < 10 ? MODE_NUMERIC : MODE_ALPHANUMERIC;
 }
 
-/* Bits of a decision (0 continues, 1 + m starts mode m) over a character
- * that mode `least` first holds, from state, and the state after it; 0 for
- * a decision that cannot take the character. */
+/* Bits of a decision (0 continues, 1 + m starts mode m) over a character that mode `least` first
+ * holds, from state, and the state after it; 0 for a decision that cannot take the character. */
 static uint8_t getStepBits(const Split *split, uint8_t state, uint8_t decision, uint8_t least,
                            uint8_t *next) {
     uint8_t mode = getStateMode(state), step = state, bits = 0;
@@ -3149,8 +3120,7 @@ static uint8_t getStepBits(const Split *split, uint8_t state, uint8_t decision, 
     return (uint8_t)(bits + QR_READ_BYTE(&STEP_BITS[step]));
 }
 
-/* The fewest bits from state over the character, given rest after it, and
- * the state the first decision of that many bits leads to. */
+/* The fewest bits from state over the character, given rest after it; *next: the state it takes. */
 static uint16_t getBestStep(const Split *split, uint8_t state, uint8_t least, const uint8_t *rest,
                             uint8_t *next) {
     uint16_t best = 0xFFFFu;
@@ -3165,11 +3135,9 @@ static uint16_t getBestStep(const Split *split, uint8_t state, uint8_t least, co
     return best;
 }
 
-/* One pass back from the end to position `from`: rest[s] the fewest bits
- * from there on from state s less the least of them, which the pass adds
- * up and returns. A row differs by a segment's header at most, so a byte
- * holds each. On the way rows[k] takes rest at position first + k, for
- * `count` positions. */
+/* One pass back from the end to `from`: rest[s] the fewest bits from there on from state s less
+ * the least of them, which the pass sums and returns; a row differs by a header at most, so a byte
+ * holds each. On the way rows[k] takes rest at position first + k, for `count` positions. */
 static uint32_t getRest(const Split *split, uint16_t from, uint8_t *rest, uint8_t *rows,
                         uint16_t first, uint16_t count) {
     uint16_t before[FEWEST_STATES], least;
@@ -3223,9 +3191,8 @@ static uint8_t pickFewestVersion(uint8_t version, uint8_t formatCode, const uint
 }
 #endif
 
-/* The record's mode: one segment's when the split starts in a mode that
- * holds the whole text and runs on (the tie rule's first choice) at no
- * more bits, else QRCODE_MODE_MIXED. */
+/* The record's mode: one segment's when the split starts in a mode that holds the whole text and
+ * runs on (the tie rule's first choice) at no more bits, else QRCODE_MODE_MIXED. */
 static uint8_t getFewestMode(const uint8_t *data, uint16_t length, uint8_t version) {
     Split split;
     uint8_t rest[FEWEST_STATES], next = 0, mode;
@@ -3242,8 +3209,8 @@ static uint8_t getFewestMode(const uint8_t *data, uint16_t length, uint8_t versi
                : (uint8_t)QRCODE_MODE_MIXED;
 }
 
-/* The characters from first to end as one segment; the count taken as at
- * least 0 in 32 bits, as the value analysis cannot relate first to end. */
+/* The characters from first to end as one segment; the count taken as at least 0 in 32 bits, as
+ * the value analysis cannot relate first to end. */
 static void appendSegment(BitBucket *bucket, const uint8_t *data, uint16_t first, uint16_t end,
                           uint8_t version, uint8_t mode) {
     int32_t count = (int32_t)end - (int32_t)first;
@@ -3251,10 +3218,8 @@ static void appendSegment(BitBucket *bucket, const uint8_t *data, uint16_t first
                         false);
 }
 
-/* Appends the data in one segment of the mode, or for MODE_FEWEST the
- * segments of the split, each once the next one starts. Each pass keeps the
- * rows of the next FEWEST_BLOCK characters, which divides the passes a
- * text takes by as many. */
+/* The data in one segment of the mode, or for MODE_FEWEST the split's, each once the next starts.
+ * A pass keeps the rows of the next FEWEST_BLOCK characters, dividing the passes by as many. */
 static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, uint8_t version,
                        uint8_t mode, bool marked) {
     Split split;
@@ -3291,14 +3256,10 @@ static void appendData(BitBucket *bucket, const uint8_t *data, uint16_t length, 
 
 /* ---- Drawing ---------------------------------------------------------------------- */
 
-/*
- * A drawing is painted a row of pixels at a time, a module at a time: rows take
- * a module's pixels a byte at once where they cover one, pages a byte a column
- * for all the rows of a page that show one row of modules. Every figure is
- * 16-bit; clipping never forms position + side in a wider type. Each index is
- * compared with the surface's (or symbol's) side just before its use, not run
- * as a pointer, so that the value analysis proves every access inside.
- */
+/* A drawing is painted a row of pixels, a module at a time: rows take a module's pixels a byte at
+ * once where they cover one, pages a byte a column for a page's rows that show one row of modules.
+ * Every figure is 16-bit; clipping never forms position + side in a wider type. Each index is
+ * checked against its side just before use, not run as a pointer: the value analysis proves it. */
 
 /* The part of a drawing that falls on a surface; each array holds x, then y. */
 typedef struct PixelArea {
@@ -3310,8 +3271,8 @@ typedef struct PixelArea {
     uint8_t size, quiet, scale;
 } PixelArea;
 
-/* n / d, and n % d in *remainder, for d up to 32768: a Cortex-M0 has no
- * divide instruction, and this is smaller than the C library's routine. */
+/* n / d, and n % d in *remainder, for d up to 32768: a Cortex-M0 has no divide instruction, and
+ * this is smaller than the C library's routine. */
 static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
     uint16_t r = 0;
     uint8_t i;
@@ -3327,8 +3288,7 @@ static uint16_t px_divide(uint16_t n, uint16_t d, uint16_t *remainder) {
     return n;
 }
 
-/* Side in pixels of the drawing in *side, or why it is refused; reads the
- * record's size, not its modules. */
+/* Side in pixels of the drawing in *side, or why it is refused; reads the size, not the modules. */
 static int8_t px_drawnSide(const QRCode *qrcode, uint8_t scale, uint8_t quiet, uint16_t *side) {
     uint8_t size;
     uint32_t pixels;
@@ -3353,8 +3313,7 @@ static uint16_t px_bytes(uint16_t bits) {
     return (uint16_t)((bits >> 3) + ((bits & 7u) != 0u ? 1u : 0u));
 }
 
-/* Checks a call on a surface of `lines` rows (or pages) of lineBytes bytes:
- * the drawing's side in *side, or why the call is refused. */
+/* Checks a call on `lines` rows (or pages) of lineBytes bytes: the side in *side, or a refusal. */
 static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint16_t lines,
                         uint16_t lineBytes, uint8_t scale, uint8_t quiet, uint16_t *side) {
     int8_t result = px_drawnSide(qrcode, scale, quiet, side);
@@ -3364,9 +3323,8 @@ static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint
     if (qrcode->modules == NULL) {
         return QRCODE_ERROR_RECORD;
     }
-    /* The bytes the lines span, (lines - 1) * stride + lineBytes, must fit a
-     * size_t (only a 16-bit one can fall short; a zero stride spans none) and
-     * the bytes the surface states. */
+    /* The bytes the lines span, (lines - 1) * stride + lineBytes, must fit a size_t (only a 16-bit
+     * one can fall short; a zero stride spans none) and the bytes the surface states. */
     if (surface->pixels == NULL || surface->dark > 1u || surface->stride < lineBytes ||
         (sizeof(size_t) < 4 && lines > 1u && surface->stride != 0u &&
          (size_t)(lines - 1u) > ((size_t)-1 - lineBytes) / surface->stride) ||
@@ -3377,8 +3335,7 @@ static int8_t px_accept(const QRCode *qrcode, const QRCodeSurface *surface, uint
     return QRCODE_OK;
 }
 
-/* The part of an accepted drawing of `side` pixels at (x, y) that falls on
- * the surface, empty when none does. */
+/* The part of an accepted drawing of `side` pixels at (x, y) that falls on the surface, if any. */
 static void px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *surface,
                     uint16_t side, int16_t x, int16_t y, uint8_t scale, uint8_t quiet) {
     uint8_t axis;
@@ -3418,9 +3375,8 @@ static void px_plan(PixelArea *area, const QRCode *qrcode, const QRCodeSurface *
     }
 }
 
-/* Paints the area's pixels of row `row` of modules (0: the quiet zone's top)
- * into `out`: with pageBits 0, pixel p in bit 0x80 >> (p & 7) of out[p >> 3];
- * else in bits pageBits of out[p]. */
+/* Paints the area's pixels of row `row` of modules (0: the quiet zone's top) into `out`: with
+ * pageBits 0, pixel p in bit 0x80 >> (p & 7) of out[p >> 3]; else in bits pageBits of out[p]. */
 static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t pageBits,
                      uint8_t darkBit) {
     /* Locals, not the area's fields, which a write to out may alias. */
@@ -3440,8 +3396,8 @@ static void px_paint(const PixelArea *area, uint16_t row, uint8_t *out, uint8_t 
         rowStart = (uint16_t)(row * size);
         rowEnd = (uint16_t)(rowStart + size);
     }
-    /* The module's bit and its mask step together, so the mask follows a wrap:
-     * left of the symbol the bit falls below rowStart, or wraps past rowEnd. */
+    /* The module's bit and its mask step together, so the mask follows a wrap: left of the symbol
+     * the bit falls below rowStart, or wraps past rowEnd. */
     bit = (uint16_t)(rowStart + (uint16_t)(area->module[0] - area->quiet));
     bitMask = (uint8_t)(0x80u >> (bit & 7u));
     while (p < end) {
@@ -3598,13 +3554,9 @@ uint8_t qrcode_getScaleToFit(const QRCode *qrcode, uint16_t width, uint16_t heig
 
 /* ---- Rectangles ------------------------------------------------------------------- */
 
-/*
- * A rectangle is a row's dark run, [first, end) of columns, with the rows
- * below that hold the same run exactly (light on both sides). The top row of
- * such a stack gives it and the search skips the others, so the state is the
- * search's place and no two rectangles overlap. Pixel figures are the
- * drawing's, at most 65535, and reach the surface modulo 65536.
- */
+/* A rectangle is a row's dark run [first, end) with the rows below that repeat it exactly (light on
+ * both sides). Its top row gives it and the search skips the others, so the state is the search's
+ * place and none overlap. Pixels are the drawing's, up to 65535, on the surface modulo 65536. */
 
 /* A module; light beyond the side (255 stands for -1). */
 static bool rc_dark(const QRCodeRects *rects, uint8_t x, uint8_t y) {
@@ -3628,8 +3580,8 @@ static bool rc_sameRun(const QRCodeRects *rects, uint8_t y, uint8_t first, uint8
     return true;
 }
 
-/* Modules [first, end) of one axis as the surface's pixels *at and *length;
- * false when none falls on it. The drawn side bounds both products. */
+/* Modules [first, end) of one axis as the surface's pixels *at and *length; false when none falls
+ * on it. The drawn side bounds both products. */
 static bool rc_clip(const QRCodeRects *rects, uint8_t axis, uint8_t first, uint8_t end,
                     uint16_t *at, uint16_t *length) {
     uint16_t low = (uint16_t)((uint16_t)(rects->quiet + first) * rects->scale);
@@ -3648,8 +3600,8 @@ static bool rc_clip(const QRCodeRects *rects, uint8_t axis, uint8_t first, uint8
     return true;
 }
 
-/* The drawing's pixels [low, high) along one axis that fall on a surface of
- * `length` pixels, the drawing's first at `place`; false when there are none. */
+/* The drawing's pixels [low, high) along one axis that fall on a surface of `length` pixels, the
+ * drawing's first at `place`; false when there are none. */
 static bool rc_window(QRCodeRects *rects, uint8_t axis, int16_t place, uint16_t length,
                       uint16_t side) {
     uint16_t start = (uint16_t)place;
@@ -3682,8 +3634,7 @@ int8_t qrcode_startRects(QRCodeRects *rects, const QRCode *qrcode, uint16_t widt
     if (qrcode == NULL || qrcode->modules == NULL || scale == 0u) {
         return -1;
     }
-    /* px_drawnSide's checks, written out: a firmware that only takes
-     * rectangles links less flash than with its call. */
+    /* px_drawnSide's checks, written out: a firmware that only takes rectangles links less. */
     size = qrcode->size;
     side = (uint32_t)(size + 2u * quiet) * scale;
     if (size < QRCODE_SIZE(1) || size > QRCODE_SIZE(40) || (size & 3u) != 1u ||
