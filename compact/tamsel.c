@@ -801,7 +801,7 @@ typedef struct Prefix {
 } Prefix;
 
 static void appendPrefix(BitBucket *codewords, const Prefix *prefix) {
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES != 0
     if (prefix == NULL) {
         return;
     }
@@ -2632,7 +2632,7 @@ typedef struct Request {
     uint8_t ecc;
     uint8_t options;
     uint8_t kind; /* REQUEST_TEXT, REQUEST_PLAIN, ORed */
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES != 0
     uint8_t mode;         /* the data's, or MODE_OF_DATA: getDataMode's */
     int8_t refusal;       /* what the entry point found wrong, or QRCODE_OK */
     const Prefix *prefix; /* ahead of the segment, or NULL */
@@ -2681,7 +2681,7 @@ typedef Request RequestArg;
 #define UNSIZED_BUFFER 0xFFFFu
 
 #define MODE_OF_DATA 3u
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES != 0
 #define OPTION_MASK_ANY QRCODE_OPTION_MASK(7)
 /* The mask asked for in options (QRCODE_OPTION_MASK), else NO_MASK. */
 #define OPTION_MASK(options) \
@@ -2790,7 +2790,7 @@ static void setRequest(Request *r, uint8_t version, uint8_t ecc, uint8_t options
     r->ecc = ecc;
     r->options = options;
     r->kind = kind;
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES != 0
     r->mode = MODE_OF_DATA;
     r->refusal = QRCODE_OK;
     r->prefix = NULL;
@@ -2926,7 +2926,7 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y) {
 }
 
 /* ---- ECI designators and structured append ---------------------------------------- */
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES != 0
 
 /* Mode 0111, then the designator: 0 and 7 bits below 128, 10 and 14 below 16384, 110 and 21. */
 int8_t qrcode_initBytesEci(QRCode *qrcode, uint8_t *modules, uint8_t version, uint8_t ecc,

@@ -156,7 +156,7 @@ bool qrcode_getModule(const QRCode *qrcode, uint8_t x, uint8_t y);
  * set, stay unmarked. */
 #define QRCODE_OPTION_UTF8 0x01u
 
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES != 0
 /* QRCODE_OPTION_MASK(m): mask pattern m (modulo 8), the record's mask, instead of the best of the
  * eight; skips the trials (most of a call's time). */
 #define QRCODE_OPTION_MASK(m) ((uint8_t)(0x08u | (((unsigned)(m)&7u) << 4)))
@@ -188,7 +188,7 @@ const char *qrcode_errorName(int8_t code);
  * that no encoding call takes. */
 uint16_t qrcode_getCapacity(uint8_t version, uint8_t ecc, uint8_t mode, uint8_t options);
 
-#if QRCODE_FEATURES
+#if QRCODE_FEATURES != 0
 /* As qrcode_initBytesWith, the data in one byte segment behind an ECI designator (0 to
  * QRCODE_ECI_LARGEST: 12 bits of the symbol below 128, 20 below 16384, 28 above) that names its
  * character set. Options: QRCODE_OPTION_MASK alone; QRCODE_ERROR_ARGUMENT also for a larger
